@@ -1,0 +1,28 @@
+import { defineConfig } from "vitest/config";
+import preact from "@preact/preset-vite";
+import tailwindcss from "@tailwindcss/vite";
+
+// One page, one script, one stylesheet under /assets/: the host embeds exactly these three files.
+export default defineConfig({
+  plugins: [preact(), tailwindcss()],
+  base: "/",
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    cssCodeSplit: false,
+    modulePreload: false,
+    rolldownOptions: {
+      output: {
+        codeSplitting: false,
+        entryFileNames: "assets/index-[hash].js",
+        assetFileNames: "assets/index-[hash][extname]",
+      },
+    },
+  },
+  server: { port: 1420, strictPort: true },
+  test: {
+    include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    environment: "node",
+  },
+});
