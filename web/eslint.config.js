@@ -13,6 +13,7 @@ export default tseslint.config(
       "react-hooks/exhaustive-deps": "error",
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
       "no-prototype-builtins": "error",
+      "@typescript-eslint/no-invalid-void-type": "off",
     },
   },
   {
