@@ -49,3 +49,23 @@ export interface Workspace {
 }
 
 export type WorkspaceList = readonly Workspace[];
+
+/** What the store publishes to the views; a new object on every publish. */
+export interface StoreState {
+  readonly workspaces: WorkspaceList;
+  readonly currentWorkspaceIndex: number;
+  readonly isShowingAllTodos: boolean;
+  /** The current workspace's root list, or in Show all every workspace's, tinted with its colour. */
+  readonly currentTodos: readonly Todo[];
+  readonly collapsedTodos: ReadonlySet<number>;
+  readonly expandedCompleted: ReadonlySet<number>;
+  readonly isTabRowCollapsed: boolean;
+  /** Counts successful undos and redos, so text fields know to take the restored text. */
+  readonly historyGen: number;
+}
+
+export interface HistoryEntry {
+  readonly workspaces: WorkspaceList;
+  readonly workspaceIndex: number;
+  readonly showAll: boolean;
+}
