@@ -21,10 +21,12 @@ fi
 # Until the native host is built, the page runs in Chromium on its in-page stand-in of the shell.
 echo "The native host is not built yet: opening the page in Chromium with the in-page stand-in shell."
 cd "$root/web"
-npx vite preview --host 127.0.0.1 --port 4173 --strictPort --outDir "$build/web/dist" >/dev/null &
+npx vite preview --host 127.0.0.1 --port 1421 --strictPort --outDir "$build/web/dist" >/dev/null &
 server=$!
 trap 'kill $server 2>/dev/null' EXIT
 sleep 2
-chromium --no-first-run --disable-background-networking --disable-component-update --disable-sync \
+sandbox=()
+[ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox) # Chromium refuses to run as root with its sandbox
+chromium "${sandbox[@]}" --no-first-run --disable-background-networking --disable-component-update --disable-sync \
   --user-data-dir="${XDG_CACHE_HOME:-$HOME/.cache}/tasklark-page" --window-size=400,540 \
-  --app="http://127.0.0.1:4173/index.html?label=main"
+  --app="http://127.0.0.1:1421/index.html?label=main"
