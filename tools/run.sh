@@ -21,9 +21,9 @@ fi
 # Until the native host is built, the page runs in Chromium on its in-page stand-in of the shell.
 echo "The native host is not built yet: opening the page in Chromium with the in-page stand-in shell."
 cd "$root/web"
-npx vite preview --host 127.0.0.1 --port 1421 --strictPort --outDir "$build/web/dist" >/dev/null &
+npx vite preview --host 127.0.0.1 --port 1421 --strictPort --bypass-lock --outDir "$build/web/dist" >/dev/null &
 server=$!
-trap 'kill $server 2>/dev/null' EXIT
+trap 'kill $server 2>/dev/null' EXIT INT TERM
 sleep 2
 sandbox=()
 [ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox) # Chromium refuses to run as root with its sandbox

@@ -26,10 +26,20 @@ export default defineConfig({
       ],
     },
   },
-  webServer: {
-    command: "npx vite preview --host 127.0.0.1 --port 4173 --strictPort",
-    url: "http://127.0.0.1:4173/index.html",
-    reuseExistingServer: false,
-    timeout: 60_000,
-  },
+  // The built page (as the host serves it) and, for view fixtures under tests/browser/fixtures/, the
+  // development server, which serves any page of the tree from source.
+  webServer: [
+    {
+      command: "npx vite preview --host 127.0.0.1 --port 4173 --strictPort --bypass-lock",
+      url: "http://127.0.0.1:4173/index.html",
+      reuseExistingServer: false,
+      timeout: 60_000,
+    },
+    {
+      command: "npx vite --host 127.0.0.1 --port 4174 --strictPort --bypass-lock",
+      url: "http://127.0.0.1:4174/tests/browser/fixtures/shell.html",
+      reuseExistingServer: false,
+      timeout: 60_000,
+    },
+  ],
 });
