@@ -1,5 +1,8 @@
 import { defineConfig } from "@playwright/test";
 
+// Several runs can share the machine: each picks its own pair of ports with TASKLARK_TEST_PORT.
+const port = Number(process.env.TASKLARK_TEST_PORT ?? 4173);
+
 // Debian's Chromium, never a downloaded browser. The flags keep it off this machine's closed network.
 export default defineConfig({
   testDir: "tests/browser",
@@ -10,7 +13,7 @@ export default defineConfig({
   reporter: [["list"]],
   outputDir: "test-results",
   use: {
-    baseURL: "http://127.0.0.1:4173",
+    baseURL: `http://127.0.0.1:${port}`,
     browserName: "chromium",
     viewport: { width: 400, height: 500 },
     launchOptions: {
@@ -30,14 +33,14 @@ export default defineConfig({
   // development server, which serves any page of the tree from source.
   webServer: [
     {
-      command: "npx vite preview --host 127.0.0.1 --port 4173 --strictPort --bypass-lock",
-      url: "http://127.0.0.1:4173/index.html",
+      command: `npx vite preview --host 127.0.0.1 --port ${port} --strictPort --bypass-lock`,
+      url: `http://127.0.0.1:${port}/index.html`,
       reuseExistingServer: false,
       timeout: 60_000,
     },
     {
-      command: "npx vite --host 127.0.0.1 --port 4174 --strictPort --bypass-lock",
-      url: "http://127.0.0.1:4174/tests/browser/fixtures/shell.html",
+      command: `npx vite --host 127.0.0.1 --port ${port + 1} --strictPort --bypass-lock`,
+      url: `http://127.0.0.1:${port + 1}/tests/browser/fixtures/shell.html`,
       reuseExistingServer: false,
       timeout: 60_000,
     },

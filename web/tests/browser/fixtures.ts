@@ -1,3 +1,5 @@
-// Addresses of the view fixtures, served from source by the development server.
+// Addresses of the view fixtures, served from source by the development server (see playwright.config.ts).
+const port = Number(process.env.TASKLARK_TEST_PORT ?? 4173) + 1;
+
 export const fixture = (name: string, query = "") =>
-  `http://127.0.0.1:4174/tests/browser/fixtures/${name}.html${query ? `?${query}` : ""}`;
+  `http://127.0.0.1:${port}/tests/browser/fixtures/${name}.html${query ? `?${query}` : ""}`;
