@@ -1,0 +1,32 @@
+#pragma once
+// The program's entry: facilities, host routines, the manifest on its own thread, then the loop.
+
+#include <functional>
+#include <string_view>
+
+#include "tasklark/shell/app.hpp"
+
+namespace tasklark::host {
+
+using ManifestBuilder = std::function<shell::Context()>;
+
+inline constexpr std::size_t MANIFEST_STACK_SIZE = 8 * 1024 * 1024;
+inline constexpr std::string_view MANIFEST_FAILED = "creating the generated manifest failed";
+
+// The builder with the seven facilities in order and the three host routines.
+shell::Builder app_builder();
+
+// Builds the manifest on a thread of its own with an 8 MiB stack and waits for it. A thread that
+// cannot be made, or a builder that throws, is a fatal stop.
+shell::Context build_manifest(const ManifestBuilder& build);
+
+// Writes what a finished run must say and answers the process's exit status.
+int finish_run(const shell::Result<int>& outcome);
+
+// Writes the message and one line end to standard error and ends the process with status 101.
+[[noreturn]] void fatal_stop(std::string_view message);
+
+// Never returns: the process ends through an exit request or a fatal stop.
+[[noreturn]] void run_app(const ManifestBuilder& build);
+
+}  // namespace tasklark::host

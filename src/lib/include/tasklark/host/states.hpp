@@ -1,0 +1,48 @@
+#pragma once
+// The application-wide states that setup registers; each lives until exit behind its own lock.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tasklark/host/session.hpp"
+#include "tasklark/shell/guarded.hpp"
+#include "tasklark/shell/menu.hpp"
+#include "tasklark/shell/types.hpp"
+
+namespace tasklark::host {
+
+// The notification-area menu entries that change at run time. The separators, "reset-position" and
+// "exit" are held by the menu alone.
+struct TrayMenuItems {
+  shell::MenuItem open;
+  shell::MenuItem pin;  // check item
+  shell::MenuItem collapse;
+  shell::MenuItem check_updates;
+  shell::MenuItem update;
+  shell::MenuItem changelog;
+  shell::MenuItem autostart;  // check item
+};
+
+struct TrayMenuState : shell::Guarded<TrayMenuItems> {
+  using Guarded::Guarded;
+};
+
+// Where edge snapping last moved the main window (outer top-left corner, physical pixels), if it
+// did.
+struct SnapState : shell::Guarded<std::optional<shell::PhysicalPosition>> {
+  using Guarded::Guarded;
+};
+
+struct AuthData {
+  std::optional<Session> session;
+  std::optional<std::string> access_token;
+  std::uint64_t expires_at = 0;  // Unix seconds; meaningful only with an access token
+};
+
+// Waiters are served in the order they asked, so concurrent token requests share one refresh.
+struct AuthState : shell::Guarded<AuthData> {
+  using Guarded::Guarded;
+};
+
+}  // namespace tasklark::host

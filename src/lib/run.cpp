@@ -1,0 +1,95 @@
+#include "tasklark/host/run.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "tasklark/host/commands.hpp"
+#include "tasklark/host/handlers.hpp"
+#include "tasklark/host/setup.hpp"
+
+namespace tasklark::host {
+namespace {
+
+constexpr std::string_view SETUP_ERROR_PREFIX = "error encountered during setup hook: ";
+
+struct ManifestJob {
+  const ManifestBuilder* build;
+  std::optional<shell::Context> context;
+};
+
+void* build_on_thread(void* arg) {
+  auto* job = static_cast<ManifestJob*>(arg);
+  try {
+    job->context = (*job->build)();
+  } catch (...) {
+    job->context.reset();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void fatal_stop(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+shell::Builder app_builder() {
+  shell::Builder builder;
+  builder.facility(shell::facility::Autostart{})
+      .facility(shell::facility::Dialogs{})
+      .facility(shell::facility::FileAccess{})
+      .facility(shell::facility::Clipboard{})
+      .facility(shell::facility::Process{})
+      .facility(shell::facility::Updates{})
+      .facility(shell::facility::GlobalShortcuts{})
+      .invoke_handler(invoke_app_command)
+      .setup(setup_app)
+      .on_window_event(handle_window_event);
+  return builder;
+}
+
+shell::Context build_manifest(const ManifestBuilder& build) {
+  ManifestJob job{&build, std::nullopt};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, MANIFEST_STACK_SIZE);
+  pthread_t thread;
+  const int created = pthread_create(&thread, &attr, build_on_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (created != 0) {
+    fatal_stop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(created));
+  }
+  pthread_setname_np(thread, "manifest");
+  pthread_join(thread, nullptr);
+  if (!job.context) fatal_stop(MANIFEST_FAILED);
+  return std::move(*job.context);
+}
+
+int finish_run(const shell::Result<int>& outcome) {
+  if (outcome) return *outcome;
+  const std::string& error = outcome.error();
+  const bool in_setup = error.starts_with(SETUP_ERROR_PREFIX);
+  const std::string message =
+      (in_setup ? "Failed to setup app: " : "error while running the tasklark application: ") +
+      error;
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  return 101;
+}
+
+void run_app(const ManifestBuilder& build) {
+  shell::Builder builder = app_builder();
+  shell::Context context = build_manifest(build);
+  auto app = builder.build(std::move(context));
+  if (!app) fatal_stop("error while running the tasklark application: " + app.error());
+  std::exit(finish_run((*app)->run()));
+}
+
+}  // namespace tasklark::host
