@@ -80,6 +80,25 @@ describe("loading", () => {
     ]);
   });
 
+  it("repairs prototype names in stored rules away: such a to-do is never due, and nothing throws", () => {
+    const raw =
+      '[{"name":"w","__proto__":{"x":1},"todos":[' +
+      '{"id":1,"text":"a","done":true,"recur":"constructor","doneAt":0,"subtodos":[]},' +
+      '{"id":2,"text":"b","done":true,"recur":"__proto__","doneAt":0,"subtodos":[]}]}]';
+    const { store, state } = makeStore({
+      storage: storageWith({ [WORKSPACES_KEY]: raw }),
+      clock: fakeClock(Date.UTC(2030, 0)),
+    });
+    expect(
+      state().currentTodos.map((t) => [t.done, Object.hasOwn(t, "recur"), Object.hasOwn(t, "doneAt")]),
+    ).toEqual([
+      [true, false, false],
+      [true, false, false],
+    ]);
+    store.resetDueRecurring();
+    expect(state().currentTodos.every((t) => t.done)).toBe(true);
+  });
+
   it("starts with whatever storage that cannot be read at all", () => {
     const throwing: StorageLike = {
       getItem: () => {
