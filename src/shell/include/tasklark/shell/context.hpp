@@ -1,0 +1,68 @@
+#pragma once
+// What the host hands the shell when the application is built: identity, windows, permission list,
+// stored web content, update settings and the default icon. Nothing in it changes while running.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tasklark/shell/types.hpp"
+
+namespace tasklark::shell {
+
+// The origin of the program's own content. Nothing else may call the shell or the host's commands.
+inline constexpr std::string_view kAppScheme = "tasklark";
+inline constexpr std::string_view kAppOrigin = "tasklark://localhost";
+
+// One allowed operation: `operation` is the page's op name ("window:show") or, for operations the
+// page does not send, a name in the same "facility:operation" form. `windows` are label patterns;
+// `*` matches any run of characters.
+struct PermissionEntry {
+  std::string facility;
+  std::string operation;
+  std::vector<std::string> windows;
+};
+using PermissionList = std::vector<PermissionEntry>;
+
+// One file of the stored web content: its path ("/index.html") and its Brotli-compressed bytes.
+struct Asset {
+  std::string_view path;
+  std::span<const std::uint8_t> brotli;
+};
+using AssetTable = std::vector<Asset>;
+
+struct UpdaterConfig {
+  std::vector<std::string> endpoints;
+  std::string public_key;
+};
+
+struct Context {
+  std::string product_name;
+  std::string version;
+  std::string identifier;               // names the data folder: $XDG_DATA_HOME/<identifier>
+  std::vector<WindowSettings> windows;  // created when the event loop is ready, in this order
+  PermissionList permissions;
+  std::vector<std::string> fs_scope;  // path patterns "$HOME", "$HOME/**"
+  UpdaterConfig updater;
+  AssetTable assets;
+  std::string script_hash;
+  std::optional<Icon> default_icon;
+};
+
+// The facilities the host registers, in its order. Each is a record of its settings.
+namespace facility {
+struct Autostart {
+  std::vector<std::string> args;  // launch arguments of the entry
+};
+struct Dialogs {};
+struct FileAccess {};
+struct Clipboard {};
+struct Process {};
+struct Updates {};
+struct GlobalShortcuts {};
+}  // namespace facility
+
+}  // namespace tasklark::shell
