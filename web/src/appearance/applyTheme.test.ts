@@ -1,0 +1,100 @@
+import { describe, expect, it } from "vitest";
+import { applyTheme, hexToTriple, storedThemeId, themeProperties } from "./applyTheme";
+import { createMemoryStorage } from "../store/storage";
+import { findTheme } from "./themes";
+import { createTestRoot } from "./testRoot";
+
+describe("hexToTriple", () => {
+  it.each([
+    ["#0c0c0f", "12 12 15"],
+    ["#fafafa", "250 250 250"],
+    ["#000000", "0 0 0"],
+    ["#ffffff", "255 255 255"],
+    ["#100f0f", "16 15 15"],
+  ])("%s → %s", (hex, triple) => expect(hexToTriple(hex)).toBe(triple));
+});
+
+describe("applyTheme", () => {
+  it("writes 27 properties and the theme attribute", () => {
+    const root = createTestRoot();
+    applyTheme(findTheme("tasklark"), root.element);
+    expect(root.props.size).toBe(26); // the font is removed, not written
+    expect(themeProperties(findTheme("tasklark"))).toHaveLength(27);
+    expect(root.attributes.get("data-theme")).toBe("tasklark");
+  });
+
+  it.each([
+    [
+      "tasklark",
+      {
+        "--zinc-50": "250 250 250",
+        "--zinc-950": "12 12 15",
+        "--fg": "255 255 255",
+        "--shadow-alpha": "0.7",
+        "--accent-default": "#2dd4bf",
+        "--ws-0": "#f87171",
+        "--ws-11": "#f472b6",
+      },
+    ],
+    ["nord", { "--zinc-800": "59 66 82", "--accent-default": "#88c0d0", "--ws-7": "#88c0d0" }],
+    // A light theme: dark text at step 50, the lightest-but-one colour at step 950.
+    [
+      "flexoki-light",
+      {
+        "--zinc-50": "16 15 15",
+        "--zinc-900": "255 252 240",
+        "--zinc-950": "242 240 229",
+        "--fg": "0 0 0",
+        "--shadow-alpha": "0.16",
+        "--accent-default": "#205ea6",
+      },
+    ],
+  ] as const)("%s writes its tokens", (id, expected) => {
+    const root = createTestRoot();
+    applyTheme(findTheme(id), root.element);
+    for (const [name, value] of Object.entries(expected)) expect(root.props.get(name), name).toBe(value);
+  });
+
+  it("sets the theme's font and removes it again for a theme without one", () => {
+    const root = createTestRoot();
+    applyTheme(findTheme("hackerman"), root.element);
+    expect(root.props.get("--font-sans")).toBe('"Cascadia Code", "Cascadia Mono", Consolas, monospace');
+    applyTheme(findTheme("nord"), root.element);
+    expect(root.props.has("--font-sans")).toBe(false);
+    expect(root.attributes.get("data-theme")).toBe("nord");
+  });
+
+  it("asks the text fields to measure again only when the font changes", () => {
+    const root = createTestRoot();
+    applyTheme(findTheme("nord"), root.element);
+    applyTheme(findTheme("gruvbox"), root.element);
+    expect(root.events).toEqual([]);
+    applyTheme(findTheme("hackerman"), root.element);
+    applyTheme(findTheme("hackerman"), root.element);
+    expect(root.events).toEqual(["densitychange"]);
+    applyTheme(findTheme("tasklark"), root.element);
+    expect(root.events).toEqual(["densitychange", "densitychange"]);
+  });
+});
+
+describe("storedThemeId", () => {
+  it.each([
+    [null, "tasklark"],
+    ["nope", "tasklark"],
+    ["rose-pine", "rose-pine"],
+  ])("stored %j gives %s", (stored, expected) => {
+    const storage = createMemoryStorage(stored === null ? [] : [["theme", stored]]);
+    expect(storedThemeId(storage)).toBe(expected);
+  });
+
+  it("falls back to the first theme when storage cannot be read", () => {
+    const broken = {
+      getItem: () => {
+        throw new Error("denied");
+      },
+      setItem: () => {},
+      removeItem: () => {},
+    };
+    expect(storedThemeId(broken)).toBe("tasklark");
+  });
+});
