@@ -184,6 +184,44 @@ test.describe("stylesheet", () => {
     }
   });
 
+  test("scroll fades show only where more content lies beyond the edge", async ({ page }) => {
+    await page.goto(fixture("appearance"));
+    const fades = (scrollTop: number | "end", tall = true) =>
+      page.evaluate(
+        async ([top, long]) => {
+          const box = document.createElement("div");
+          box.className = "scroll-fade-y";
+          box.style.cssText = "height: 100px; overflow-y: auto";
+          box.innerHTML = `<div style="height: ${long ? 1000 : 50}px"></div>`;
+          document.body.appendChild(box);
+          box.scrollTop = top === "end" ? box.scrollHeight : top;
+          // The scroll timeline takes its position at the next frames.
+          for (let i = 0; i < 2; i++) await new Promise(requestAnimationFrame);
+          const style = getComputedStyle(box);
+          const result = [style.getPropertyValue("--fade-start"), style.getPropertyValue("--fade-end")];
+          box.remove();
+          return result;
+        },
+        [scrollTop, tall] as const,
+      );
+    expect(await fades(0)).toEqual(["0px", "18px"]);
+    expect(await fades(450)).toEqual(["18px", "18px"]);
+    expect(await fades("end")).toEqual(["18px", "0px"]);
+    expect(await fades(0, false)).toEqual(["0px", "0px"]);
+  });
+
+  test("the focused to-do is the one whose block holds the focus", async ({ page }) => {
+    await page.goto(fixture("appearance"));
+    const focused = page.locator("#focused-todo");
+    await expect(focused).toHaveText("none");
+    await page.locator('[data-id="22"] input').focus();
+    await expect(focused).toHaveText("22");
+    await page.locator('[data-id="1"] input').focus();
+    await expect(focused).toHaveText("1");
+    await page.locator('[data-id="1"] input').blur();
+    await expect(focused).toHaveText("none");
+  });
+
   test("SPRING_EASING is the stylesheet's --ease-spring", async ({ page }) => {
     await page.goto(fixture("appearance"));
     const [fromSheet, fromScript] = await page.evaluate((curve) => {
