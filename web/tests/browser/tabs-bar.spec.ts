@@ -1,0 +1,387 @@
+import { expect, test } from "@playwright/test";
+import type { Locator, Page } from "@playwright/test";
+import { fixture } from "./fixtures";
+
+const tab = (page: Page, index: number) => page.locator(`.tab[data-ws-index="${index}"]`);
+const pill = (page: Page, index: number) => page.locator(`.workspace-pill[data-ws-index="${index}"]`);
+const moreButton = (page: Page) => page.getByTitle("More workspaces", { exact: true });
+const indicator = (page: Page) => page.locator(".tab-indicator");
+const names = (page: Page) => page.evaluate(() => window.__store?.getState().workspaces.map((ws) => ws.name));
+const current = (page: Page) =>
+  page.evaluate(() => {
+    const state = window.__store?.getState();
+    return state?.isShowingAllTodos ? "all" : state?.workspaces[state.currentWorkspaceIndex]?.name;
+  });
+
+async function centre(locator: Locator) {
+  const box = await locator.boundingBox();
+  if (!box) throw new Error("not drawn");
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2, box };
+}
+
+/** The indicator's place once its slide has settled, and the place of the tab it should be under. */
+async function indicatorAndTab(page: Page, index: number) {
+  await expect
+    .poll(() =>
+      page.evaluate((i) => {
+        const ind = document.querySelector<HTMLElement>(".tab-indicator");
+        const el = document.querySelector<HTMLElement>(`.tab[data-ws-index="${i}"]`);
+        if (!ind || !el) return "missing";
+        const a = ind.getBoundingClientRect();
+        const b = el.getBoundingClientRect();
+        return Math.abs(a.left - b.left) < 0.5 && Math.abs(a.width - b.width) < 0.5 ? "under" : "apart";
+      }, index),
+    )
+    .toBe("under");
+}
+
+test.describe("tabs and popover", () => {
+  test("with every workspace unpinned the strip is empty and the button shows the current name", async ({
+    page,
+  }) => {
+    await page.goto(fixture("tabs-bar", "set=unpinned&current=1"));
+    await expect(page.locator(".tab")).toHaveCount(0);
+    await expect(moreButton(page)).toHaveText("Beta");
+    // No current tab was ever drawn, so there is no highlight to show.
+    await expect(indicator(page)).toHaveCount(0);
+    await moreButton(page).click();
+    await expect(page.getByText("More workspaces", { exact: true })).toBeVisible();
+    await expect(pill(page, 1)).toHaveAttribute("aria-current", "true");
+    await expect(pill(page, 0)).not.toHaveAttribute("aria-current", "true");
+  });
+
+  test("with every workspace pinned the popover holds only New workspace", async ({ page }) => {
+    await page.goto(fixture("tabs-bar", "set=pinned"));
+    await expect(page.locator(".tab")).toHaveCount(2);
+    await moreButton(page).click();
+    const popover = page.locator(".popover");
+    await expect(popover).toHaveText("New workspace");
+    await expect(page.locator(".workspace-pill")).toHaveCount(0);
+  });
+
+  test("a missing pinned flag is a tab; pinned false is only in the popover", async ({ page }) => {
+    await page.goto(fixture("tabs-bar"));
+    await expect(page.locator(".tab")).toHaveText(["Inbox", "Work", "Team"]);
+    await expect(tab(page, 0)).toHaveAttribute("aria-selected", "true");
+    // The current tab has no dot; the popover's other pills do.
+    await expect(tab(page, 0).locator(".color-dot")).toHaveCount(0);
+    await moreButton(page).click();
+    await expect(page.locator(".workspace-pill")).toHaveText(["Someday", "Ideas"]);
+    await expect(pill(page, 3).locator(".color-dot")).toHaveCount(1);
+    await pill(page, 3).click();
+    await expect(page.locator(".popover")).toHaveCount(0);
+    expect(await current(page)).toBe("Someday");
+    await expect(moreButton(page)).toHaveText("Someday");
+    await expect(indicator(page)).toHaveCSS("opacity", "0");
+  });
+
+  test("Show all highlights nothing, dots every coloured tab, and the folded row reads All todos", async ({
+    page,
+  }) => {
+    await page.goto(fixture("tabs-bar"));
+    await indicatorAndTab(page, 0);
+    await page.evaluate(() => window.__store?.showAllTodos());
+    await expect(page.locator('.tab[aria-selected="true"]')).toHaveCount(0);
+    await expect(indicator(page)).toHaveCSS("opacity", "0");
+    await expect(tab(page, 0).locator(".color-dot")).toHaveCount(1);
+    await moreButton(page).click();
+    await expect(page.locator(".workspace-pill[aria-current]")).toHaveCount(0);
+    await page.getByTitle("Collapse workspaces").click();
+    await expect(page.locator(".popover")).toHaveCount(0);
+    const folded = page.getByTitle("Show workspaces");
+    await expect(folded).toHaveText("All todos");
+    await expect(folded.locator(".presence-small")).toHaveCount(0);
+    await expect(page.locator(".tab-strip")).toHaveCount(0);
+    await folded.click();
+    await expect(page.locator(".tab")).toHaveCount(3);
+  });
+
+  test("a colour that is not a colour is drawn as none; another colour as stored", async ({ page }) => {
+    await page.goto(fixture("tabs-bar", "set=colours&current=0"));
+    await expect(tab(page, 1).locator(".color-dot")).toHaveCount(0);
+    await expect(tab(page, 2).locator(".color-dot")).toHaveCSS("background-color", "rgb(18, 52, 86)");
+    const styles = await page.evaluate(() =>
+      [...document.querySelectorAll("[style]")].map((e) => e.getAttribute("style")),
+    );
+    expect(styles.join(" ")).not.toContain("url(");
+  });
+});
+
+test.describe("drag to reorder", () => {
+  test("moving exactly 4 px and releasing is a click", async ({ page }) => {
+    await page.goto(fixture("tabs-bar", "current=1"));
+    const { x, y } = await centre(tab(page, 0));
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + 4, y - 4);
+    await page.mouse.up();
+    expect(await current(page)).toBe("Inbox");
+    expect(await names(page)).toEqual(["Inbox", "Work", "Team", "Someday", "Ideas"]);
+  });
+
+  test("onto the neighbour's left half changes nothing; onto its right half moves behind it", async ({
+    page,
+  }) => {
+    await page.goto(fixture("tabs-bar", "current=1"));
+    const a = await centre(tab(page, 0));
+    const b = await centre(tab(page, 1));
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(b.box.x + 3, b.y, { steps: 4 });
+    await expect(page.locator('.drop-marker[data-side="before"]')).toHaveCount(1);
+    await page.mouse.up();
+    expect(await names(page)).toEqual(["Inbox", "Work", "Team", "Someday", "Ideas"]);
+    expect(await page.evaluate(() => window.__store?.undo())).toBe(false);
+
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(b.box.x + b.box.width - 3, b.y, { steps: 4 });
+    await expect(tab(page, 1).locator('.drop-marker[data-side="after"]')).toHaveCount(1);
+    // While dragging the whole page shows the grabbing hand and selects no text.
+    expect(await page.evaluate(() => [document.body.style.cursor, document.body.style.userSelect])).toEqual([
+      "grabbing",
+      "none",
+    ]);
+    await page.mouse.up();
+    expect(await names(page)).toEqual(["Work", "Inbox", "Team", "Someday", "Ideas"]);
+    expect(await current(page)).toBe("Work");
+    await expect(page.locator(".drop-marker")).toHaveCount(0);
+    expect(await page.evaluate(() => document.body.style.cursor)).toBe("");
+  });
+
+  test("dragging onto a tab and leaving the strip before releasing changes nothing", async ({ page }) => {
+    await page.goto(fixture("tabs-bar"));
+    const a = await centre(tab(page, 0));
+    const c = await centre(tab(page, 2));
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(c.x + 5, c.y, { steps: 5 });
+    await expect(page.locator(".drop-marker")).toHaveCount(1);
+    await page.mouse.move(c.x, c.y - 200, { steps: 3 });
+    await expect(page.locator(".drop-marker")).toHaveCount(0);
+    await page.mouse.up();
+    expect(await names(page)).toEqual(["Inbox", "Work", "Team", "Someday", "Ideas"]);
+  });
+
+  test("a drag released back over the dragged tab still selects that workspace", async ({ page }) => {
+    await page.goto(fixture("tabs-bar", "current=2"));
+    const a = await centre(tab(page, 0));
+    const b = await centre(tab(page, 1));
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(b.box.x + b.box.width - 3, b.y, { steps: 4 });
+    // One quick move straight back: the target stays, and the release over the dragged tab is a click.
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.up();
+    expect(await names(page)).toEqual(["Work", "Inbox", "Team", "Someday", "Ideas"]);
+    expect(await current(page)).toBe("Inbox");
+  });
+
+  test("popover entries reorder among themselves and never onto a tab", async ({ page }) => {
+    await page.goto(fixture("tabs-bar"));
+    await moreButton(page).click();
+    const someday = await centre(pill(page, 3));
+    const ideas = await centre(pill(page, 4));
+    await page.mouse.move(someday.x, someday.y);
+    await page.mouse.down();
+    await page.mouse.move(ideas.box.x + ideas.box.width - 2, ideas.y, { steps: 4 });
+    await page.mouse.up();
+    expect(await names(page)).toEqual(["Inbox", "Work", "Team", "Ideas", "Someday"]);
+
+    // A release over another pill is no click, so the popover is still open.
+    const entry = await centre(pill(page, 4));
+    const work = await centre(tab(page, 1));
+    await page.mouse.move(entry.x, entry.y);
+    await page.mouse.down();
+    await page.mouse.move(work.x - 5, work.y, { steps: 6 });
+    await expect(page.locator(".drop-marker")).toHaveCount(0);
+    await page.mouse.up();
+    expect(await names(page)).toEqual(["Inbox", "Work", "Team", "Ideas", "Someday"]);
+  });
+});
+
+test.describe("indicator and scrolling", () => {
+  test("switching far across a long strip keeps 24 px free and the highlight follows", async ({ page }) => {
+    await page.goto(fixture("tabs-bar", "set=long"));
+    await indicatorAndTab(page, 0);
+    const margins = (index: number) =>
+      page.evaluate((i) => {
+        const strip = document.querySelector<HTMLElement>(".tab-strip");
+        const el = document.querySelector<HTMLElement>(`.tab[data-ws-index="${i}"]`);
+        if (!strip || !el) return null;
+        return {
+          left: el.offsetLeft - strip.scrollLeft,
+          right: strip.scrollLeft + strip.clientWidth - (el.offsetLeft + el.offsetWidth),
+        };
+      }, index);
+
+    await page.evaluate(() => window.__store?.switchWorkspace(12));
+    await expect.poll(async () => (await margins(12))?.right).toBe(24);
+    await indicatorAndTab(page, 12);
+
+    await page.evaluate(() => window.__store?.switchWorkspace(1));
+    await expect.poll(async () => (await margins(1))?.left).toBe(24);
+    await indicatorAndTab(page, 1);
+  });
+
+  test("the wheel scrolls the strip sideways", async ({ page }) => {
+    await page.goto(fixture("tabs-bar", "set=long"));
+    const { x, y } = await centre(tab(page, 1));
+    await page.mouse.move(x, y);
+    await page.mouse.wheel(0, 120);
+    await expect.poll(() => page.locator(".tab-strip").evaluate((el) => el.scrollLeft)).toBeGreaterThan(0);
+  });
+
+  test("renaming the current tab to a longer name widens the highlight", async ({ page }) => {
+    await page.goto(fixture("tabs-bar", "set=pinned&current=1"));
+    await indicatorAndTab(page, 1);
+    const before = await indicator(page).evaluate((el) => el.getBoundingClientRect().width);
+    await page.evaluate(() => window.__store?.renameWorkspace(1, "Beta with a much longer name"));
+    await indicatorAndTab(page, 1);
+    const after = await indicator(page).evaluate((el) => el.getBoundingClientRect().width);
+    expect(after).toBeGreaterThan(before + 50);
+  });
+
+  test("a dot appearing on an earlier tab moves the highlight with the current tab", async ({ page }) => {
+    await page.goto(fixture("tabs-bar", "set=pinned&current=1"));
+    await indicatorAndTab(page, 1);
+    await page.evaluate(() => window.__store?.renameWorkspace(0, "Alpha", "#f87171"));
+    await expect(tab(page, 0).locator(".color-dot")).toHaveCount(1);
+    await indicatorAndTab(page, 1);
+  });
+});
+
+test.describe("popovers open and close", () => {
+  test("Escape, an outside click and a tab click close the popover", async ({ page }) => {
+    await page.goto(fixture("tabs-bar"));
+    const popover = page.locator(".popover");
+    await moreButton(page).click();
+    await expect(popover).toBeVisible();
+    await expect(moreButton(page)).toHaveAttribute("aria-expanded", "true");
+    await page.keyboard.press("Escape");
+    await expect(popover).toHaveCount(0);
+    await moreButton(page).click();
+    await page.mouse.click(200, 40);
+    await expect(popover).toHaveCount(0);
+    await moreButton(page).click();
+    await tab(page, 1).click();
+    await expect(popover).toHaveCount(0);
+    expect(await current(page)).toBe("Work");
+    await moreButton(page).click();
+    await moreButton(page).click();
+    await expect(popover).toHaveCount(0);
+  });
+
+  test("the options menu and the workspaces popover are never open together", async ({ page }) => {
+    await page.goto(fixture("tabs-bar"));
+    await moreButton(page).click();
+    await page.locator("#ellipsis-menu-btn").click();
+    await expect(page.getByRole("menu", { name: "More options" })).toBeVisible();
+    await expect(page.getByText("New workspace")).toHaveCount(0);
+    await moreButton(page).click();
+    await expect(page.getByText("New workspace")).toBeVisible();
+    await expect(page.getByRole("menu", { name: "More options" })).toHaveCount(0);
+    await expect(page.locator("#ellipsis-menu-btn")).toHaveAttribute("aria-expanded", "false");
+  });
+
+  test("New workspace reopens the popover on the new, highlighted pill; cancelling leaves it closed", async ({
+    page,
+  }) => {
+    await page.goto(fixture("tabs-bar"));
+    await moreButton(page).click();
+    await page.getByText("New workspace").click();
+    await page.getByPlaceholder("Name").fill("Garden");
+    await page.getByRole("button", { name: "Create" }).click();
+    await expect(pill(page, 5)).toHaveText("Garden");
+    await expect(pill(page, 5)).toHaveAttribute("aria-current", "true");
+    expect(await current(page)).toBe("Garden");
+
+    await page.getByText("New workspace").click();
+    await page.getByRole("button", { name: "Cancel" }).click();
+    await expect(page.locator(".popover")).toHaveCount(0);
+    await moreButton(page).click();
+    await page.getByText("New workspace").click();
+    await expect(page.getByPlaceholder("Name")).toBeFocused();
+    await page.keyboard.press("Escape");
+    await expect(page.getByRole("dialog")).toHaveCount(0);
+    await expect(page.locator(".popover")).toHaveCount(0);
+  });
+});
+
+test.describe("workspace menus", () => {
+  test("a tab's menu unpins; a pill's menu pins and closes the popover first", async ({ page }) => {
+    await page.goto(fixture("tabs-bar"));
+    await page.evaluate(() => window.__tasklarkFake?.chooseMenu(["Unpin"]));
+    await tab(page, 1).click({ button: "right" });
+    await expect(page.locator(".tab")).toHaveText(["Inbox", "Team"]);
+    await moreButton(page).click();
+    await page.evaluate(() => window.__tasklarkFake?.chooseMenu(["Pin"]));
+    await pill(page, 3).click({ button: "right" });
+    await expect(page.locator(".popover")).toHaveCount(0);
+    await expect(page.locator(".tab")).toHaveText(["Inbox", "Team", "Someday"]);
+    const menus = await page.evaluate(() =>
+      window.__tasklarkFake?.menus.map((menu) => menu.map((item) => ("text" in item ? item.text : "—"))),
+    );
+    expect(menus).toEqual([
+      ["Edit", "Share…", "Unpin", "—", "Delete"],
+      ["Edit", "Share…", "Pin", "—", "Delete"],
+    ]);
+  });
+
+  test("someone else's shared workspace has Sharing… and Leave, and no Edit", async ({ page }) => {
+    await page.goto(fixture("tabs-bar", "me=u-me&status=online"));
+    await page.evaluate(() => window.__tasklarkFake?.chooseMenu(["Leave"]));
+    await tab(page, 2).click({ button: "right" });
+    await expect.poll(() => page.evaluate(() => window.__calls)).toEqual(["delete 2"]);
+    const menu = await page.evaluate(() =>
+      window.__tasklarkFake?.menus[0]?.map((item) => ("text" in item ? item.text : "—")),
+    );
+    expect(menu).toEqual(["Sharing…", "Unpin", "—", "Leave"]);
+    await page.evaluate(() => window.__tasklarkFake?.chooseMenu(["Sharing…"]));
+    await tab(page, 2).click({ button: "right" });
+    await expect.poll(() => page.evaluate(() => window.__calls)).toEqual(["delete 2", "share 2"]);
+  });
+
+  test("a double click asks to edit the tab", async ({ page }) => {
+    await page.goto(fixture("tabs-bar"));
+    await tab(page, 1).dblclick();
+    expect(await current(page)).toBe("Work");
+    expect(await page.evaluate(() => window.__calls)).toEqual(["rename 1"]);
+  });
+});
+
+test.describe("shared marks", () => {
+  test("a shared workspace with nobody present shows the shared icon, dim unless online", async ({
+    page,
+  }) => {
+    await page.goto(fixture("tabs-bar", "status=offline"));
+    const icon = tab(page, 2).locator(".shared-icon");
+    await expect(icon).toHaveAttribute("title", "Shared · not syncing right now");
+    await expect(icon).toHaveCSS("opacity", "0.3");
+    await page.goto(fixture("tabs-bar", "status=online&me=u-me"));
+    await expect(icon).toHaveAttribute("title", "Shared");
+    await expect(icon).toHaveCSS("opacity", "0.7");
+  });
+
+  test("the people present show as avatars with where they are", async ({ page }) => {
+    await page.goto(fixture("tabs-bar", "status=online&me=u-me&presence=1&current=2"));
+    const stack = tab(page, 2).locator(".presence");
+    await expect(stack.locator(".presence-avatar")).toHaveText(["AL", "BS"]);
+    await expect(stack).toHaveAttribute("title", "Ann Lee · on “Plan the release”\nBob Stone · here");
+    await page.getByTitle("Collapse workspaces").click();
+    await expect(page.getByTitle("Show workspaces").locator(".presence-small .presence-avatar")).toHaveCount(
+      2,
+    );
+  });
+
+  test("screenshot: tabs with a colour, a shared workspace with people, and the popover", async ({
+    page,
+  }) => {
+    await page.goto(fixture("tabs-bar", "status=online&me=u-me&presence=1&current=1"));
+    await indicatorAndTab(page, 1);
+    await page.screenshot({ path: "test-results/tabs-shots/tabs-bar.png" });
+    await moreButton(page).click();
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: "test-results/tabs-shots/tabs-popover.png" });
+  });
+});
