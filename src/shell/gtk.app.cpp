@@ -1,0 +1,297 @@
+// The GTK backend: loop, web context, the program's scheme, monitors and the page's facilities.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "gtk.backend.hpp"
+#include "internal.hpp"
+#include "tasklark/shell/assets.hpp"
+#include "tasklark/shell/bridge.hpp"
+
+namespace tasklark::shell::gtk {
+
+namespace {
+
+void serve(WebKitURISchemeRequest* request, gpointer self) {
+  auto* backend = static_cast<GtkBackend*>(self);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const auto path = uri ? asset_path(uri) : std::nullopt;
+  const Asset* asset = path ? find_asset(backend->app()->context().assets, *path) : nullptr;
+  if (!asset) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const std::string& body = backend->unpacked(*asset);
+  // The unpacked bytes live as long as the backend.
+  GInputStream* stream = g_memory_input_stream_new_from_data(body.data(), body.size(), nullptr);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, body.size());
+  webkit_uri_scheme_response_set_content_type(response, std::string(content_type(*path)).c_str());
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+gboolean run_posted(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void drop_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+std::string config_home() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') return config;
+  return detail::home_folder() + "/.config";
+}
+
+}  // namespace
+
+std::string escape_mnemonic(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '_') out += '_';
+    out += c;
+  }
+  return out;
+}
+
+GtkBackend::GtkBackend() : main_(std::this_thread::get_id()) {}
+
+void GtkBackend::init_web_context() {
+  const std::string base = detail::data_home() + "/" + app_->context().identifier + "/webview";
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
+                                      (base + "/cache").c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(web_context_, std::string(kAppScheme).c_str(), serve, this,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "tasklark");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "tasklark");
+}
+
+const std::string& GtkBackend::unpacked(const Asset& asset) {
+  auto it = unpacked_.find(asset.path);
+  if (it == unpacked_.end()) {
+    auto body = unpack_brotli(asset.brotli);
+    it = unpacked_.emplace(asset.path, body ? std::move(*body) : std::string()).first;
+  }
+  return it->second;
+}
+
+Result<int> GtkBackend::run_impl(App& app) {
+  app_ = &app;
+  main_ = std::this_thread::get_id();
+  if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  init_web_context();
+  std::optional<Error> failed;
+  post_impl([&] {
+    if (auto ready = app.ready(); !ready) {
+      failed = ready.take_error();
+      gtk_main_quit();
+    }
+  });
+  gtk_main();
+  if (failed) return *failed;
+  // The windows are gone; end here so no worker outlives what it uses.
+  std::fflush(nullptr);
+  std::_Exit(exit_status_.value_or(0));
+}
+
+void GtkBackend::exit_impl(int status) {
+  exit_status_ = status;
+  gtk_main_quit();
+}
+
+void GtkBackend::post_impl(std::function<void()> task) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(task)),
+                  drop_posted);
+}
+
+bool GtkBackend::on_main_thread_impl() const { return std::this_thread::get_id() == main_; }
+
+WebKitWebView* GtkBackend::first_view() const {
+  for (const auto& weak : views_)
+    if (auto view = weak.lock(); view && view->alive() && view->view()) return view->view();
+  return nullptr;
+}
+
+Result<std::shared_ptr<detail::WindowCore>> GtkBackend::create_window_impl(
+    App& app, const WindowSettings& settings) {
+  auto core = std::make_shared<GtkWindowCore>(*this, app, settings);
+  // One web process for all windows: each view is related to the first.
+  core->build(first_view());
+  views_.push_back(core);
+  return std::shared_ptr<detail::WindowCore>(core);
+}
+
+Monitor GtkBackend::monitor_of(GdkMonitor* monitor) const {
+  GdkRectangle area{};
+  gdk_monitor_get_geometry(monitor, &area);
+  const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+  Monitor m;
+  if (const char* model = gdk_monitor_get_model(monitor)) m.name = model;
+  m.position = {area.x * scale, area.y * scale};
+  m.size = {static_cast<std::uint32_t>(area.width * scale),
+            static_cast<std::uint32_t>(area.height * scale)};
+  m.scale_factor = scale;
+  return m;
+}
+
+Result<std::vector<Monitor>> GtkBackend::monitors_impl() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return Error{"no display"};
+  std::vector<Monitor> all;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+    all.push_back(monitor_of(gdk_display_get_monitor(display, i)));
+  return all;
+}
+
+Result<std::optional<Monitor>> GtkBackend::primary_monitor_impl() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return Error{"no display"};
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  // X servers without a marked primary output: the first monitor serves.
+  if (!primary && gdk_display_get_n_monitors(display) > 0)
+    primary = gdk_display_get_monitor(display, 0);
+  if (!primary) return std::optional<Monitor>();
+  return std::optional(monitor_of(primary));
+}
+
+Result<std::shared_ptr<detail::TrayCore>> GtkBackend::create_tray_impl(App& app,
+                                                                       TrayIconSettings settings) {
+  return make_tray(app, std::move(settings));
+}
+
+void GtkBackend::clipboard_read_impl(detail::Reply reply) {
+  auto* pending = new detail::Reply(std::move(reply));
+  gtk_clipboard_request_text(
+      gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+      [](GtkClipboard*, const char* text, gpointer data) {
+        std::unique_ptr<detail::Reply> answer(static_cast<detail::Reply*>(data));
+        (*answer)(nlohmann::json(text ? std::string(text) : std::string()));
+      },
+      pending);
+}
+
+Result<void> GtkBackend::clipboard_write_impl(const std::string& text) {
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(),
+                         static_cast<gint>(text.size()));
+  return {};
+}
+
+void GtkBackend::save_dialog_impl(detail::WindowCore& window, detail::SaveDialogOptions options,
+                                  detail::Reply reply) {
+  auto& core = static_cast<GtkWindowCore&>(window);
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      nullptr, GTK_WINDOW(core.widget()), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+  gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+  if (options.default_path) {
+    const std::string& path = *options.default_path;
+    if (path.find('/') == std::string::npos)
+      gtk_file_chooser_set_current_name(files, path.c_str());
+    else
+      gtk_file_chooser_set_filename(files, path.c_str());
+  }
+  for (const auto& f : options.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& extension : f.extensions)
+      gtk_file_filter_add_pattern(filter, ("*." + extension).c_str());
+    gtk_file_chooser_add_filter(files, filter);
+  }
+  auto* pending = new detail::Reply(std::move(reply));
+  g_signal_connect(chooser, "response",
+                   G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                     std::unique_ptr<detail::Reply> answer(static_cast<detail::Reply*>(data));
+                     nlohmann::json picked = nullptr;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+                       if (name) picked = std::string(name);
+                       g_free(name);
+                     }
+                     g_object_unref(dialog);
+                     (*answer)(picked);
+                   }),
+                   pending);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+Result<void> GtkBackend::write_text_file_impl(const std::string& path,
+                                              const std::string& contents) {
+  return detail::write_file_atomically(path, contents);
+}
+
+Result<void> GtkBackend::register_shortcut_impl(const std::string&, const std::string&) {
+  return Error{"global shortcuts are not available yet"};
+}
+Result<void> GtkBackend::unregister_shortcut_impl(const std::string&, const std::string&) {
+  return {};
+}
+
+// Start with the system: an XDG autostart entry.
+namespace {
+std::string autostart_file(const App& app) {
+  return config_home() + "/autostart/" + app.context().identifier + ".desktop";
+}
+std::string desktop_quote(const std::string& arg) {
+  std::string out = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+}  // namespace
+
+Result<void> GtkBackend::autostart_enable_impl() {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return Error{"cannot find the program's path"};
+  std::string command = desktop_quote(std::string(exe, static_cast<std::size_t>(n)));
+  for (const Facility& f : app_->facilities())
+    if (const auto* autostart = std::get_if<facility::Autostart>(&f))
+      for (const std::string& arg : autostart->args) command += " " + desktop_quote(arg);
+  const std::string folder = config_home() + "/autostart";
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  const std::string entry =
+      "[Desktop Entry]\nType=Application\nName=" + app_->context().product_name +
+      "\nExec=" + command + "\nX-GNOME-Autostart-enabled=true\n";
+  return detail::write_file_atomically(autostart_file(*app_), entry);
+}
+
+Result<void> GtkBackend::autostart_disable_impl() {
+  const std::string file = autostart_file(*app_);
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) return Error{file + ": " + g_strerror(errno)};
+  return {};
+}
+
+Result<bool> GtkBackend::autostart_is_enabled_impl() {
+  GKeyFile* keys = g_key_file_new();
+  const bool loaded =
+      g_key_file_load_from_file(keys, autostart_file(*app_).c_str(), G_KEY_FILE_NONE, nullptr);
+  bool enabled = loaded;
+  if (loaded) {
+    if (g_key_file_get_boolean(keys, "Desktop Entry", "Hidden", nullptr)) enabled = false;
+    GError* error = nullptr;
+    const gboolean on =
+        g_key_file_get_boolean(keys, "Desktop Entry", "X-GNOME-Autostart-enabled", &error);
+    if (!error && !on) enabled = false;
+    if (error) g_error_free(error);
+  }
+  g_key_file_free(keys);
+  return enabled;
+}
+
+}  // namespace tasklark::shell::gtk
+
+namespace tasklark::shell::detail {
+std::unique_ptr<Backend> make_backend() { return std::make_unique<gtk::GtkBackend>(); }
+}  // namespace tasklark::shell::detail

@@ -1,0 +1,134 @@
+#pragma once
+// The GTK 3 + WebKitGTK backend's shared declarations.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tasklark/shell/app.hpp"
+#include "tasklark/shell/detail/backend.hpp"
+
+namespace tasklark::shell::gtk {
+
+// GTK's mnemonic character: a literal '_' is written twice.
+std::string escape_mnemonic(const std::string& text);
+
+class GtkBackend;
+
+class GtkWindowCore final : public detail::WindowCore {
+ public:
+  GtkWindowCore(GtkBackend& backend, App& app, const WindowSettings& settings);
+  ~GtkWindowCore() override;
+  void build(WebKitWebView* related);
+
+  Result<bool> is_visible_impl() override;
+  Result<bool> is_focused_impl() override;
+  Result<void> show_impl() override;
+  Result<void> hide_impl() override;
+  Result<void> set_focus_impl() override;
+  Result<void> center_impl() override;
+  Result<void> set_position_impl(PhysicalPosition position) override;
+  Result<void> set_size_impl(PhysicalSize size) override;
+  Result<PhysicalPosition> inner_position_impl() override;
+  Result<PhysicalPosition> outer_position_impl() override;
+  Result<PhysicalSize> inner_size_impl() override;
+  Result<PhysicalSize> outer_size_impl() override;
+  Result<double> scale_factor_impl() override;
+  Result<void> set_always_on_top_impl(bool value) override;
+  Result<void> set_skip_taskbar_impl(bool skip) override;
+  Result<void> start_dragging_impl() override;
+  Result<std::optional<Monitor>> current_monitor_impl() override;
+  Result<void> close_impl() override;
+  void destroy_impl() override;
+  void run_script_impl(const std::string& script) override;
+
+  GtkWidget* widget() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+  GdkEvent* last_press() const { return last_press_; }
+  int scale() const;
+
+  // Signal entry points.
+  void on_press(GdkEventButton* event);
+  void on_configure();
+  void on_focus(bool focused);
+  void on_delete();
+  void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
+
+ private:
+  GtkBackend& gtk_;
+  App& app_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GdkEvent* last_press_ = nullptr;
+  std::optional<PhysicalPosition> last_position_;
+  std::optional<PhysicalSize> last_size_;
+  std::shared_ptr<bool> gone_ = std::make_shared<bool>(false);
+};
+
+class GtkBackend final : public detail::Backend {
+ public:
+  GtkBackend();
+
+  Result<int> run_impl(App& app) override;
+  void exit_impl(int status) override;
+  void post_impl(std::function<void()> task) override;
+  bool on_main_thread_impl() const override;
+
+  Result<std::shared_ptr<detail::WindowCore>> create_window_impl(
+      App& app, const WindowSettings& settings) override;
+  Result<std::vector<Monitor>> monitors_impl() override;
+  Result<std::optional<Monitor>> primary_monitor_impl() override;
+
+  Result<void> create_menu_item_impl(detail::MenuItemData& item) override;
+  Result<void> set_item_text_impl(detail::MenuItemData& item, const std::string& text) override;
+  Result<void> set_item_enabled_impl(detail::MenuItemData& item, bool enabled) override;
+  Result<void> set_item_checked_impl(detail::MenuItemData& item, bool checked) override;
+  Result<void> create_menu_impl(detail::MenuData& menu) override;
+  Result<std::shared_ptr<detail::TrayCore>> create_tray_impl(App& app,
+                                                             TrayIconSettings settings) override;
+
+  void popup_menu_impl(detail::WindowCore& window, std::vector<detail::PopupItem> items,
+                       detail::Reply reply) override;
+  void clipboard_read_impl(detail::Reply reply) override;
+  Result<void> clipboard_write_impl(const std::string& text) override;
+  void save_dialog_impl(detail::WindowCore& window, detail::SaveDialogOptions options,
+                        detail::Reply reply) override;
+  Result<void> write_text_file_impl(const std::string& path, const std::string& contents) override;
+  Result<void> register_shortcut_impl(const std::string& label,
+                                      const std::string& shortcut) override;
+  Result<void> unregister_shortcut_impl(const std::string& label,
+                                        const std::string& shortcut) override;
+  Result<void> autostart_enable_impl() override;
+  Result<void> autostart_disable_impl() override;
+  Result<bool> autostart_is_enabled_impl() override;
+
+  WebKitWebContext* web_context() const { return web_context_; }
+  WebKitWebView* first_view() const;
+  App* app() const { return app_; }
+  const std::string& unpacked(const Asset& asset);
+  Monitor monitor_of(GdkMonitor* monitor) const;
+
+ private:
+  void init_web_context();
+
+  App* app_ = nullptr;
+  std::thread::id main_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::vector<std::weak_ptr<GtkWindowCore>> views_;
+  std::map<std::string_view, std::string> unpacked_;
+  std::optional<int> exit_status_;
+};
+
+// Notification-area icons (gtk.tray.cpp).
+Result<std::shared_ptr<detail::TrayCore>> make_tray(App& app, TrayIconSettings settings);
+// Menus (gtk.menu.cpp).
+GtkWidget* menu_widget(const detail::MenuData& menu);
+void attach_menu_owner(const detail::MenuData& menu, App* app, detail::TrayCore* owner);
+
+}  // namespace tasklark::shell::gtk

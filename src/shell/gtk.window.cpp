@@ -1,0 +1,332 @@
+// A GTK window holding one WebKit view of the program's own content.
+
+#include <algorithm>
+#include <cmath>
+
+#include "gtk.backend.hpp"
+#include "tasklark/shell/bridge.hpp"
+
+namespace tasklark::shell::gtk {
+
+namespace {
+
+constexpr const char* kHandler = "tasklark";
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+  static_cast<GtkWindowCore*>(self)->on_press(event);
+  return FALSE;  // the page still gets the press
+}
+
+gboolean on_configure_event(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkWindowCore*>(self)->on_configure();
+  return FALSE;
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkWindowCore*>(self)->on_focus(true);
+  return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkWindowCore*>(self)->on_focus(false);
+  return FALSE;
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkWindowCore*>(self)->on_delete();
+  return TRUE;  // the shell destroys the window itself when the close goes ahead
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer self) {
+  static_cast<GtkWindowCore*>(self)->on_message(value, reply);
+  return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri && is_own_origin(uri)) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void disable_hidden_page_throttling(WebKitSettings* settings) {
+  // Hidden windows would otherwise run the page's timers about once a second.
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), "HiddenPageDOMTimerThrottling") == 0)
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+}
+
+}  // namespace
+
+GtkWindowCore::GtkWindowCore(GtkBackend& backend, App& app, const WindowSettings& settings)
+    : WindowCore(backend, settings), gtk_(backend), app_(app) {}
+
+GtkWindowCore::~GtkWindowCore() {
+  if (last_press_) gdk_event_free(last_press_);
+}
+
+void GtkWindowCore::build(WebKitWebView* related) {
+  const WindowSettings& s = settings();
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, s.title.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(std::lround(s.width)),
+                              static_cast<int>(std::lround(s.height)));
+  gtk_window_set_decorated(window, s.decorations);
+  gtk_window_set_resizable(window, s.resizable);
+  gtk_window_set_keep_above(window, s.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, s.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, s.skip_taskbar);
+  if (s.min_width || s.min_height) {
+    GdkGeometry geometry{};
+    geometry.min_width = static_cast<int>(std::lround(s.min_width.value_or(1)));
+    geometry.min_height = static_cast<int>(std::lround(s.min_height.value_or(1)));
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (s.parent)
+    if (auto parent = app_.get_window(*s.parent))
+      gtk_window_set_transient_for(
+          window, GTK_WINDOW(static_cast<GtkWindowCore*>(parent->core().get())->widget()));
+  if (s.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (s.transparent) {
+    // The visual must be set before the window is realised.
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)))
+      gtk_widget_set_visual(window_, visual);
+    gtk_widget_set_app_paintable(window_, TRUE);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* boot =
+      webkit_user_script_new(boot_script(label()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, boot);
+  webkit_user_script_unref(boot);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler,
+                                                                         nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::tasklark",
+                   G_CALLBACK(on_script_message), this);
+
+  WebKitSettings* web_settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
+  disable_hidden_page_throttling(web_settings);
+
+  if (related)
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                         "user-content-manager", content, "settings", web_settings,
+                                         nullptr));
+  else
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", gtk_.web_context(),
+                                         "user-content-manager", content, "settings", web_settings,
+                                         nullptr));
+  g_object_unref(content);
+  g_object_unref(web_settings);
+  if (s.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure_event), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+
+  webkit_web_view_load_uri(view_, s.url.c_str());
+  if (s.visible) gtk_widget_show(window_);
+}
+
+int GtkWindowCore::scale() const { return std::max(1, gtk_widget_get_scale_factor(window_)); }
+
+void GtkWindowCore::on_press(GdkEventButton* event) {
+  if (event->type != GDK_BUTTON_PRESS) return;
+  if (last_press_) gdk_event_free(last_press_);
+  last_press_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+}
+
+void GtkWindowCore::on_configure() {
+  if (!alive()) return;
+  auto position = outer_position_impl();
+  auto size = inner_size_impl();
+  auto self = std::static_pointer_cast<detail::WindowCore>(
+      app_.get_window(label()) ? app_.get_window(label())->core() : nullptr);
+  if (!self) return;
+  if (position && position.value() != last_position_) {
+    last_position_ = *position;
+    app_.window_event(self, Moved{*position});
+  }
+  if (alive() && size && size.value() != last_size_) {
+    last_size_ = *size;
+    app_.window_event(self, Resized{*size});
+  }
+}
+
+void GtkWindowCore::on_focus(bool focused) {
+  if (auto window = app_.get_window(label()); window && alive())
+    app_.window_event(window->core(), Focused{focused});
+}
+
+void GtkWindowCore::on_delete() {
+  if (auto window = app_.get_window(label()); window && alive()) {
+    bool unused = false;
+    app_.window_event(window->core(), CloseRequested{&unused});
+  }
+}
+
+void GtkWindowCore::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+  // The reply must be made in the context of the value that came in.
+  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  webkit_script_message_reply_ref(reply);
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  const char* uri = webkit_web_view_get_uri(view_);
+  const std::string origin = uri ? origin_of(uri).value_or("") : "";
+  auto window = app_.get_window(label());
+  auto answer = [context, reply](std::string reply_text) {
+    JSCValue* result = jsc_value_new_string(context, reply_text.c_str());
+    webkit_script_message_reply_return_value(reply, result);
+    g_object_unref(result);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  };
+  if (!window || !text) {
+    answer(reply_err(text ? "window not found" : "malformed call"));
+  } else {
+    app_.page_message(window->core(), origin, text, std::move(answer));
+  }
+  g_free(text);
+}
+
+Result<bool> GtkWindowCore::is_visible_impl() { return bool(gtk_widget_get_visible(window_)); }
+Result<bool> GtkWindowCore::is_focused_impl() {
+  return bool(gtk_window_is_active(GTK_WINDOW(window_)));
+}
+Result<void> GtkWindowCore::show_impl() {
+  gtk_widget_show(window_);
+  return {};
+}
+Result<void> GtkWindowCore::hide_impl() {
+  gtk_widget_hide(window_);
+  return {};
+}
+Result<void> GtkWindowCore::set_focus_impl() {
+  gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME);
+  return {};
+}
+Result<void> GtkWindowCore::center_impl() {
+  auto monitor = current_monitor_impl();
+  if (!monitor || !*monitor) return Error{"no monitor to centre on"};
+  auto size = outer_size_impl();
+  if (!size) return size.take_error();
+  const Monitor& m = **monitor;
+  return set_position_impl(
+      {m.position.x + (static_cast<std::int32_t>(m.size.width) - std::int32_t(size->width)) / 2,
+       m.position.y + (static_cast<std::int32_t>(m.size.height) - std::int32_t(size->height)) / 2});
+}
+Result<void> GtkWindowCore::set_position_impl(PhysicalPosition position) {
+  gtk_window_move(GTK_WINDOW(window_), position.x / scale(), position.y / scale());
+  return {};
+}
+Result<void> GtkWindowCore::set_size_impl(PhysicalSize size) {
+  const int w = std::max(1, static_cast<int>(size.width) / scale());
+  const int h = std::max(1, static_cast<int>(size.height) / scale());
+  gtk_window_resize(GTK_WINDOW(window_), w, h);
+  return {};
+}
+Result<PhysicalPosition> GtkWindowCore::inner_position_impl() {
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (!gdk) return outer_position_impl();
+  int x = 0, y = 0;
+  gdk_window_get_origin(gdk, &x, &y);
+  return PhysicalPosition{x * scale(), y * scale()};
+}
+Result<PhysicalPosition> GtkWindowCore::outer_position_impl() {
+  int x = 0, y = 0;
+  gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+  return PhysicalPosition{x * scale(), y * scale()};
+}
+Result<PhysicalSize> GtkWindowCore::inner_size_impl() {
+  int w = 0, h = 0;
+  gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
+  return PhysicalSize{static_cast<std::uint32_t>(std::max(0, w * scale())),
+                      static_cast<std::uint32_t>(std::max(0, h * scale()))};
+}
+Result<PhysicalSize> GtkWindowCore::outer_size_impl() {
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (!gdk || !gtk_widget_get_visible(window_)) return inner_size_impl();
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdk, &frame);
+  return PhysicalSize{static_cast<std::uint32_t>(std::max(0, frame.width * scale())),
+                      static_cast<std::uint32_t>(std::max(0, frame.height * scale()))};
+}
+Result<double> GtkWindowCore::scale_factor_impl() { return double(scale()); }
+Result<void> GtkWindowCore::set_always_on_top_impl(bool value) {
+  gtk_window_set_keep_above(GTK_WINDOW(window_), value);
+  return {};
+}
+Result<void> GtkWindowCore::set_skip_taskbar_impl(bool skip) {
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), skip);
+  gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), skip);
+  return {};
+}
+Result<void> GtkWindowCore::start_dragging_impl() {
+  if (!last_press_) return Error{"no button press to start dragging from"};
+  const GdkEventButton& press = last_press_->button;
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<int>(press.button),
+                             static_cast<int>(press.x_root), static_cast<int>(press.y_root),
+                             press.time);
+  return {};
+}
+Result<std::optional<Monitor>> GtkWindowCore::current_monitor_impl() {
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  GdkMonitor* monitor = nullptr;
+  if (GdkWindow* gdk = gtk_widget_get_window(window_))
+    monitor = gdk_display_get_monitor_at_window(display, gdk);
+  if (!monitor) {
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+    monitor = gdk_display_get_monitor_at_point(display, x, y);
+  }
+  if (!monitor) return std::optional<Monitor>();
+  return std::optional(gtk_.monitor_of(monitor));
+}
+Result<void> GtkWindowCore::close_impl() {
+  // As the system's close button: the event handler decides.
+  std::weak_ptr<bool> gone = gone_;
+  app_.run_on_main([this, gone] {
+    if (auto flag = gone.lock(); flag && !*flag) on_delete();
+  });
+  return {};
+}
+void GtkWindowCore::destroy_impl() {
+  *gone_ = true;
+  if (window_) gtk_widget_destroy(window_);
+  window_ = nullptr;
+  view_ = nullptr;
+}
+void GtkWindowCore::run_script_impl(const std::string& script) {
+  if (!view_) return;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+}  // namespace tasklark::shell::gtk
