@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# End-to-end test of the shell on a virtual display: the test page's checks, local storage across a
+# restart, two copies side by side, exit status 0, and a screenshot of the shown window.
+# Usage: shell.sh <test host> <output folder>
+set -uo pipefail
+host=$1
+out=$2
+rm -rf "$out" && mkdir -p "$out/home" "$out/data"
+export HOME=$out/home XDG_DATA_HOME=$out/data XDG_CONFIG_HOME=$out/home/.config
+unset XDG_RUNTIME_DIR
+failures=0
+
+expect() { # file pattern
+  if ! grep -qxF -- "$2" "$1"; then
+    echo "FAIL: $1 lacks line: $2"
+    failures=$((failures + 1))
+  fi
+}
+
+session() { # runs the rest of the arguments on a fresh display and session bus
+  xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$@" 2>>"$out/stderr.log"
+}
+
+session "$host" once >"$out/first.txt"
+status=$?
+[[ $status == 0 ]] || { echo "FAIL: first run ended with status $status"; failures=$((failures + 1)); }
+for line in 'label main' 'ping {"from":"main","pong":2}' \
+  'refused operation window:set_title is not allowed for window main' \
+  'unknown Command nothing not found' 'order 1,2,3' 'count 1' 'visible true' \
+  'event {"name":"hello","payload":{"a":1},"source":"main"}' 'favicon failed' 'ready'; do
+  expect "$out/first.txt" "$line"
+done
+
+session "$host" once >"$out/second.txt"
+expect "$out/second.txt" 'count 2'
+
+# Two copies at once, each with its own window; a screenshot while both are up.
+session bash -c '
+  "$0" hold >"$1/copy-a.txt" & a=$!
+  "$0" hold >"$1/copy-b.txt" & b=$!
+  for _ in $(seq 100); do
+    grep -q ready "$1/copy-a.txt" 2>/dev/null && grep -q ready "$1/copy-b.txt" 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep 1
+  xdotool search --onlyvisible --name "^tasklark-e2e$" | wc -l >"$1/windows.txt"
+  import -window root "$1/screenshot.png"
+  wait $a; echo "a $?" >>"$1/status.txt"
+  wait $b; echo "b $?" >>"$1/status.txt"
+' "$host" "$out"
+expect "$out/copy-a.txt" 'ready'
+expect "$out/copy-b.txt" 'ready'
+expect "$out/windows.txt" '2'
+expect "$out/status.txt" 'a 0'
+expect "$out/status.txt" 'b 0'
+[[ -s $out/screenshot.png ]] || { echo "FAIL: no screenshot"; failures=$((failures + 1)); }
+
+if ((failures)); then
+  echo "--- stderr"; tail -n 30 "$out/stderr.log"
+  exit 1
+fi
+echo "e2e.shell: all checks passed; screenshot at $out/screenshot.png"
