@@ -14,8 +14,8 @@ if [ -z "${DISPLAY:-}" ]; then
   sleep 1
 fi
 
-if [ -x "$build/src/tasklark" ]; then
-  exec "$build/src/tasklark"
+if [ -x "$build/tasklark" ]; then
+  exec "$build/tasklark"
 fi
 
 # Until the native host is built, the page runs in Chromium on its in-page stand-in of the shell.
