@@ -1,0 +1,147 @@
+import { useCallback, useRef, useState } from "preact/hooks";
+import { ROOT_COMPLETED_GROUP, completedGroupKey } from "../../store/tree";
+import type { Todo } from "../../store/types";
+import type { TodoFields } from "../../syntax/fields";
+import { CompletedGroupHeader } from "../todo/CompletedGroupHeader";
+import { TodoItem } from "../todo/TodoItem";
+import { EmptyListView } from "./EmptyListView";
+import { layoutSignature } from "./layoutSignature";
+import { NewTodoRow } from "./NewTodoRow";
+import { rootLayout } from "./rootLayout";
+import { useLayoutAnimation } from "./useLayoutAnimation";
+import { useTodoDrag } from "./useTodoDrag";
+
+export interface TodoListProps {
+  /** The root to-dos to draw; the shown tree while a search is active. */
+  readonly todos: readonly Todo[];
+  readonly isShowingAllTodos: boolean;
+  readonly collapsedTodos: ReadonlySet<number>;
+  readonly expandedCompleted: ReadonlySet<number>;
+  readonly searchMatches?: ReadonlySet<number> | undefined;
+  /** Present only while the search is open and its query is not blank. */
+  readonly searchQuery?: string | undefined;
+  readonly onAddTodo: () => void;
+  readonly onMoveTodo: (id: number, parentId: number | null, index: number) => void;
+  readonly onDeleteAllCompleted: () => void;
+  readonly onToggleCompletedGroup: (id: number) => void;
+  readonly historyGen: number;
+  readonly multilineTodos: boolean;
+  readonly editMode: boolean;
+  readonly celebrations: boolean;
+  readonly onToggleDone: (id: number) => void;
+  readonly onUpdateText: (id: number, text: string) => void;
+  readonly onUpdateFields: (id: number, fields: TodoFields, historyKey?: string) => void;
+  readonly onTagClick?: ((tag: string) => void) | undefined;
+  readonly onDelete: (id: number) => void;
+  readonly onAddAfter: (id: number) => void;
+  readonly onAddRootAfter: (id: number) => void;
+  readonly onAddSubtodo: (id: number) => void;
+  readonly onToggleCollapse: (id: number) => void;
+  readonly onDeleteCompletedSubtodos: (id: number) => void;
+  readonly onDiscardEmpty?: ((id: number, focusTargetId: number | null) => void) | undefined;
+}
+
+/** The scrolling body of the main window: the to-dos, the "New todo" row, the root Completed group. */
+export function TodoList(props: TodoListProps) {
+  const { todos, isShowingAllTodos, collapsedTodos, expandedCompleted, searchMatches, searchQuery } = props;
+  const listRef = useRef<HTMLDivElement>(null);
+  const newRowRef = useRef<HTMLButtonElement>(null);
+  const [registry] = useState(() => new Map<number, HTMLElement>());
+  const registerRef = useCallback(
+    (key: number, element: HTMLElement | null) => {
+      if (element) registry.set(key, element);
+      else registry.delete(key);
+    },
+    [registry],
+  );
+  const rootGroupRef = useCallback(
+    (element: HTMLElement | null) => registerRef(completedGroupKey(ROOT_COMPLETED_GROUP), element),
+    [registerRef],
+  );
+
+  const { handOver } = useLayoutAnimation(
+    layoutSignature(todos, collapsedTodos, expandedCompleted),
+    listRef,
+    registry,
+  );
+  const onDragStart = useTodoDrag({ listRef, newRowRef, registry, onMoveTodo: props.onMoveTodo, handOver });
+
+  const searching = searchQuery !== undefined || searchMatches !== undefined;
+  const { active, completed } = rootLayout(todos, isShowingAllTodos, searching);
+  const groupOpen = expandedCompleted.has(ROOT_COMPLETED_GROUP);
+
+  const itemProps = {
+    isShowingAllTodos,
+    collapsedTodos,
+    expandedCompleted,
+    searchMatches,
+    historyGen: props.historyGen,
+    multilineTodos: props.multilineTodos,
+    editMode: props.editMode,
+    celebrations: props.celebrations,
+    onToggleDone: props.onToggleDone,
+    onUpdateText: props.onUpdateText,
+    onUpdateFields: props.onUpdateFields,
+    onDelete: props.onDelete,
+    onAddAfter: props.onAddAfter,
+    onAddRootAfter: props.onAddRootAfter,
+    onAddSubtodo: props.onAddSubtodo,
+    onToggleCollapse: props.onToggleCollapse,
+    onToggleCompletedGroup: props.onToggleCompletedGroup,
+    onDeleteAllCompleted: props.onDeleteAllCompleted,
+    onDeleteCompletedSubtodos: props.onDeleteCompletedSubtodos,
+    onDiscardEmpty: props.onDiscardEmpty,
+    onTagClick: props.onTagClick,
+    onDragStart,
+    registerRef,
+  };
+  const drawItem = (todo: Todo) => <TodoItem key={todo.id} {...itemProps} todo={todo} />;
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key !== "Enter" || event.ctrlKey || event.shiftKey || event.isComposing) return;
+    if (todos.length === 0 && searchQuery === undefined) props.onAddTodo();
+  };
+
+  let content;
+  if (todos.length === 0 && searchQuery !== undefined) {
+    content = (
+      <div class="flex flex-1 flex-col items-center justify-center gap-1 px-6 text-center">
+        <div class="text-sm font-medium text-zinc-300">No todos match</div>
+        <div class="max-w-full text-xs break-all text-zinc-500">“{searchQuery}”</div>
+      </div>
+    );
+  } else if (todos.length === 0) {
+    content = <EmptyListView isShowingAllTodos={isShowingAllTodos} onAddTodo={props.onAddTodo} />;
+  } else {
+    content = (
+      <>
+        {active.map(drawItem)}
+        {!isShowingAllTodos && <NewTodoRow onAddTodo={props.onAddTodo} rowRef={newRowRef} />}
+        {completed.length > 0 && (
+          <CompletedGroupHeader
+            count={completed.length}
+            expanded={groupOpen}
+            onToggle={() => props.onToggleCompletedGroup(ROOT_COMPLETED_GROUP)}
+            onDeleteAll={props.onDeleteAllCompleted}
+            editMode={props.editMode}
+            className="mt-1"
+            wrapperRef={rootGroupRef}
+          />
+        )}
+        {groupOpen && completed.map(drawItem)}
+      </>
+    );
+  }
+
+  return (
+    <div
+      id="todo-list"
+      ref={listRef}
+      class="scroll-fade-y relative flex min-h-0 w-full flex-1 flex-col gap-1.5 overflow-y-auto px-2 pt-2 pb-3 outline-none"
+      tabIndex={-1}
+      onKeyDown={onKeyDown}
+    >
+      {content}
+    </div>
+  );
+}
