@@ -3,9 +3,9 @@ import { THEMES } from "../../src/appearance/themes";
 import { fixture } from "./fixtures";
 
 // One picture of the fixture per theme, kept under test-results/ to be looked at.
-test("the fixture in each of the fourteen themes", async ({ page }) => {
-  await page.setViewportSize({ width: 400, height: 420 });
-  for (const theme of THEMES) {
+for (const theme of THEMES) {
+  test(`the fixture in ${theme.name}`, async ({ page }) => {
+    await page.setViewportSize({ width: 400, height: 420 });
     await page.goto(fixture("appearance", `theme=${theme.id}`));
     await expect(page.locator(".app-frame")).toBeVisible();
     expect(await page.evaluate(() => document.documentElement.dataset.theme)).toBe(theme.id);
@@ -20,5 +20,5 @@ test("the fixture in each of the fourteen themes", async ({ page }) => {
       }),
     );
     await page.screenshot({ path: test.info().outputPath(`${theme.id}.png`), fullPage: true });
-  }
-});
+  });
+}
