@@ -76,7 +76,7 @@ test("every other entry closes the menu before its action", async ({ page }) => 
     ["Sign in to share", "sign in"],
     ["Quick add shortcut", "shortcut"],
     ["Keyboard shortcuts", "shortcuts"],
-  ]) {
+  ] as const) {
     await open(page);
     await item(page, label).click();
     await expect(menu(page), label).toHaveCount(0);
@@ -104,7 +104,7 @@ test.describe("the account row", () => {
     ["me=u-me&status=offline", "Me Myself", "Offline · Sign out", "sign out"],
     ["me=u-me&status=denied", "Me Myself", "No access · Sign out", "sign out"],
     ["me=u-me&status=online", "Me Myself", "Sign out", "sign out"],
-  ]) {
+  ] as const) {
     test(`${query}: ${label}`, async ({ page }) => {
       await page.goto(fixture("tabs-bar", query));
       await open(page);
