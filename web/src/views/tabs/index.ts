@@ -1,0 +1,11 @@
+export { WorkspaceTabBar } from "./WorkspaceTabBar";
+export type { WorkspaceTabBarProps } from "./WorkspaceTabBar";
+export { MoreWorkspacesPopover } from "./MoreWorkspacesPopover";
+export type { MoreWorkspacesPopoverProps, UnpinnedEntry } from "./MoreWorkspacesPopover";
+export { ColorDot } from "./ColorDot";
+export { SharedIcon, WorkspaceMarker } from "./WorkspaceMarker";
+export { isOwnWorkspace, workspaceMenuItems } from "./workspaceMenuItems";
+export type { WorkspaceMenuActions, WorkspaceMenuEntry } from "./workspaceMenuItems";
+export { showWorkspaceMenu } from "./showWorkspaceMenu";
+export { NO_WORKSPACE_PRESENCE, presenceTitle, presentIn } from "./presence";
+export type { PresentPerson, WorkspacePresence } from "./presence";
