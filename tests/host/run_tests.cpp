@@ -26,12 +26,14 @@ TEST(BuildManifest, AnswersWhatTheBuilderMadeOnItsOwnThread) {
 }
 
 TEST(BuildManifestDeathTest, AFailingBuilderWritesOneLineAndEndsWith101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(build_manifest([]() -> shell::Context { throw std::runtime_error("broken"); }),
               ::testing::ExitedWithCode(101),
               ::testing::Eq("creating the generated manifest failed\n"));
 }
 
 TEST(RunAppDeathTest, AnInsecureUpdateEndpointStopsBeforeTheLoop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run_app([] {
                 auto context = manifest::generated_context();
                 context.updater.endpoints = {"http://updates.tasklark.invalid/latest.json"};

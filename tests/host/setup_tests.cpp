@@ -162,7 +162,10 @@ TEST_F(SetupTest, AFailingIconStopsSetupAfterTheStates) {
   EXPECT_TRUE(app().tray_icons().empty());
 }
 
-TEST_F(SetupTest, StopsAtTheIconWhenTheManifestHasNone) {
+using SetupDeathTest = HostTest;
+
+TEST_F(SetupDeathTest, StopsAtTheIconWhenTheManifestHasNone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the runtime's workers are running
   auto context = manifest::generated_context();
   context.default_icon.reset();
   build(std::move(context));
