@@ -39,6 +39,16 @@ void on_activate(GtkMenuItem* widget, gpointer data) {
     menu.owner->settings().on_menu_event(*menu.app, MenuEvent{item.id});
 }
 
+// One entry; texts escape GTK's mnemonic character.
+GtkWidget* entry_widget(bool separator, bool check, const std::string& text, bool checked) {
+  if (separator) return gtk_separator_menu_item_new();
+  const std::string label = escape_mnemonic(text);
+  if (!check) return gtk_menu_item_new_with_mnemonic(label.c_str());
+  GtkWidget* widget = gtk_check_menu_item_new_with_mnemonic(label.c_str());
+  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), checked);
+  return widget;
+}
+
 // Runs a change on the main thread, where GTK lives.
 void on_main(GtkBackend& backend, std::function<void()> change) {
   if (backend.on_main_thread_impl())
@@ -95,21 +105,9 @@ Result<void> GtkBackend::create_menu_impl(detail::MenuData& menu) {
   record->menu = gtk_menu_new();
   g_object_ref_sink(record->menu);
   for (const auto& item : menu.items) {
-    GtkWidget* widget = nullptr;
     std::lock_guard guard(item->mutex);
-    const std::string label = escape_mnemonic(item->text);
-    switch (item->kind) {
-      case MenuItemKind::Separator:
-        widget = gtk_separator_menu_item_new();
-        break;
-      case MenuItemKind::Item:
-        widget = gtk_menu_item_new_with_mnemonic(label.c_str());
-        break;
-      case MenuItemKind::Check:
-        widget = gtk_check_menu_item_new_with_mnemonic(label.c_str());
-        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item->checked);
-        break;
-    }
+    GtkWidget* widget = entry_widget(item->kind == MenuItemKind::Separator,
+                                     item->kind == MenuItemKind::Check, item->text, item->checked);
     if (item->kind != MenuItemKind::Separator) {
       gtk_widget_set_sensitive(widget, item->enabled);
       g_signal_connect_data(
@@ -146,24 +144,10 @@ GtkWidget* build_popup(const std::vector<detail::PopupItem>& items, Popup* popup
   using Kind = detail::PopupItem::Kind;
   GtkWidget* menu = gtk_menu_new();
   for (const auto& item : items) {
-    GtkWidget* widget = nullptr;
-    const std::string label = escape_mnemonic(item.text);
-    switch (item.kind) {
-      case Kind::Separator:
-        widget = gtk_separator_menu_item_new();
-        break;
-      case Kind::Item:
-        widget = gtk_menu_item_new_with_mnemonic(label.c_str());
-        break;
-      case Kind::Check:
-        widget = gtk_check_menu_item_new_with_mnemonic(label.c_str());
-        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item.checked);
-        break;
-      case Kind::Submenu:
-        widget = gtk_menu_item_new_with_mnemonic(label.c_str());
-        gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), build_popup(item.items, popup));
-        break;
-    }
+    GtkWidget* widget = entry_widget(item.kind == Kind::Separator, item.kind == Kind::Check,
+                                     item.text, item.checked);
+    if (item.kind == Kind::Submenu)
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), build_popup(item.items, popup));
     if (item.kind != Kind::Separator) gtk_widget_set_sensitive(widget, item.enabled);
     if (item.kind == Kind::Item || item.kind == Kind::Check) {
       g_object_set_data_full(G_OBJECT(widget), "tasklark-id", g_strdup(item.id.c_str()), g_free);

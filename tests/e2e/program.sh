@@ -4,10 +4,9 @@
 # Usage: program.sh <tasklark> <output folder>
 set -uo pipefail
 program=$1
-out=$2
-rm -rf "$out" && mkdir -p "$out/home" "$out/data"
-export HOME=$out/home XDG_DATA_HOME=$out/data XDG_CONFIG_HOME=$out/home/.config
-unset XDG_RUNTIME_DIR
+# Each run has its own folder: other runs of the same build may be under way.
+out=$2/run-$$
+source "$(dirname "$0")/common.sh"
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   "$0" 2>"$1/stderr.txt" & pid=$!
   sleep 6

@@ -4,10 +4,9 @@
 # Usage: shell.sh <test host> <output folder>
 set -uo pipefail
 host=$1
-out=$2
-rm -rf "$out" && mkdir -p "$out/home" "$out/data"
-export HOME=$out/home XDG_DATA_HOME=$out/data XDG_CONFIG_HOME=$out/home/.config
-unset XDG_RUNTIME_DIR
+# Each run has its own folder: other runs of the same build may be under way.
+out=$2/run-$$
+source "$(dirname "$0")/common.sh"
 failures=0
 
 expect() { # file pattern
@@ -38,7 +37,7 @@ expect "$out/second.txt" 'count 2'
 session bash -c '
   "$0" hold >"$1/copy-a.txt" & a=$!
   "$0" hold >"$1/copy-b.txt" & b=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     grep -q ready "$1/copy-a.txt" 2>/dev/null && grep -q ready "$1/copy-b.txt" 2>/dev/null && break
     sleep 0.1
   done

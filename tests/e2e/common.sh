@@ -1,0 +1,7 @@
+# Sourced by the end-to-end scripts: a fresh output folder that is the test's home and data folders.
+# Needs $out.
+rm -rf "$out" && mkdir -p "$out/home" "$out/data"
+# Keep only the last few runs.
+ls -dt "$(dirname "$out")"/run-* 2>/dev/null | tail -n +6 | xargs -r rm -rf
+export HOME=$out/home XDG_DATA_HOME=$out/data XDG_CONFIG_HOME=$out/home/.config
+unset XDG_RUNTIME_DIR
