@@ -77,8 +77,7 @@ int finish_run(const shell::Result<int>& outcome) {
   const std::string& error = outcome.error();
   const bool in_setup = error.starts_with(SETUP_ERROR_PREFIX);
   const std::string message =
-      (in_setup ? "Failed to setup app: " : "error while running the tasklark application: ") +
-      error;
+      (in_setup ? "Failed to setup app: " : "running the application failed: ") + error;
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
   return 101;
@@ -88,7 +87,7 @@ void run_app(const ManifestBuilder& build) {
   shell::Builder builder = app_builder();
   shell::Context context = build_manifest(build);
   auto app = builder.build(std::move(context));
-  if (!app) fatal_stop("error while running the tasklark application: " + app.error());
+  if (!app) fatal_stop("running the application failed: " + app.error());
   std::exit(finish_run((*app)->run()));
 }
 

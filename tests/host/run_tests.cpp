@@ -40,7 +40,7 @@ TEST(RunAppDeathTest, AnInsecureUpdateEndpointStopsBeforeTheLoop) {
                 return context;
               }),
               ::testing::ExitedWithCode(101),
-              ::testing::Eq("error while running the tasklark application: The configured "
+              ::testing::Eq("running the application failed: The configured "
                             "updater endpoint must use a secure protocol like `https`.\n"));
 }
 
@@ -57,7 +57,7 @@ TEST(FinishRun, SaysWhatEndedTheRun) {
       {shell::fail("error encountered during setup hook: boom"), 101,
        "Failed to setup app: error encountered during setup hook: boom\n"},
       {shell::fail("cannot open display"), 101,
-       "error while running the tasklark application: cannot open display\n"},
+       "running the application failed: cannot open display\n"},
   };
   for (const auto& [result, status, written] : outcomes) {
     ::testing::internal::CaptureStderr();
