@@ -197,19 +197,21 @@ function TodoItemView(props: TodoItemProps) {
   const childProps = { ...props, isSubtodo: true, depth: depth + 1, parentId: id };
   const drawChild = (child: Todo) => <TodoItem key={child.id} {...childProps} todo={child} />;
 
-  const cardClasses = ["todo-card", "relative flex items-start gap-1 pr-1.5"];
+  // The stylesheet's state classes (a ghost's fixed position, a dragged block's display) sit in a layer
+  // below the utilities, so the utilities that would override them step aside in those states.
+  const cardClasses = ["todo-card", "flex items-start gap-1 pr-1.5 [&:not(.dragging)]:relative"];
   if (todo.done) cardClasses.push("is-done");
   if (people.length > 0) cardClasses.push("has-presence");
   if (dimmed) cardClasses.push("opacity-50");
   const firstPerson = people[0];
-  const checkClasses = ["check", "relative inline-flex items-center justify-center rounded-full"];
+  const checkClasses = ["check"];
   if (todo.done) checkClasses.push("is-done");
   if (todo.priority !== undefined) checkClasses.push("has-priority");
 
   return (
     <div
       ref={blockRef}
-      class="todo-item relative flex flex-col gap-1.5"
+      class="todo-item flex-col gap-1.5 [&:not(.drag-hidden)]:flex"
       data-id={id}
       data-depth={depth}
       data-parent-id={parentId ?? undefined}

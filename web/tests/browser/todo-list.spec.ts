@@ -1,0 +1,328 @@
+import { expect, test } from "@playwright/test";
+import type { Page } from "@playwright/test";
+import { card, focusedId, openList, storedOutline, textField, todo } from "./fixtures/todo-helpers";
+
+const abc = [
+  { name: "TODO", todos: [todo(1, "a", { subtodos: [todo(11, "a1")] }), todo(2, "b"), todo(3, "c")] },
+];
+
+async function box(page: Page, selector: string) {
+  const found = await page.locator(selector).first().boundingBox();
+  if (!found) throw new Error(`no box for ${selector}`);
+  return found;
+}
+
+/** Presses the drag handle of a to-do and leaves the mouse button down. */
+async function grab(page: Page, id: number) {
+  const handle = await box(page, `[data-id="${id}"] > .todo-card [title="Drag to reorder"]`);
+  await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+  await page.mouse.down();
+}
+
+const dragLeftovers = (page: Page) =>
+  page.evaluate(() => ({
+    ghosts: document.querySelectorAll(".dragging").length,
+    indicators: document.querySelectorAll(".drop-indicator").length,
+    hidden: document.querySelectorAll(".drag-hidden").length,
+    parents: document.querySelectorAll(".drop-parent").length,
+    newRow: (document.querySelector(".add-todo-help") as HTMLElement | null)?.style.visibility ?? "",
+  }));
+interface Played {
+  id: string | null;
+  duration: number;
+  delay: number;
+}
+
+/** Records every script animation from page start: the block's id, duration and delay. */
+async function recordAnimations(page: Page) {
+  await page.addInitScript(() => {
+    const played: Played[] = [];
+    (window as unknown as { __played: Played[] }).__played = played;
+    const animate = Element.prototype.animate;
+    Element.prototype.animate = function (this: Element, keyframes, options) {
+      const timing = typeof options === "object" ? options : { duration: options };
+      played.push({
+        id: this.getAttribute("data-id"),
+        duration: Number(timing?.duration ?? 0),
+        delay: Number(timing?.delay ?? 0),
+      });
+      return animate.call(this, keyframes, options);
+    };
+  });
+  return {
+    played: () => page.evaluate(() => (window as unknown as { __played: Played[] }).__played),
+    clear: () =>
+      page.evaluate(() => void ((window as unknown as { __played: Played[] }).__played.length = 0)),
+  };
+}
+
+const clean = { ghosts: 0, indicators: 0, hidden: 0, parents: 0, newRow: "" };
+
+test.describe("drag and drop", () => {
+  test("dropping 10 px right of the root edge just below a to-do nests under it", async ({ page }) => {
+    await openList(page, { workspaces: abc, editMode: true });
+    const b = await box(page, '[data-id="2"] > .todo-card');
+    await grab(page, 3);
+    await expect(page.locator(".dragging")).toHaveCount(1);
+    await expect(page.locator('[data-id="3"]')).toHaveClass(/drag-hidden/);
+    // Out of the layout, and its floating copy follows the pointer.
+    await expect(page.locator('[data-id="3"]')).toBeHidden();
+    await expect(page.locator(".add-todo-help")).toBeHidden();
+    await page.mouse.move(b.x + 9, b.y + b.height / 2 + 4, { steps: 4 });
+    const atEdge = await box(page, ".drop-indicator");
+    await expect(card(page, 2)).not.toHaveClass(/drop-parent/);
+    await page.mouse.move(b.x + 10, b.y + b.height / 2 + 4, { steps: 2 });
+    await expect(card(page, 2)).toHaveClass(/drop-parent/);
+    const nested = await box(page, ".drop-indicator");
+    const ghost = await box(page, ".dragging");
+    expect(Math.abs(ghost.y + ghost.height / 2 - (b.y + b.height / 2 + 4))).toBeLessThan(8);
+    expect(Math.round(nested.x - atEdge.x)).toBe(20);
+    await page.mouse.up();
+    expect(await dragLeftovers(page)).toEqual(clean);
+    await expect.poll(() => storedOutline(page)).toBe("a[a1],b[c]");
+  });
+
+  test("dragging up between to-dos reorders them at root level", async ({ page }) => {
+    await openList(page, { workspaces: abc, editMode: true });
+    const a = await box(page, '[data-id="1"] > .todo-card');
+    await grab(page, 3);
+    // Above a's middle: before a, the only place there.
+    await page.mouse.move(a.x + 200, a.y + 4, { steps: 5 });
+    await page.mouse.up();
+    await expect.poll(() => storedOutline(page)).toBe("c,a[a1],b");
+    // The dropped to-do starts from where the ghost was.
+    const moving = await page.evaluate(
+      () =>
+        document
+          .querySelector('[data-id="3"]')
+          ?.getAnimations()
+          .map((animation) => animation.effect?.getTiming().duration) ?? [],
+    );
+    expect(moving).toEqual([420]);
+  });
+
+  test("Escape and a window that loses focus end a drag without moving anything", async ({ page }) => {
+    await openList(page, { workspaces: abc, editMode: true });
+    for (const end of ["escape", "blur"] as const) {
+      await grab(page, 1);
+      // Measured with the dragged subtree out of the layout.
+      const b = await box(page, '[data-id="2"] > .todo-card');
+      await page.mouse.move(b.x + 40, b.y + b.height / 2 + 4, { steps: 3 });
+      await expect(card(page, 2)).toHaveClass(/drop-parent/);
+      if (end === "escape") await page.keyboard.press("Escape");
+      else await page.evaluate(() => window.dispatchEvent(new Event("blur")));
+      expect(await dragLeftovers(page)).toEqual(clean);
+      await page.mouse.move(b.x + 40, b.y + 2, { steps: 2 });
+      await page.mouse.up();
+      expect(await storedOutline(page)).toBe("a[a1],b,c");
+    }
+  });
+
+  test("holding the pointer near the bottom edge scrolls the list and the line follows", async ({ page }) => {
+    const many = Array.from({ length: 30 }, (_, i) => todo(i + 1, `todo ${i + 1}`));
+    await openList(page, { workspaces: [{ name: "TODO", todos: many }], editMode: true });
+    const list = await box(page, "#todo-list");
+    await grab(page, 1);
+    await page.mouse.move(list.x + 12, list.y + list.height - 20, { steps: 4 });
+    await expect.poll(() => page.locator("#todo-list").evaluate((el) => el.scrollTop)).toBeGreaterThan(40);
+    await page.mouse.move(list.x + 12, list.y + list.height / 2, { steps: 2 });
+    const stopped = await page.locator("#todo-list").evaluate((el) => el.scrollTop);
+    await page.waitForTimeout(150);
+    expect(await page.locator("#todo-list").evaluate((el) => el.scrollTop)).toBe(stopped);
+    await page.mouse.up();
+    const order = (await storedOutline(page)).split(",");
+    expect(order.indexOf("todo 1")).toBeGreaterThan(5);
+  });
+
+  test("the handle is offered only in edit mode, outside Show all and outside a search", async ({ page }) => {
+    await openList(page, { workspaces: abc, editMode: true, search: "a" });
+    await expect(page.locator('[title="Drag to reorder"]')).toHaveCount(0);
+    await expect(card(page, 2)).toHaveCount(0);
+    await page.keyboard.press("Alt+e");
+    await expect(page.locator('[title="Drag to reorder"]')).toHaveCount(0);
+  });
+});
+
+test.describe("layout", () => {
+  test("a first draw fades the to-dos in top first, 28 ms apart, none later than 280 ms", async ({
+    page,
+  }) => {
+    const recorder = await recordAnimations(page);
+    const many = Array.from({ length: 14 }, (_, i) => todo(i + 1, `t${i + 1}`));
+    await openList(page, { workspaces: [{ name: "TODO", todos: many }] });
+    const played = await recorder.played();
+    expect(played.map((p) => p.id)).toEqual(many.map((t) => String(t.id)));
+    expect(played.map((p) => p.delay)).toEqual([
+      0, 28, 56, 84, 112, 140, 168, 196, 224, 252, 280, 280, 280, 280,
+    ]);
+    expect(new Set(played.map((p) => p.duration))).toEqual(new Set([360]));
+  });
+
+  test("a tick slides the to-do into the open Completed group while the others close up", async ({
+    page,
+  }) => {
+    const recorder = await recordAnimations(page);
+    await openList(page, {
+      workspaces: [{ name: "TODO", todos: [todo(1, "a"), todo(2, "b"), todo(3, "done", { done: true })] }],
+      expanded: [0],
+      celebrations: false,
+    });
+    await recorder.clear();
+    await card(page, 1).locator(".check-btn").click();
+    await expect.poll(() => storedOutline(page)).toBe("b,done x,a x");
+    const played = await recorder.played();
+    // The check mark's pop, then the moves: a down into the group, b up, the header and "done" up.
+    expect(played.filter((p) => p.duration === 420).map((p) => p.id)).toEqual(["2", null, "3", "1"]);
+  });
+
+  test("under reduced motion a tick changes the list at once", async ({ page }) => {
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    const recorder = await recordAnimations(page);
+    await openList(page, {
+      workspaces: [{ name: "TODO", todos: [todo(1, "a"), todo(2, "b")] }],
+      expanded: [0],
+    });
+    await card(page, 1).locator(".check-btn").click();
+    await expect.poll(() => storedOutline(page)).toBe("b,a x");
+    expect(await recorder.played()).toEqual([]);
+  });
+
+  test("done sub-to-dos at the end sit behind a closed Completed header", async ({ page }) => {
+    await openList(page, {
+      workspaces: [
+        {
+          name: "TODO",
+          todos: [
+            todo(1, "p", {
+              subtodos: [todo(2, "open"), todo(3, "d1", { done: true }), todo(4, "d2", { done: true })],
+            }),
+          ],
+        },
+      ],
+    });
+    const header = page.locator('[data-id="1"] .subtodos .completed-header');
+    await expect(header).toContainText("Completed");
+    await expect(header).toContainText("2");
+    await expect(page.locator('[data-id="3"]')).toHaveCount(0);
+    const trash = header.locator('[title="Delete completed subtodos"]');
+    await expect(trash).toHaveCSS("opacity", "0");
+    await header.getByTitle("Show completed todos").click();
+    await expect(page.locator('[data-id="3"]')).toBeVisible();
+    await page.keyboard.press("Alt+e");
+    await expect(trash).toHaveCSS("opacity", "1");
+    await trash.click();
+    await expect.poll(() => storedOutline(page)).toBe("p[open]");
+  });
+
+  test("Show all: the workspace stripe, no handle, and Enter adds nothing", async ({ page }) => {
+    await openList(page, {
+      workspaces: [
+        { name: "A", color: "#f87171", todos: [todo(1, "a")] },
+        { name: "B", todos: [todo(2, "b")] },
+      ],
+      showAll: true,
+      editMode: true,
+    });
+    await expect(card(page, 1).locator(".todo-stripe")).toHaveCount(1);
+    await expect(card(page, 2).locator(".todo-stripe")).toHaveCount(0);
+    expect(await card(page, 1).evaluate((el) => el.style.getPropertyValue("--accent"))).toBe("var(--ws-0)");
+    await expect(page.locator('[title="Drag to reorder"]')).toHaveCount(0);
+    await expect(page.locator(".add-todo-help")).toHaveCount(0);
+    await textField(page, 1).click();
+    await page.keyboard.press("Enter");
+    await page.waitForTimeout(50);
+    await expect(page.locator(".todo-item")).toHaveCount(2);
+  });
+
+  test("a search dims the context, expands everything and forms no Completed group", async ({ page }) => {
+    await openList(page, {
+      workspaces: [
+        {
+          name: "TODO",
+          todos: [
+            todo(1, "parent", { subtodos: [todo(2, "milk"), todo(3, "bread", { done: true })] }),
+            todo(4, "x"),
+          ],
+        },
+      ],
+      collapsed: [1],
+      search: "milk",
+    });
+    await expect(card(page, 1)).toHaveClass(/opacity-50/);
+    await expect(card(page, 2)).not.toHaveClass(/opacity-50/);
+    await expect(page.locator(".completed-header")).toHaveCount(0);
+    await expect(page.locator('[data-id="4"]')).toHaveCount(0);
+  });
+});
+
+test.describe("empty views", () => {
+  const titles = [
+    "A fresh start",
+    "Nothing to do… yet",
+    "Clear skies ahead",
+    "All quiet here",
+    "Your list is empty",
+  ];
+
+  test("an empty workspace greets and adds a to-do with its button or Enter", async ({ page }) => {
+    await openList(page, {});
+    const title = await page.locator("#todo-list .font-semibold").first().textContent();
+    expect(titles).toContain(title);
+    await expect(page.locator("#todo-list svg .empty-float")).toHaveCount(1);
+    await page.getByRole("button", { name: /New todo/ }).click();
+    await expect(page.locator(".todo-item")).toHaveCount(1);
+    await expect.poll(() => focusedId(page)).not.toBeNull();
+    await page.keyboard.press("Backspace");
+    await expect(page.locator(".todo-item")).toHaveCount(0);
+    await page.locator("#todo-list").focus();
+    await page.keyboard.press("Enter");
+    await expect(page.locator(".todo-item")).toHaveCount(1);
+  });
+
+  test("Show all with nothing in it says so and offers no button", async ({ page }) => {
+    await openList(page, { showAll: true });
+    await expect(page.getByText("No todos anywhere")).toBeVisible();
+    await expect(page.getByText("Pick a workspace to start adding todos.")).toBeVisible();
+    await expect(page.getByRole("button")).toHaveCount(0);
+  });
+
+  test("a search without results shows the query in curly quotes", async ({ page }) => {
+    await openList(page, { workspaces: abc, search: "zebra" });
+    await expect(page.getByText("No todos match")).toBeVisible();
+    await expect(page.getByText("“zebra”")).toBeVisible();
+  });
+});
+
+test("screenshot: nesting, chips, a done group and a drag in progress", async ({ page }) => {
+  await openList(page, {
+    workspaces: [
+      {
+        name: "TODO",
+        todos: [
+          todo(1, "Plan the trip", {
+            priority: 3,
+            tags: ["travel"],
+            subtodos: [
+              todo(11, "Book flights", { recur: "weekly" }),
+              todo(12, "Pack", { subtodos: [todo(121, "Charger"), todo(122, "Passport", { done: true })] }),
+            ],
+          }),
+          todo(2, "Call mum", { tags: ["family"], priority: 2 }),
+          todo(3, "Water plants", { recur: "daily" }),
+          todo(4, "Old thing", { done: true }),
+          todo(5, "Paid rent", { done: true, tags: ["home"] }),
+        ],
+      },
+    ],
+    expanded: [0, 12],
+  });
+  await page.waitForTimeout(600);
+  await page.screenshot({ path: "test-results/todo-list.png" });
+  await page.keyboard.press("Alt+e");
+  await page.waitForTimeout(300);
+  const b = await box(page, '[data-id="2"] > .todo-card');
+  await grab(page, 3);
+  await page.mouse.move(b.x + 40, b.y + b.height / 2 + 6, { steps: 4 });
+  await page.screenshot({ path: "test-results/todo-list-drag.png" });
+  await page.mouse.up();
+});
