@@ -2,6 +2,7 @@ import { defineConfig } from "@playwright/test";
 
 // Several runs can share the machine: each picks its own pair of ports with TASKLARK_TEST_PORT.
 const port = Number(process.env.TASKLARK_TEST_PORT ?? 4173);
+const fixturesDir = `dist-fixtures/${port}`;
 
 // Debian's Chromium, never a downloaded browser. The flags keep it off this machine's closed network.
 export default defineConfig({
@@ -30,8 +31,8 @@ export default defineConfig({
       ],
     },
   },
-  // The built page (as the host serves it) and, for view fixtures under tests/browser/fixtures/, the
-  // development server, which serves any page of the tree from source.
+  // The built page (as the host serves it) and the view fixtures of tests/browser/fixtures/, built
+  // afresh for every run so that they load at once.
   webServer: [
     {
       command: `npx vite preview --host 127.0.0.1 --port ${port} --strictPort --bypass-lock`,
@@ -40,10 +41,13 @@ export default defineConfig({
       timeout: 60_000,
     },
     {
-      command: `npx vite --host 127.0.0.1 --port ${port + 1} --strictPort --bypass-lock`,
+      command:
+        `npx vite build -c vite.fixtures.config.ts --outDir ${fixturesDir} && ` +
+        `npx vite preview -c vite.fixtures.config.ts --outDir ${fixturesDir} ` +
+        `--host 127.0.0.1 --port ${port + 1} --strictPort --bypass-lock`,
       url: `http://127.0.0.1:${port + 1}/tests/browser/fixtures/shell.html`,
       reuseExistingServer: false,
-      timeout: 60_000,
+      timeout: 120_000,
     },
   ],
 });

@@ -1,4 +1,4 @@
-// Addresses of the view fixtures, served from source by the development server (see playwright.config.ts).
+// Addresses of the view fixtures, built and served for each run (see playwright.config.ts).
 const port = Number(process.env.TASKLARK_TEST_PORT ?? 4173) + 1;
 
 export const fixture = (name: string, query = "") =>
