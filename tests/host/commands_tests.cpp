@@ -36,6 +36,8 @@ struct Rejection {
   std::string error;
 };
 
+void PrintTo(const Rejection& r, std::ostream* out) { *out << r.name << " " << r.args.dump(); }
+
 class BridgeErrors : public CommandTest, public ::testing::WithParamInterface<Rejection> {};
 
 TEST_P(BridgeErrors, AnswerTheirTextAndChangeNothing) {
@@ -110,6 +112,8 @@ struct MenuChange {
   bool checked;
 };
 
+void PrintTo(const MenuChange& c, std::ostream* out) { *out << c.name << " " << c.value; }
+
 class MenuCommands : public CommandTest, public ::testing::WithParamInterface<MenuChange> {};
 
 TEST_P(MenuCommands, ChangeTheirEntry) {
@@ -150,6 +154,10 @@ struct UpdateCase {
   bool has_update;
   bool icon_present;
 };
+
+void PrintTo(const UpdateCase& c, std::ostream* out) {
+  *out << "hasUpdate " << c.has_update << (c.icon_present ? " with icon" : " without icon");
+}
 
 class UpdateState : public CommandTest, public ::testing::WithParamInterface<UpdateCase> {};
 

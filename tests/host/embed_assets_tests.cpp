@@ -83,6 +83,8 @@ struct Broken {
   std::string reason;
 };
 
+void PrintTo(const Broken& b, std::ostream* out) { *out << b.name; }
+
 class EmbedAssetsRefuses : public EmbedAssets, public ::testing::WithParamInterface<Broken> {};
 
 TEST_P(EmbedAssetsRefuses, APageBuildOfAnotherShape) {

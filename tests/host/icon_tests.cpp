@@ -11,6 +11,8 @@ struct SizeCase {
   std::uint32_t loaded;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << "reported " << c.reported; }
+
 class IconSize : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(IconSize, FollowsWhatTheSystemReports) {

@@ -123,6 +123,8 @@ struct SetupFailure {
   std::string target;
 };
 
+void PrintTo(const SetupFailure& f, std::ostream* out) { *out << f.op << " " << f.target; }
+
 class SetupFailureTest : public HostTest, public ::testing::WithParamInterface<SetupFailure> {};
 
 TEST_P(SetupFailureTest, StopsTheProgramWithoutAnIcon) {

@@ -23,6 +23,8 @@ struct Call {
   bool allowed;
 };
 
+void PrintTo(const Call& c, std::ostream* out) { *out << c.op << " from " << c.origin; }
+
 class PermissionTable : public ::testing::TestWithParam<Call> {};
 
 TEST_P(PermissionTable, GivesTheFourWindowsTheSameRights) {
@@ -91,6 +93,8 @@ struct Lookup {
   bool found;
   std::string type_prefix;
 };
+
+void PrintTo(const Lookup& l, std::ostream* out) { *out << l.path; }
 
 class AssetLookup : public ::testing::TestWithParam<Lookup> {};
 
