@@ -3,9 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TASKLARK_BUILD_DIR:-$root/build}
-"$root/tools/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+"$root/tools/build.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "No display found: starting a virtual one (Xvfb on :99). Nothing will be visible on screen."

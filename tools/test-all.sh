@@ -3,8 +3,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TASKLARK_BUILD_DIR:-$root/build}
-"$root/tools/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+"$root/tools/build.sh"
 cd "$build"
 ctest --output-on-failure --timeout 1200
