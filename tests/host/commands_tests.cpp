@@ -230,12 +230,15 @@ TEST_F(CommandTest, SkipTaskbarSetsTheMainWindowsFlag) {
   EXPECT_EQ(command("set_skip_taskbar", {{"skip", true}}), err("the window manager refused"));
 }
 
-TEST_F(CommandTest, SkipTaskbarWithoutMainWindowIsWindowNotFound) {
-  shell::WindowSettings quickadd;
-  quickadd.label = "quickadd";
-  ASSERT_TRUE(app().create_window(quickadd).ok());
-  ASSERT_TRUE(fake().request_close("main"));
+using NoMainWindow = HostTest;
+
+TEST_F(NoMainWindow, SkipTaskbarAnswersWindowNotFound) {
+  auto context = manifest::generated_context();
+  context.windows[0].label = "quickadd";
+  build(std::move(context));
+  ASSERT_TRUE(fake().start().ok());
   EXPECT_EQ(command("set_skip_taskbar", {{"skip", true}}, "quickadd"), err("window not found"));
+  EXPECT_FALSE(fake().window("quickadd")->skip_taskbar);
 }
 
 TEST_F(CommandTest, VersionsArriveAsOneStringOfTheStoredNotes) {

@@ -112,10 +112,17 @@ TEST_F(SetupTest, FindsTheMainWindowAndIconOnlyOnceTheyExist) {
   EXPECT_EQ(main_window(app())->label(), "main");
   EXPECT_TRUE(main_tray(app()).has_value());
 
-  EXPECT_TRUE(fake().request_close("main"));  // nothing prevents it yet
-  EXPECT_FALSE(main_window(app()).has_value());
   ASSERT_TRUE(app().remove_tray_by_id("main").ok());
   EXPECT_FALSE(main_tray(app()).has_value());
+}
+
+TEST_F(SetupTest, FindsNoMainWindowAmongOtherWindows) {
+  auto context = manifest::generated_context();
+  context.windows[0].label = "quickadd";
+  build(std::move(context));
+  ASSERT_TRUE(fake().start().ok());
+  EXPECT_FALSE(main_window(app()).has_value());
+  EXPECT_TRUE(main_tray(app()).has_value()) << "setup does not need the window";
 }
 
 struct SetupFailure {
