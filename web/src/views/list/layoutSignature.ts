@@ -1,5 +1,9 @@
 import type { Todo } from "../../store/types";
 
+// Unchanged subtrees keep their identity between list versions, so their part of the signature is kept
+// per collapsed set and to-do; typing then rebuilds only the path to the edited to-do.
+const cache = new WeakMap<ReadonlySet<number>, WeakMap<Todo, string>>();
+
 /**
  * A text that changes exactly when the list's drawn layout does: order, nesting, done flags, collapsing
  * and open Completed groups. Edits of text or fields, and anything inside a collapsed subtree, leave it.
@@ -9,19 +13,19 @@ export function layoutSignature(
   collapsedTodos: ReadonlySet<number>,
   expandedCompleted: ReadonlySet<number>,
 ): string {
-  const parts: string[] = [[...expandedCompleted].join(","), "|"];
-  const walk = (list: readonly Todo[]): void => {
-    for (const todo of list) {
-      parts.push(String(todo.id));
-      if (todo.done) parts.push("x");
-      if (todo.subtodos.length > 0 && !collapsedTodos.has(todo.id)) {
-        parts.push("[");
-        walk(todo.subtodos);
-        parts.push("]");
-      }
-      parts.push(",");
+  let parts = cache.get(collapsedTodos);
+  if (!parts) cache.set(collapsedTodos, (parts = new WeakMap()));
+  const known = parts;
+  const part = (todo: Todo): string => {
+    let text = known.get(todo);
+    if (text === undefined) {
+      text = `${todo.id}${todo.done ? "x" : ""}`;
+      if (todo.subtodos.length > 0 && !collapsedTodos.has(todo.id))
+        text += `[${todo.subtodos.map(part).join("")}]`;
+      text += ",";
+      known.set(todo, text);
     }
+    return text;
   };
-  walk(todos);
-  return parts.join("");
+  return `${[...expandedCompleted].join(",")}|${todos.map(part).join("")}`;
 }
