@@ -1,9 +1,9 @@
 import { useCallback, useRef, useState } from "preact/hooks";
 import { ROOT_COMPLETED_GROUP, completedGroupKey } from "../../store/tree";
 import type { Todo } from "../../store/types";
-import type { TodoFields } from "../../syntax/fields";
 import { CompletedGroupHeader } from "../todo/CompletedGroupHeader";
 import { TodoItem } from "../todo/TodoItem";
+import type { TodoItemProps } from "../todo/TodoItem";
 import { EmptyListView } from "./EmptyListView";
 import { layoutSignature } from "./layoutSignature";
 import { NewTodoRow } from "./NewTodoRow";
@@ -11,34 +11,39 @@ import { rootLayout } from "./rootLayout";
 import { useLayoutAnimation } from "./useLayoutAnimation";
 import { useTodoDrag } from "./useTodoDrag";
 
-export interface TodoListProps {
+/** What the list passes on to every root to-do unchanged. */
+type PassedOn = Pick<
+  TodoItemProps,
+  | "isShowingAllTodos"
+  | "collapsedTodos"
+  | "expandedCompleted"
+  | "searchMatches"
+  | "historyGen"
+  | "multilineTodos"
+  | "editMode"
+  | "celebrations"
+  | "onToggleDone"
+  | "onUpdateText"
+  | "onUpdateFields"
+  | "onTagClick"
+  | "onDelete"
+  | "onAddAfter"
+  | "onAddRootAfter"
+  | "onAddSubtodo"
+  | "onToggleCollapse"
+  | "onToggleCompletedGroup"
+  | "onDeleteAllCompleted"
+  | "onDeleteCompletedSubtodos"
+  | "onDiscardEmpty"
+>;
+
+export interface TodoListProps extends PassedOn {
   /** The root to-dos to draw; the shown tree while a search is active. */
   readonly todos: readonly Todo[];
-  readonly isShowingAllTodos: boolean;
-  readonly collapsedTodos: ReadonlySet<number>;
-  readonly expandedCompleted: ReadonlySet<number>;
-  readonly searchMatches?: ReadonlySet<number> | undefined;
   /** Present only while the search is open and its query is not blank. */
   readonly searchQuery?: string | undefined;
   readonly onAddTodo: () => void;
   readonly onMoveTodo: (id: number, parentId: number | null, index: number) => void;
-  readonly onDeleteAllCompleted: () => void;
-  readonly onToggleCompletedGroup: (id: number) => void;
-  readonly historyGen: number;
-  readonly multilineTodos: boolean;
-  readonly editMode: boolean;
-  readonly celebrations: boolean;
-  readonly onToggleDone: (id: number) => void;
-  readonly onUpdateText: (id: number, text: string) => void;
-  readonly onUpdateFields: (id: number, fields: TodoFields, historyKey?: string) => void;
-  readonly onTagClick?: ((tag: string) => void) | undefined;
-  readonly onDelete: (id: number) => void;
-  readonly onAddAfter: (id: number) => void;
-  readonly onAddRootAfter: (id: number) => void;
-  readonly onAddSubtodo: (id: number) => void;
-  readonly onToggleCollapse: (id: number) => void;
-  readonly onDeleteCompletedSubtodos: (id: number) => void;
-  readonly onDiscardEmpty?: ((id: number, focusTargetId: number | null) => void) | undefined;
 }
 
 /** The scrolling body of the main window: the to-dos, the "New todo" row, the root Completed group. */
