@@ -75,8 +75,12 @@ TEST_P(EchoBox, HoldsMovesWithin19PixelsOnBothAxes) {
 INSTANTIATE_TEST_SUITE_P(Around100And200, EchoBox,
                          ::testing::Values(EchoCase{{100, 200}, true}, EchoCase{{119, 181}, true},
                                            EchoCase{{81, 219}, true}, EchoCase{{120, 200}, false},
-                                           EchoCase{{100, 180}, false},
-                                           EchoCase{{80, 220}, false}));
+                                           EchoCase{{100, 180}, false}, EchoCase{{80, 220}, false}),
+                         [](const auto& info) {
+                           const EchoCase& c = info.param;
+                           return (c.inside ? "Inside" : "Outside") + std::to_string(c.moved.x) +
+                                  "_" + std::to_string(c.moved.y);
+                         });
 
 }  // namespace
 }  // namespace tasklark::host
