@@ -1,0 +1,2 @@
+export { SearchBar } from "./SearchBar";
+export type { SearchBarProps } from "./SearchBar";

@@ -1,0 +1,429 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { THEME_ACCENT, workspaceAccent, rainConfetti } from "../../appearance";
+import { countProgress, QUICK_ADD_SHORTCUT_KEY, TodoStore, defaultStorage, useTodoStore } from "../../store";
+import type { Todo } from "../../store";
+import { computeSearchResult, isSearchActive, visibleTodos } from "../../syntax/search";
+import type { SearchResult } from "../../syntax/search";
+import { NO_PRESENCE, NO_SHARING, PresenceContext, SharingContext } from "../../sync/presence";
+import { ModalDialog } from "../../views/dialogs";
+import type { ModalConfig } from "../../views/dialogs";
+import { TodoList } from "../../views/list/TodoList";
+import { useStoredSettings } from "../../views/menus";
+import { SearchBar } from "../../views/search";
+import { NO_WORKSPACE_PRESENCE, WorkspaceTabBar } from "../../views/tabs";
+import { showThemesWindow } from "../themes";
+import { CHEER_TOAST_MS, RAIN_PIECES, pickCheer, shouldCelebrate } from "./celebration";
+import type { ProgressObservation } from "./celebration";
+import { focusEntries, focusPlace, focusTodoInput, todoIdOf } from "./focusRoutines";
+import { EMPTY_FOCUS_MEMO, deleteFocusTarget, rememberFocus, topLevelAncestor } from "./focusTargets";
+import { MainWindow } from "./MainWindow";
+import { createSecondaryWindows } from "./secondaryWindows";
+import { TitleBar } from "./TitleBar";
+import { listenToTray } from "./trayEvents";
+import { NO_UPDATES, type MainWindowUpdates } from "./updates";
+import { useMainWindow } from "./useMainWindow";
+import { decideWindowKey } from "./windowKeys";
+import { workspaceDisplayOrder } from "../../store";
+import { deleteWorkspaceDialog, editWorkspaceDialog, newWorkspaceDialog } from "./workspaceDialogs";
+import type { WorkspaceCommandContext } from "./workspaceDialogs";
+
+export const DUE_RESET_INTERVAL_MS = 60_000;
+const DEFAULT_QUICK_ADD_SHORTCUT = "Super+Shift+Q";
+
+export interface AppProps {
+  /** Tests hand in their own; the page makes one over local storage. */
+  readonly createStore?: () => TodoStore;
+  readonly createWindow?: () => MainWindow;
+  readonly updates?: MainWindowUpdates;
+}
+
+interface CheerToast {
+  readonly key: number;
+  readonly text: string;
+}
+
+const noop = () => {};
+
+// Nobody is signed in and nothing is shared until the sync pieces stand.
+const LOCAL_ONLY: WorkspaceCommandContext = {
+  account: null,
+  names: new Map(),
+  engine: null,
+  notifySyncError: noop,
+};
+
+function storedQuickAddShortcut(): string {
+  try {
+    return defaultStorage().getItem(QUICK_ADD_SHORTCUT_KEY) || DEFAULT_QUICK_ADD_SHORTCUT;
+  } catch {
+    return DEFAULT_QUICK_ADD_SHORTCUT;
+  }
+}
+
+/**
+ * The search result is computed when a search becomes active and again when the query or the view
+ * changes; edits to the to-dos do not recompute it, so a to-do that stops matching stays in view.
+ */
+function useSearchResult(active: boolean, query: string, viewKey: number, todos: readonly Todo[]) {
+  const cache = useRef<{ key: string; result: SearchResult } | null>(null);
+  if (!active) {
+    cache.current = null;
+    return null;
+  }
+  const key = `${viewKey}\u0000${query}`;
+  if (cache.current?.key !== key) cache.current = { key, result: computeSearchResult(todos, query) };
+  return cache.current.result;
+}
+
+/** The main window's root view. */
+export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProps) {
+  const s = useTodoStore(createStore);
+  const { store } = s;
+  const [mainWindow, win] = useMainWindow(createWindow);
+  const [settings, toggleSetting] = useStoredSettings();
+  const [editMode, setEditMode] = useState(false);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [query, setQuery] = useState("");
+  const [ellipsisOpen, setEllipsisOpen] = useState(false);
+  const [modal, setModal] = useState<ModalConfig | null>(null);
+  const [quickAddShortcut] = useState(storedQuickAddShortcut);
+  const [cheer, setCheer] = useState<CheerToast | null>(null);
+  const focusMemo = useRef(EMPTY_FOCUS_MEMO);
+  const searchField = useRef<HTMLInputElement>(null);
+
+  const dialogOpen = modal !== null;
+  const viewKey = s.isShowingAllTodos ? -1 : s.currentWorkspaceIndex;
+  const searching = isSearchActive(searchOpen, query);
+  const searchResult = useSearchResult(searching, query, viewKey, s.currentTodos);
+  const progress = useMemo(() => countProgress(s.currentTodos), [s.currentTodos]);
+
+  // What the window-wide listeners read when a key arrives, rather than what an earlier draw saw.
+  const latest = useRef({ dialogOpen, searchOpen, searchResult });
+  latest.current = { dialogOpen, searchOpen, searchResult };
+
+  // Window
+
+  useEffect(() => {
+    void mainWindow.start({
+      openWhatsNew: (since) => updates.openChangelog(since),
+      runUpdateCheck: updates.runUpdateCheck,
+    });
+  }, [mainWindow, updates]);
+
+  const openChangelog = useCallback(() => {
+    void mainWindow.expand().catch(noop);
+    updates.openChangelog();
+  }, [mainWindow, updates]);
+
+  useEffect(
+    () =>
+      listenToTray({
+        "tray-toggle-pin": () => void mainWindow.togglePin().catch(noop),
+        "tray-toggle-collapse": () => void mainWindow.toggleCollapse(1).catch(noop),
+        "tray-check-updates": () => void updates.runUpdateCheck().catch(noop),
+        "tray-perform-update": updates.startUpdate,
+        "tray-show-changelog": openChangelog,
+        "tray-toggle-autostart": () => void mainWindow.toggleAutostart().catch(noop),
+        "tray-blink": () => mainWindow.blink(),
+        "tray-reset-position": () => void mainWindow.afterTrayReset().catch(noop),
+      }),
+    [mainWindow, updates, openChangelog],
+  );
+
+  // A dialog cannot be seen or answered in the pill: whatever raises one expands the window first.
+  useEffect(() => {
+    if (dialogOpen) void mainWindow.expand().catch(noop);
+  }, [dialogOpen, mainWindow]);
+
+  // Accent
+
+  const currentColor = s.workspaces[s.currentWorkspaceIndex]?.color;
+  const accent = s.isShowingAllTodos ? THEME_ACCENT : workspaceAccent(currentColor);
+  useEffect(() => {
+    document.documentElement.style.setProperty("--accent", accent);
+  }, [accent]);
+
+  // Secondary windows, due repeating to-dos
+
+  useEffect(() => {
+    createSecondaryWindows();
+    store.resetDueRecurring();
+    const timer = setInterval(() => store.resetDueRecurring(), DUE_RESET_INTERVAL_MS);
+    const onFocus = () => store.resetDueRecurring();
+    window.addEventListener("focus", onFocus);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener("focus", onFocus);
+    };
+  }, [store]);
+
+  // Celebration
+
+  const observed = useRef<ProgressObservation | null>(null);
+  useEffect(() => {
+    const next = { viewKey, done: progress.done, total: progress.total };
+    const celebrate = shouldCelebrate(observed.current, next, settings.celebrations);
+    observed.current = next;
+    if (!celebrate) return;
+    rainConfetti(RAIN_PIECES);
+    setCheer({ key: Date.now(), text: pickCheer(Math.random()) });
+  }, [viewKey, progress.done, progress.total, settings.celebrations]);
+  useEffect(() => {
+    if (!cheer) return;
+    const timer = setTimeout(() => setCheer(null), CHEER_TOAST_MS);
+    return () => clearTimeout(timer);
+  }, [cheer]);
+
+  // Focus
+
+  useEffect(() => {
+    const onFocusIn = (event: FocusEvent) => {
+      focusMemo.current = rememberFocus(focusMemo.current, todoIdOf(event.target as Element | null));
+    };
+    document.addEventListener("focusin", onFocusIn);
+    return () => document.removeEventListener("focusin", onFocusIn);
+  }, []);
+
+  const focusNew = (id: number | undefined) => {
+    if (id !== undefined) focusTodoInput(id);
+  };
+  const addTodoAndFocus = () => focusNew(store.addTodo());
+  const addTodoAfterAndFocus = (id: number) => focusNew(id === -1 ? store.addTodo() : store.addTodoAfter(id));
+  const addTodoAfterTopLevel = (id: number) =>
+    addTodoAfterAndFocus(topLevelAncestor(store.getState().currentTodos, id) ?? -1);
+  const addSubtodoAndFocus = (id: number) => focusNew(store.addSubtodo(id, ""));
+  const deleteTodoMovingFocus = (id: number) => {
+    const target = deleteFocusTarget(focusEntries(id), id, focusMemo.current);
+    store.deleteTodo(id);
+    if (target !== null) focusTodoInput(target);
+  };
+
+  // Search
+
+  const openSearch = useCallback(
+    (initial?: string) => {
+      void mainWindow.expand().catch(noop);
+      setSearchOpen(true);
+      if (initial !== undefined) setQuery(initial);
+      setTimeout(() => {
+        searchField.current?.focus();
+        searchField.current?.select();
+      }, 0);
+    },
+    [mainWindow],
+  );
+  const closeSearch = useCallback(() => {
+    setSearchOpen(false);
+    setQuery("");
+  }, []);
+  const searchTag = (tag: string) => openSearch(`#${tag}`);
+  const focusFirstMatch = () => {
+    const first = latest.current.searchResult?.firstMatch;
+    if (first !== null && first !== undefined) focusTodoInput(first);
+  };
+
+  // Window keys
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const state = store.getState();
+      const place = focusPlace();
+      const decision = decideWindowKey({
+        key: event.key,
+        ctrlKey: event.ctrlKey,
+        shiftKey: event.shiftKey,
+        altKey: event.altKey,
+        metaKey: event.metaKey,
+        isComposing: event.isComposing,
+        defaultPrevented: event.defaultPrevented,
+        dialogOpen: latest.current.dialogOpen,
+        searchOpen: latest.current.searchOpen,
+        focusInOuterField: place.inOuterField,
+        focusOnControl: place.onControl,
+        order: workspaceDisplayOrder(state.workspaces),
+        currentWorkspaceIndex: state.currentWorkspaceIndex,
+        isShowingAllTodos: state.isShowingAllTodos,
+        currentWorkspaceEmpty: (state.workspaces[state.currentWorkspaceIndex]?.todos.length ?? 0) === 0,
+      });
+      if (!decision) return;
+      if (decision.consume) event.preventDefault();
+      const { action } = decision;
+      switch (action.kind) {
+        case "switchWorkspace":
+          store.switchWorkspace(action.index);
+          break;
+        case "undo":
+        case "redo":
+          if ((action.kind === "undo" ? store.undo() : store.redo()) && place.inTodo !== null)
+            focusTodoInput(place.inTodo);
+          break;
+        case "openSearch":
+          openSearch();
+          break;
+        case "closeSearch":
+          closeSearch();
+          break;
+        case "toggleEditMode":
+          setEditMode((on) => !on);
+          break;
+        case "showShortcuts":
+          // The keyboard-shortcuts window arrives with the quick-add pieces.
+          break;
+        case "addTodo":
+          focusNew(store.addTodo());
+          break;
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [store, openSearch, closeSearch]);
+
+  // Workspace commands
+
+  const promptNewWorkspace = (afterCreate: () => void) => setModal(newWorkspaceDialog(store, afterCreate));
+  const promptEditWorkspace = (index: number) => {
+    const workspace = store.getState().workspaces[index];
+    if (workspace) setModal(editWorkspaceDialog(workspace, index, store, LOCAL_ONLY));
+  };
+  const confirmDeleteWorkspace = (index: number) => {
+    const { workspaces } = store.getState();
+    const workspace = workspaces[index];
+    if (workspace) setModal(deleteWorkspaceDialog(workspace, index, workspaces.length, store, LOCAL_ONLY));
+  };
+
+  const toggleEditMode = () => setEditMode((on) => !on);
+  const shownTodos = searchResult ? visibleTodos(s.currentTodos, searchResult) : s.currentTodos;
+  const collapsed = win.isCollapsed;
+
+  return (
+    <div class="app-frame flex h-screen w-screen flex-col overflow-hidden text-zinc-100">
+      {win.blinkCount > 0 && (
+        <div
+          key={win.blinkCount}
+          class={collapsed ? "bg-blink-overlay" : "border-blink-overlay"}
+          data-testid="blink-overlay"
+        />
+      )}
+      <input
+        type="text"
+        readOnly
+        tabIndex={-1}
+        aria-hidden="true"
+        class="pointer-events-none absolute h-0 w-0 opacity-0"
+      />
+      <TitleBar
+        isPinned={win.isPinned}
+        isCollapsed={collapsed}
+        updateAvailable={false}
+        isAutostart={win.isAutostart}
+        progress={progress}
+        editMode={editMode}
+        onToggleEditMode={toggleEditMode}
+        onTogglePin={() => void mainWindow.togglePin().catch(noop)}
+        onToggleCollapse={(relativeX) => void mainWindow.toggleCollapse(relativeX).catch(noop)}
+        onToggleAutostart={() => void mainWindow.toggleAutostart().catch(noop)}
+        onResetPosition={() => void mainWindow.resetWindowPosition().catch(noop)}
+        onHideWindow={() => void mainWindow.hideWindow().catch(noop)}
+        onExit={() => void mainWindow.exitApp().catch(noop)}
+        onCheckUpdates={() => void updates.runUpdateCheck().catch(noop)}
+        onUpdate={updates.startUpdate}
+        onShowChangelog={openChangelog}
+      />
+      {!collapsed && (
+        <>
+          {searchOpen && (
+            <SearchBar
+              query={query}
+              matchCount={searchResult ? searchResult.matches.size : undefined}
+              onChange={setQuery}
+              onClose={closeSearch}
+              onEnter={focusFirstMatch}
+              inputRef={searchField}
+            />
+          )}
+          <SharingContext.Provider value={NO_SHARING}>
+            <PresenceContext.Provider value={NO_PRESENCE}>
+              <TodoList
+                todos={shownTodos}
+                isShowingAllTodos={s.isShowingAllTodos}
+                expandedCompleted={s.expandedCompleted}
+                historyGen={s.historyGen}
+                collapsedTodos={searchResult ? EMPTY_SET : s.collapsedTodos}
+                searchMatches={searchResult?.matches}
+                searchQuery={searchResult ? query : undefined}
+                onToggleCompletedGroup={s.toggleCompletedGroup}
+                onUpdateFields={s.updateTodoFields}
+                onUpdateText={s.updateTodoText}
+                onToggleCollapse={s.toggleCollapseSubtodos}
+                onMoveTodo={s.moveTodo}
+                onDeleteAllCompleted={s.deleteAllCompleted}
+                onDeleteCompletedSubtodos={s.deleteCompletedSubtodos}
+                onToggleDone={(id) => s.toggleTodoDone(id, settings.moveCompletedToBottom)}
+                onDelete={deleteTodoMovingFocus}
+                onAddTodo={addTodoAndFocus}
+                onAddAfter={addTodoAfterAndFocus}
+                onAddRootAfter={addTodoAfterTopLevel}
+                onAddSubtodo={addSubtodoAndFocus}
+                onTagClick={searchTag}
+                multilineTodos={settings.multilineTodos}
+                editMode={editMode}
+                celebrations={settings.celebrations}
+                onDiscardEmpty={settings.removeEmptyTodos ? s.discardEmptyTodo : undefined}
+              />
+            </PresenceContext.Provider>
+          </SharingContext.Provider>
+          {cheer && (
+            <div key={cheer.key} class="cheer-toast" role="status">
+              {cheer.text}
+            </div>
+          )}
+          <WorkspaceTabBar
+            workspaces={s.workspaces}
+            currentWorkspaceIndex={s.currentWorkspaceIndex}
+            isShowingAllTodos={s.isShowingAllTodos}
+            isTabRowCollapsed={s.isTabRowCollapsed}
+            onSwitchWorkspace={s.switchWorkspace}
+            onShowAllTodos={s.showAllTodos}
+            onToggleTabRow={s.toggleTabRow}
+            onPinWorkspace={s.pinWorkspace}
+            onUnpinWorkspace={s.unpinWorkspace}
+            onReorderWorkspaces={s.reorderWorkspaces}
+            onAddWorkspace={promptNewWorkspace}
+            onRenameWorkspace={promptEditWorkspace}
+            onDeleteWorkspace={confirmDeleteWorkspace}
+            onCopyToClipboard={noop}
+            onPasteFromClipboard={noop}
+            onExportTodos={noop}
+            onImportTodos={noop}
+            multilineTodos={settings.multilineTodos}
+            moveCompletedToBottom={settings.moveCompletedToBottom}
+            celebrations={settings.celebrations}
+            removeEmptyTodos={settings.removeEmptyTodos}
+            onToggleMultiline={() => toggleSetting("multilineTodos")}
+            onToggleMoveCompletedToBottom={() => toggleSetting("moveCompletedToBottom")}
+            onToggleCelebrations={() => toggleSetting("celebrations")}
+            onToggleRemoveEmptyTodos={() => toggleSetting("removeEmptyTodos")}
+            onShowThemes={() => void showThemesWindow().catch(noop)}
+            quickAddShortcut={quickAddShortcut}
+            onEditQuickAddShortcut={noop}
+            ellipsisOpen={ellipsisOpen}
+            onEllipsisToggle={() => setEllipsisOpen((open) => !open)}
+            onEllipsisClose={() => setEllipsisOpen(false)}
+            editMode={editMode}
+            onToggleEditMode={toggleEditMode}
+            onShowShortcuts={noop}
+            onShareWorkspace={noop}
+            account={null}
+            syncStatus="signedOut"
+            presence={NO_WORKSPACE_PRESENCE}
+            onSignIn={noop}
+            onSignOut={noop}
+          />
+        </>
+      )}
+      {modal && <ModalDialog config={modal} onClose={() => setModal(null)} />}
+    </div>
+  );
+}
+
+const EMPTY_SET: ReadonlySet<number> = new Set();

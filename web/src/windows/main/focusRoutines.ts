@@ -1,0 +1,58 @@
+// The DOM side of the focus routines: to-dos are found through their `data-id` attribute.
+
+import type { FocusEntry } from "./focusTargets";
+
+const TODO_FIELD = 'input:not([type]), input[type="text"], textarea';
+const EDITABLE = 'input:not([type]), input[type="text"], input[type="search"], textarea';
+const CONTROL =
+  'button, a[href], select, [role="tab"], [role="menuitem"], [role="menuitemcheckbox"], [role="button"]';
+
+function todoElement(id: number): Element | null {
+  return document.querySelector(`[data-id="${String(id)}"]`);
+}
+
+/** On the next turn, so the to-do's element exists after the render its change causes. */
+export function focusTodoInput(id: number): void {
+  setTimeout(() => {
+    const field = todoElement(id)?.querySelector<HTMLElement>(TODO_FIELD);
+    field?.focus();
+  }, 0);
+}
+
+/** The id of the to-do the element belongs to, or null outside every to-do. */
+export function todoIdOf(element: Element | null): number | null {
+  const raw = element?.closest("[data-id]")?.getAttribute("data-id");
+  if (raw === null || raw === undefined) return null;
+  const id = Number(raw);
+  return Number.isFinite(id) ? id : null;
+}
+
+/** Every element carrying a to-do id, in document order, marked when it lies in the victim's block. */
+export function focusEntries(victimId: number): FocusEntry[] {
+  const victim = todoElement(victimId);
+  return [...document.querySelectorAll("[data-id]")].flatMap((element) => {
+    const id = Number(element.getAttribute("data-id"));
+    if (!Number.isFinite(id)) return [];
+    return [{ id, withinVictim: victim !== null && victim.contains(element) }];
+  });
+}
+
+export interface FocusPlace {
+  readonly inTodo: number | null;
+  readonly inOuterField: boolean;
+  readonly onControl: boolean;
+}
+
+export function focusPlace(): FocusPlace {
+  const active = document.activeElement;
+  const inTodo = todoIdOf(active);
+  const editable =
+    active instanceof HTMLElement &&
+    active.matches(EDITABLE) &&
+    !(active as HTMLInputElement | HTMLTextAreaElement).readOnly;
+  return {
+    inTodo,
+    inOuterField: editable && inTodo === null,
+    onControl: active instanceof HTMLElement && active.closest(CONTROL) !== null,
+  };
+}

@@ -1,0 +1,86 @@
+// Starting the built main page on the in-page shell fake, with seeded storage and monitors.
+import { expect, type Page } from "@playwright/test";
+import type { FakeConfig } from "../../src/shell/fake";
+
+export const todo = (id: number, text: string, extra: Record<string, unknown> = {}) => ({
+  id,
+  text,
+  done: false,
+  subtodos: [],
+  ...extra,
+});
+
+export const monitor = (x: number, y: number, width: number, height: number, scaleFactor = 1) => ({
+  name: `m${x},${y}`,
+  position: { x, y },
+  size: { width, height },
+  scaleFactor,
+});
+
+export interface StartOptions {
+  /** Local-storage entries; objects are stored as JSON. */
+  readonly storage?: Record<string, unknown>;
+  readonly config?: FakeConfig;
+  /** Host command answers set before the page starts: name → value. */
+  readonly commands?: Record<string, unknown>;
+  /** Host commands that never answer. */
+  readonly hanging?: readonly string[];
+  readonly reducedMotion?: boolean;
+  readonly label?: string;
+}
+
+export async function startMain(page: Page, options: StartOptions = {}): Promise<void> {
+  const entries = Object.entries(options.storage ?? {}).map(([key, value]) => [
+    key,
+    typeof value === "string" ? value : JSON.stringify(value),
+  ]);
+  await page.addInitScript(
+    ({ entries, config, commands, hanging }) => {
+      localStorage.clear();
+      for (const [key, value] of entries) localStorage.setItem(key as string, value as string);
+      window.__TASKLARK_FAKE_CONFIG__ = config;
+      // The fake exists once the script has run; answers are installed the moment it appears.
+      let fake: unknown;
+      Object.defineProperty(window, "__tasklarkFake", {
+        configurable: true,
+        get: () => fake,
+        set(value: NonNullable<Window["__tasklarkFake"]>) {
+          fake = value;
+          for (const [name, answer] of Object.entries(commands)) value.answerCommand(name, answer);
+          for (const name of hanging) value.answerCommand(name, () => new Promise(() => {}));
+        },
+      });
+    },
+    {
+      entries,
+      config: options.config ?? {},
+      commands: options.commands ?? {},
+      hanging: options.hanging ?? [],
+    },
+  );
+  if (options.reducedMotion) await page.emulateMedia({ reducedMotion: "reduce" });
+  await page.goto(`/index.html?label=${options.label ?? "main"}`);
+}
+
+/** The recorded shell calls as short lines: "op" or "command name {args}". */
+export function shellLog(page: Page): Promise<string[]> {
+  return page.evaluate(() =>
+    (window.__tasklarkFake?.calls ?? []).map((call) =>
+      call.op === "command"
+        ? `${String(call.args.name)} ${JSON.stringify(call.args.args ?? {})}`
+        : `${call.op}${call.op.startsWith("window:set_") ? " " + JSON.stringify({ ...call.args, label: undefined }) : ""}`,
+    ),
+  );
+}
+
+export async function waitShown(page: Page): Promise<void> {
+  await expect
+    .poll(() => page.evaluate(() => window.__tasklarkFake?.windows.get("main")?.visible ?? false))
+    .toBe(true);
+}
+
+export const stored = (page: Page, key: string) =>
+  page.evaluate((key) => {
+    const text = localStorage.getItem(key);
+    return text === null ? null : (JSON.parse(text) as unknown);
+  }, key);
