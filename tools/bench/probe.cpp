@@ -1,0 +1,123 @@
+// Start-up probe, preloaded (LD_PRELOAD) into the program under measurement, so the program itself
+// stays as shipped and the floor is measured the same way. It appends lines "<mark> <CLOCK_REALTIME
+// ns>" to the file named by TASKLARK_BENCH_PROBE:
+//   start <ns>          TASKLARK_BENCH_T0 (bash's $EPOCHREALTIME taken just before exec)
+//   loaded <ns>         the libraries are loaded and relocated (this library's constructor)
+//   first-script <ns>   the first script message from a page reaches the UI process
+//   load-finished <ns>  a web view the program loads finished loading its page (after its scripts
+//   ran) window-shown <ns> <title>  a toplevel the program created is mapped (MapNotify)
+// Both variables are removed at once so WebKit's child processes run without the probe.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+int out_fd = -1;
+std::atomic<bool> first_script_seen{false};
+
+long long now_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+void mark(const char* name, long long ns, const char* detail = nullptr) {
+  if (out_fd < 0) return;
+  char line[512];
+  const int n = std::snprintf(line, sizeof line, "%s %lld%s%s\n", name, ns, detail ? " " : "",
+                              detail ? detail : "");
+  if (n > 0) (void)!write(out_fd, line, static_cast<size_t>(std::min<int>(n, sizeof line - 1)));
+}
+
+// "1700000000.123456" -> ns
+long long parse_epoch(const char* text) {
+  char* end = nullptr;
+  const long long seconds = std::strtoll(text, &end, 10);
+  long long micros = 0;
+  if (end && (*end == '.' || *end == ',')) {
+    const char* digits = end + 1;
+    int count = 0;
+    for (; *digits >= '0' && *digits <= '9' && count < 9; ++digits, ++count)
+      micros = micros * 10 + (*digits - '0');
+    for (; count < 9; ++count) micros *= 10;
+  }
+  return seconds * 1000000000LL + micros;
+}
+
+__attribute__((constructor)) void probe_init() {
+  const long long loaded = now_ns();
+  const char* path = std::getenv("TASKLARK_BENCH_PROBE");
+  if (path) out_fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (const char* t0 = std::getenv("TASKLARK_BENCH_T0")) mark("start", parse_epoch(t0));
+  mark("loaded", loaded);
+  unsetenv("LD_PRELOAD");
+  unsetenv("TASKLARK_BENCH_PROBE");
+  unsetenv("TASKLARK_BENCH_T0");
+}
+
+using ConnectFn = gulong (*)(gpointer, const gchar*, GCallback, gpointer, GClosureNotify,
+                             GConnectFlags);
+
+ConnectFn real_connect() {
+  static auto fn = reinterpret_cast<ConnectFn>(dlsym(RTLD_NEXT, "g_signal_connect_data"));
+  return fn;
+}
+
+// Connected ahead of the program's own handler; FALSE lets the emission go on to it.
+gboolean on_script_message(gpointer, gpointer, gpointer, gpointer) {
+  if (!first_script_seen.exchange(true)) mark("first-script", now_ns());
+  return FALSE;
+}
+
+gboolean on_map_event(GtkWidget* widget, GdkEvent*, gpointer) {
+  const char* title = gtk_window_get_title(GTK_WINDOW(widget));
+  mark("window-shown", now_ns(), title ? title : "");
+  return FALSE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_FINISHED) mark("load-finished", now_ns());
+}
+
+}  // namespace
+
+extern "C" {
+
+gulong g_signal_connect_data(gpointer instance, const gchar* signal, GCallback handler,
+                             gpointer data, GClosureNotify destroy, GConnectFlags flags) {
+  if (signal && std::strncmp(signal, "script-message-", 15) == 0)
+    real_connect()(instance, signal, G_CALLBACK(on_script_message), nullptr, nullptr,
+                   GConnectFlags(0));
+  return real_connect()(instance, signal, handler, data, destroy, flags);
+}
+
+GtkWidget* gtk_window_new(GtkWindowType type) {
+  static auto real =
+      reinterpret_cast<GtkWidget* (*)(GtkWindowType)>(dlsym(RTLD_NEXT, "gtk_window_new"));
+  GtkWidget* window = real(type);
+  if (type == GTK_WINDOW_TOPLEVEL)
+    real_connect()(window, "map-event", G_CALLBACK(on_map_event), nullptr, nullptr,
+                   GConnectFlags(0));
+  return window;
+}
+
+void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri) {
+  static auto real = reinterpret_cast<void (*)(WebKitWebView*, const gchar*)>(
+      dlsym(RTLD_NEXT, "webkit_web_view_load_uri"));
+  real_connect()(view, "load-changed", G_CALLBACK(on_load_changed), nullptr, nullptr,
+                 GConnectFlags(0));
+  real(view, uri);
+}
+
+}  // extern "C"

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Start-up benchmark: time from exec to the page's first script and to the window shown, and the PSS of
+# the whole process tree, for tasklark and for the floor (a bare WebKitGTK window loading a blank page,
+# floor.cpp), each run on its own virtual display (Xvfb, openbox) and session bus with fresh data folders.
+# Prints the medians side by side with the ratio; the target is within 1.25x of the floor.
+# Usage: tools/bench/startup.sh [-n runs] [-s settle seconds] [program]   (defaults: 5, 2, build/tasklark)
+# Builds the floor and the probe into <build>/bench with the compiler and flags of the CMake build.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+runs=5 settle=2
+while getopts n:s: opt; do
+  case $opt in
+    n) runs=$OPTARG ;;
+    s) settle=$OPTARG ;;
+    *) sed -n 's/^# Usage: //p' "$0" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+build=${TASKLARK_BUILD_DIR:-$root/build}
+program=$(realpath "${1:-$build/tasklark}")
+[[ -x $program ]] || { echo "no program at $program: build it first" >&2; exit 1; }
+for tool in xvfb-run dbus-run-session xprop; do
+  command -v $tool >/dev/null || { echo "$tool is missing" >&2; exit 1; }
+done
+
+# The floor and the probe, from the same toolchain as the program.
+out=$build/bench
+mkdir -p "$out"
+cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:FILEPATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+flags=$(sed -n 's/^CMAKE_CXX_FLAGS_RELWITHDEBINFO:STRING=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+cxx=${cxx:-c++} flags=${flags:--O2 -g -DNDEBUG}
+libs=$(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
+if [[ ! $out/floor -nt $here/floor.cpp ]]; then
+  # shellcheck disable=SC2086
+  "$cxx" -std=c++20 $flags -Wall -Wextra -o "$out/floor" "$here/floor.cpp" $libs
+fi
+if [[ ! $out/probe.so -nt $here/probe.cpp ]]; then
+  # shellcheck disable=SC2086
+  "$cxx" -std=c++20 $flags -Wall -Wextra -fPIC -shared -o "$out/probe.so" "$here/probe.cpp" $libs -ldl
+fi
+
+command -v openbox >/dev/null || echo "note: openbox is missing; running without a window manager"
+results=$out/runs
+rm -rf "$results" && mkdir -p "$results"
+
+one() { # kind program title run
+  xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
+    "$here/one-run.sh" "$2" "$out/probe.so" "$results/$1-$4" "$3" "$settle" >/dev/null 2>&1 || true
+}
+
+# Run 0 warms the disk cache and is not counted; the two programs take turns.
+for i in $(seq 0 "$runs"); do
+  one tasklark "$program" tasklark "$i"
+  one floor "$out/floor" tasklark-floor "$i"
+done
+
+# Per run: first script, window shown (ms), PSS (MiB), libraries loaded, page loaded (ms); "-" when absent.
+figures() { # kind
+  for i in $(seq 1 "$runs"); do
+    f=$results/$1-$i/result.txt
+    [[ -f $f ]] || { echo "- - - - -"; continue; }
+    awk 'function ms(t) { return (s == "-" || t == "-") ? "-" : sprintf("%.0f", (t - s) / 1e6) }
+         NR == 1 { s = $1; ld = $2; lf = $3; fs = $4; ws = $5 }
+         NR == 2 { kib = $2 }
+         END { print ms(fs), ms(ws), (kib > 0) ? sprintf("%.1f", kib / 1024) : "-", ms(ld), ms(lf) }' "$f"
+  done
+}
+median() { # column, figures on stdin
+  awk -v c="$1" '$c != "-" { print $c }' | sort -g | awk '{ v[++n] = $1 } END {
+    if (!n) { print "-"; exit }
+    print (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }'
+}
+mine=$(figures tasklark) floor=$(figures floor)
+
+echo "start-up, median of $runs runs (Xvfb 1920x1080x24, $(command -v openbox >/dev/null && echo openbox || echo no window manager), dbus-run-session, fresh data folders)"
+printf '%-28s %10s %10s %8s %s\n' "" tasklark floor ratio " (per run: tasklark | floor)"
+row() { # name column unit
+  local a b ratio verdict
+  a=$(median "$2" <<<"$mine") b=$(median "$2" <<<"$floor")
+  ratio=- verdict=
+  if [[ $a != - && $b != - ]]; then
+    ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2fx", a / b }')
+    verdict=$(awk -v r="$ratio" 'BEGIN { print (r + 0 <= 1.25) ? "ok" : "over 1.25" }')
+  fi
+  [[ $a == - ]] || a+=" $3"
+  [[ $b == - ]] || b+=" $3"
+  printf '%-28s %10s %10s %8s  %s | %s  %s\n' "$1" "$a" "$b" "${ratio}" \
+    "$(cut -d' ' -f"$2" <<<"$mine" | paste -sd' ')" "$(cut -d' ' -f"$2" <<<"$floor" | paste -sd' ')" "${4:-$verdict}"
+}
+row "exec to first script" 1 ms
+row "exec to window shown" 2 ms
+row "PSS of the process tree" 3 MiB
+row "  exec to libraries loaded" 4 ms " "
+row "  exec to page loaded" 5 ms " "
+if ! grep -q . < <(cut -d' ' -f2 <<<"$mine" | grep -v '^-$'); then
+  echo "tasklark: window not shown by the page"
+fi
+if ! grep -q . < <(cut -d' ' -f1 <<<"$mine" | grep -v '^-$'); then
+  echo "tasklark: no script message from the page during start-up"
+fi
+echo "(runs in $results; each has probe.txt with the marks and pss.txt per process)"
