@@ -62,14 +62,16 @@ export async function startMain(page: Page, options: StartOptions = {}): Promise
   await page.goto(`/index.html?label=${options.label ?? "main"}`);
 }
 
-/** The recorded shell calls as short lines: "op" or "command name {args}". */
+/** The main window's shell calls and the host commands as short lines: "op {args}" or "command {args}". */
 export function shellLog(page: Page): Promise<string[]> {
   return page.evaluate(() =>
-    (window.__tasklarkFake?.calls ?? []).map((call) =>
-      call.op === "command"
-        ? `${String(call.args.name)} ${JSON.stringify(call.args.args ?? {})}`
-        : `${call.op}${call.op.startsWith("window:set_") ? " " + JSON.stringify({ ...call.args, label: undefined }) : ""}`,
-    ),
+    (window.__tasklarkFake?.calls ?? []).flatMap((call) => {
+      if (call.op === "command") return [`${String(call.args.name)} ${JSON.stringify(call.args.args ?? {})}`];
+      const { label, ...rest } = call.args;
+      if (label !== undefined && label !== "main") return [];
+      if (call.op === "window:create" || call.op === "window:get_all") return [];
+      return [Object.keys(rest).length ? `${call.op} ${JSON.stringify(rest)}` : call.op];
+    }),
   );
 }
 

@@ -29,6 +29,7 @@ test("the expanded window with a search open, and the collapsed pill", async ({ 
   await waitShown(page);
   await expect(page.locator(".todo-item")).toHaveCount(4);
   await page.keyboard.press("Control+f");
+  await expect(page.getByRole("searchbox")).toBeFocused();
   await page.keyboard.type("milk");
   await expect(page.getByText("1 match")).toBeVisible();
   await page.screenshot({ path: info.outputPath("main-expanded-search.png") });
