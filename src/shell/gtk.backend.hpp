@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "tasklark/shell/app.hpp"
 #include "tasklark/shell/detail/backend.hpp"
@@ -68,6 +69,8 @@ class GtkWindowCore final : public detail::WindowCore {
   GdkEvent* last_press_ = nullptr;
   std::optional<PhysicalPosition> last_position_;
   std::optional<PhysicalSize> last_size_;
+  // Where the window stood when it was hidden: window managers place a re-shown window anew.
+  std::optional<std::pair<int, int>> hidden_at_;
   std::shared_ptr<bool> gone_ = std::make_shared<bool>(false);
 };
 

@@ -221,10 +221,19 @@ Result<bool> GtkWindowCore::is_focused_impl() {
   return bool(gtk_window_is_active(GTK_WINDOW(window_)));
 }
 Result<void> GtkWindowCore::show_impl() {
+  if (hidden_at_ && !gtk_widget_get_visible(window_)) {
+    gtk_window_move(GTK_WINDOW(window_), hidden_at_->first, hidden_at_->second);
+  }
+  hidden_at_.reset();
   gtk_widget_show(window_);
   return {};
 }
 Result<void> GtkWindowCore::hide_impl() {
+  if (gtk_widget_get_visible(window_)) {
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+    hidden_at_.emplace(x, y);
+  }
   gtk_widget_hide(window_);
   return {};
 }
@@ -243,6 +252,7 @@ Result<void> GtkWindowCore::center_impl() {
        m.position.y + (static_cast<std::int32_t>(m.size.height) - std::int32_t(size->height)) / 2});
 }
 Result<void> GtkWindowCore::set_position_impl(PhysicalPosition position) {
+  hidden_at_.reset();
   gtk_window_move(GTK_WINDOW(window_), position.x / scale(), position.y / scale());
   return {};
 }

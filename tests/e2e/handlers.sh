@@ -57,6 +57,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   # A left click shows, focuses and flashes the hidden window and opens the menu.
   icon_click 1
   wait_for "event tray-blink" && wait_for "state visible=1 open=Hide collapse=Collapse"
+  sleep 0.3
+  echo "reshown $(geometry)" >>"$out/geometry.txt"
   xdotool key Escape
   sleep 0.3
   # A right click only opens the menu. Its entries, by their place among the enabled ones.
@@ -91,6 +93,7 @@ expect() { # file line
 expect "$out/geometry.txt" "top-right 1520,0"
 expect "$out/geometry.txt" "bottom-left 0,580"
 expect "$out/geometry.txt" "middle 300,300"
+expect "$out/geometry.txt" "reshown 300,300"
 # 1920 - 420, 1080 - 540 on the one monitor of scale 1.
 expect "$out/geometry.txt" "reset 1500,540"
 expect "$out/visible.txt" "after close 0"
