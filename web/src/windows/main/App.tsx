@@ -178,7 +178,7 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
 
   useEffect(() => {
     const onFocusIn = (event: FocusEvent) => {
-      focusMemo.current = rememberFocus(focusMemo.current, todoIdOf(event.target as Element | null));
+      focusMemo.current = rememberFocus(focusMemo.current, todoIdOf(event.target));
     };
     document.addEventListener("focusin", onFocusIn);
     return () => document.removeEventListener("focusin", onFocusIn);

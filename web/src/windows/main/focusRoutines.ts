@@ -19,10 +19,11 @@ export function focusTodoInput(id: number): void {
   }, 0);
 }
 
-/** The id of the to-do the element belongs to, or null outside every to-do. */
-export function todoIdOf(element: Element | null): number | null {
-  const raw = element?.closest("[data-id]")?.getAttribute("data-id");
-  if (raw === null || raw === undefined) return null;
+/** The id of the to-do the target belongs to, or null outside every to-do. */
+export function todoIdOf(target: EventTarget | null): number | null {
+  if (!(target instanceof Element)) return null;
+  const raw = target.closest("[data-id]")?.getAttribute("data-id");
+  if (raw === null || raw === undefined || raw.trim() === "") return null;
   const id = Number(raw);
   return Number.isFinite(id) ? id : null;
 }
