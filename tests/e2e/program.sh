@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Smoke test of the program itself on a virtual display: it starts, keeps running with its hidden
-# window `main` (titled "tasklark") and its notification-area icon, and writes nothing on stderr.
+# Smoke test of the program itself on a virtual display: it starts, keeps running, its page shows the
+# window `main` (titled "tasklark"), and it writes nothing of its own on stderr.
 # Usage: program.sh <tasklark> <output folder>
 set -uo pipefail
 program=$1
@@ -11,12 +11,12 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   "$0" 2>"$1/stderr.txt" & pid=$!
   sleep 6
   if kill -0 $pid 2>/dev/null; then echo alive >"$1/state.txt"; fi
-  xdotool search --name "^tasklark$" | wc -l >"$1/windows.txt"
+  xdotool search --onlyvisible --name "^tasklark$" | wc -l >"$1/windows.txt"
   kill $pid; wait $pid
 ' "$program" "$out" 2>/dev/null
 failures=0
 grep -qx alive "$out/state.txt" 2>/dev/null || { echo "FAIL: the program did not keep running"; failures=1; }
-[[ $(cat "$out/windows.txt" 2>/dev/null) -ge 1 ]] || { echo "FAIL: no window titled tasklark"; failures=1; }
+[[ $(cat "$out/windows.txt" 2>/dev/null) -ge 1 ]] || { echo "FAIL: no visible window titled tasklark"; failures=1; }
 # WebKit and GTK may warn on their own; the program's own stops would be here.
 if grep -q "Failed to setup app\|panicked\|running the application failed" "$out/stderr.txt"; then
   echo "FAIL: the program stopped:"; cat "$out/stderr.txt"; failures=1
