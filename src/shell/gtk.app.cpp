@@ -229,11 +229,13 @@ Result<void> GtkBackend::write_text_file_impl(const std::string& path,
   return detail::write_file_atomically(path, contents);
 }
 
-Result<void> GtkBackend::register_shortcut_impl(const std::string&, const std::string&) {
-  return Error{"global shortcuts are not available yet"};
+Result<void> GtkBackend::register_shortcut_impl(const std::string& label,
+                                                const std::string& shortcut) {
+  return grab_shortcut(*app_, label, shortcut);
 }
-Result<void> GtkBackend::unregister_shortcut_impl(const std::string&, const std::string&) {
-  return {};
+Result<void> GtkBackend::unregister_shortcut_impl(const std::string& label,
+                                                  const std::string& shortcut) {
+  return ungrab_shortcut(label, shortcut);
 }
 
 // Start with the system: an XDG autostart entry.

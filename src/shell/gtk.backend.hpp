@@ -130,6 +130,9 @@ class GtkBackend final : public detail::Backend {
 
 // Notification-area icons (gtk.tray.cpp).
 Result<std::shared_ptr<detail::TrayCore>> make_tray(App& app, TrayIconSettings settings);
+// Global shortcuts by X11 key grabs (gtk.shortcut.cpp); a press reaches the page of `label`.
+Result<void> grab_shortcut(App& app, const std::string& label, const std::string& shortcut);
+Result<void> ungrab_shortcut(const std::string& label, const std::string& shortcut);
 // Menus (gtk.menu.cpp).
 GtkWidget* menu_widget(const detail::MenuData& menu);
 void attach_menu_owner(const detail::MenuData& menu, App* app, detail::TrayCore* owner);

@@ -1,0 +1,2 @@
+export { ShortcutRecorderDialog, type ShortcutRecorderDialogProps } from "./ShortcutRecorderDialog";
+export { keyLabel, pressedModifiers, recorderKeyDown, recorderKeyUp } from "./recorderKeys";
