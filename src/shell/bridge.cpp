@@ -253,24 +253,48 @@ Result<detail::SaveDialogOptions> save_options_from_json(const json& args) {
   return options;
 }
 
-bool path_allowed(const std::vector<std::string>& scope, std::string_view home,
-                  const std::vector<std::string>& picked, std::string_view path) {
+std::optional<std::string> resolve_write_path(const std::vector<std::string>& scope,
+                                              std::string_view home,
+                                              const std::vector<std::string>& picked,
+                                              std::string_view path) {
   namespace fs = std::filesystem;
-  if (path.empty() || path.front() != '/') return false;
-  const fs::path target = fs::path(path).lexically_normal();
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  const fs::path normal = fs::path(path).lexically_normal();
   for (const std::string& chosen : picked)
-    if (fs::path(chosen).lexically_normal() == target) return true;
+    if (fs::path(chosen).lexically_normal() == normal) return chosen;
+  // Links are followed before the scope is judged, and the followed path is the one written, so a
+  // link inside the home folder cannot lead the write out of it. After lexical normalisation the
+  // part that does not exist yet holds no "..", so nothing below it can be a link.
+  std::error_code error;
+  fs::path target = fs::weakly_canonical(normal, error);
+  // A dangling link is not followed by weakly_canonical; its own target is judged instead.
+  std::error_code missing;
+  for (int hops = 0; !error && fs::is_symlink(fs::symlink_status(target, missing)); ++hops) {
+    if (hops == 40) return std::nullopt;
+    const fs::path next = fs::read_symlink(target, error);
+    if (!error)
+      target = fs::weakly_canonical((target.parent_path() / next).lexically_normal(), error);
+  }
+  if (error) return std::nullopt;
   for (std::string pattern : scope) {
     if (pattern.rfind("$HOME", 0) == 0) pattern = std::string(home) + pattern.substr(5);
-    if (pattern.size() >= 3 && pattern.ends_with("/**")) {
-      const fs::path base = fs::path(pattern.substr(0, pattern.size() - 3)).lexically_normal();
+    const bool tree = pattern.size() >= 3 && pattern.ends_with("/**");
+    if (tree) pattern.resize(pattern.size() - 3);
+    const fs::path base = fs::weakly_canonical(fs::path(pattern).lexically_normal(), error);
+    if (error) continue;
+    if (tree) {
       auto [b, t] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
-      if (b == base.end() && t != target.end()) return true;
-    } else if (fs::path(pattern).lexically_normal() == target) {
-      return true;
+      if (b == base.end() && t != target.end()) return target.string();
+    } else if (base == target) {
+      return target.string();
     }
   }
-  return false;
+  return std::nullopt;
+}
+
+bool path_allowed(const std::vector<std::string>& scope, std::string_view home,
+                  const std::vector<std::string>& picked, std::string_view path) {
+  return resolve_write_path(scope, home, picked, path).has_value();
 }
 
 }  // namespace tasklark::shell

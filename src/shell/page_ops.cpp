@@ -194,9 +194,10 @@ class PageBridge {
         std::lock_guard guard(app.states_mutex_);
         picked = app.picked_paths_;
       }
-      if (!path_allowed(app.context().fs_scope, detail::home_folder(), picked, *path))
-        return done(Error{"path " + *path + " is outside the allowed paths"});
-      return done(answer(backend.write_text_file_impl(*path, *contents)));
+      const auto target =
+          resolve_write_path(app.context().fs_scope, detail::home_folder(), picked, *path);
+      if (!target) return done(Error{"path " + *path + " is outside the allowed paths"});
+      return done(answer(backend.write_text_file_impl(*target, *contents)));
     }
     if (op == "global_shortcut:register" || op == "global_shortcut:unregister") {
       auto shortcut = text_arg(args, "shortcut");

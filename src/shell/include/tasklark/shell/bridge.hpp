@@ -48,9 +48,14 @@ Result<WindowSettings> window_settings_from_json(const nlohmann::json& options);
 Result<std::vector<detail::PopupItem>> popup_items_from_json(const nlohmann::json& items);
 Result<detail::SaveDialogOptions> save_options_from_json(const nlohmann::json& args);
 
-// Whether the file facility may write `path`: inside the scope ("$HOME", "$HOME/**" and the like,
-// with `home` for $HOME) or one of the paths picked in the save dialog. `path` must be absolute; it
-// is judged after lexical normalisation, so ".." cannot climb out of the scope.
+// The path the file facility writes for `path`, or none when it may not: one of the paths picked in
+// the save dialog, or inside the scope ("$HOME", "$HOME/**" and the like, with `home` for $HOME).
+// `path` must be absolute; it is normalised lexically and its links are followed before it is
+// judged, so neither ".." nor a link can lead out of the scope. The answer is the followed path.
+std::optional<std::string> resolve_write_path(const std::vector<std::string>& scope,
+                                              std::string_view home,
+                                              const std::vector<std::string>& picked,
+                                              std::string_view path);
 bool path_allowed(const std::vector<std::string>& scope, std::string_view home,
                   const std::vector<std::string>& picked, std::string_view path);
 

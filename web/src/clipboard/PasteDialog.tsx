@@ -1,0 +1,156 @@
+import { useEffect, useRef, useState } from "preact/hooks";
+import type { Todo } from "../store/types";
+import { Icon } from "../views/common/icons";
+import { BUTTON, BUTTON_STYLES } from "../views/dialogs/ModalDialog";
+import {
+  addLabel,
+  buildTodoTree,
+  canIndent,
+  canOutdent,
+  flattenTodos,
+  indentRow,
+  outdentRow,
+} from "./pasteRows";
+import type { PasteRow } from "./pasteRows";
+
+export interface PasteDialogProps {
+  readonly todos: readonly Todo[];
+  readonly onConfirm: (todos: Todo[]) => void;
+  readonly onCancel: () => void;
+}
+
+const keys = new WeakMap<readonly Todo[], number>();
+let nextKey = 0;
+const treeKey = (todos: readonly Todo[]) => {
+  let key = keys.get(todos);
+  if (key === undefined) keys.set(todos, (key = ++nextKey));
+  return key;
+};
+
+/** Shows the parsed lines for adjusting their nesting. A new tree starts it afresh, animations too. */
+export function PasteDialog(props: PasteDialogProps) {
+  return <PastePanel key={treeKey(props.todos)} {...props} />;
+}
+
+const CHEVRON = { left: "M15 6l-6 6 6 6", right: "M9 6l6 6-6 6" } as const;
+
+function IndentButton(props: {
+  label: string;
+  side: keyof typeof CHEVRON;
+  enabled: boolean;
+  onClick: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      aria-label={props.label}
+      title={props.label}
+      disabled={!props.enabled}
+      onClick={props.onClick}
+      class="flex size-5 shrink-0 items-center justify-center rounded-md text-zinc-400 hover:bg-fg/8 hover:text-zinc-100 disabled:cursor-default disabled:opacity-30 disabled:hover:bg-transparent disabled:hover:text-zinc-400"
+    >
+      <svg
+        width={14}
+        height={14}
+        viewBox="0 0 24 24"
+        fill="none"
+        stroke="currentColor"
+        stroke-width={2}
+        stroke-linecap="round"
+        stroke-linejoin="round"
+        aria-hidden="true"
+      >
+        <path d={CHEVRON[props.side]} />
+      </svg>
+    </button>
+  );
+}
+
+function PastePanel({ todos, onConfirm, onCancel }: PasteDialogProps) {
+  const [rows, setRows] = useState<readonly PasteRow[]>(() => flattenTodos(todos));
+  const confirmRef = useRef<HTMLButtonElement>(null);
+  const pressedOnBackdrop = useRef(false);
+
+  useEffect(() => confirmRef.current?.focus(), []);
+
+  return (
+    <div
+      class="backdrop-enter fixed inset-0 z-[2000] flex items-center justify-center rounded-[var(--radius-window)] bg-zinc-950/60 p-3 backdrop-blur-[3px]"
+      onPointerDown={(event) => (pressedOnBackdrop.current = event.target === event.currentTarget)}
+      onClick={(event) => {
+        if (event.target === event.currentTarget && pressedOnBackdrop.current) onCancel();
+        pressedOnBackdrop.current = false;
+      }}
+      onKeyDown={(event) => {
+        if (event.key === "Escape") {
+          event.preventDefault();
+          onCancel();
+        }
+      }}
+    >
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="paste-dialog-title"
+        tabIndex={-1}
+        class="modal-enter surface flex max-h-full w-full flex-col rounded-2xl p-5 outline-none"
+      >
+        <div class="flex shrink-0 items-start gap-3">
+          <div class="flex size-9 shrink-0 items-center justify-center rounded-xl border border-accent/25 bg-accent/15 text-accent">
+            <Icon name="paste" size={18} />
+          </div>
+          <div class="min-w-0 flex-1 pt-0.5">
+            <h2 id="paste-dialog-title" class="text-sm font-semibold text-zinc-100">
+              Paste from clipboard
+            </h2>
+            <p class="mt-0.5 text-xs text-zinc-400">
+              Adjust the nesting, then add them to the current workspace.
+            </p>
+          </div>
+        </div>
+        <ul class="mt-4 min-h-0 flex-1 overflow-y-auto rounded-xl border border-fg/8 bg-fg/4 py-1.5 text-sm">
+          {rows.map((row, index) => (
+            <li
+              key={row.id}
+              data-depth={row.depth}
+              class="paste-row flex items-start gap-1 py-1 pr-3"
+              style={{ paddingLeft: `${8 + 16 * row.depth}px` }}
+            >
+              <IndentButton
+                label="Decrease indent"
+                side="left"
+                enabled={canOutdent(rows, index)}
+                onClick={() => setRows((current) => outdentRow(current, index))}
+              />
+              <IndentButton
+                label="Increase indent"
+                side="right"
+                enabled={canIndent(rows, index)}
+                onClick={() => setRows((current) => indentRow(current, index))}
+              />
+              <span class="w-3 shrink-0 text-center text-accent" aria-hidden="true">
+                {row.depth === 0 ? "•" : "◦"}
+              </span>
+              <span class="paste-text min-w-0 flex-1 break-words whitespace-pre-wrap text-zinc-100">
+                {row.text}
+              </span>
+            </li>
+          ))}
+        </ul>
+        <div class="mt-5 flex shrink-0 justify-end gap-2">
+          <button type="button" class={`${BUTTON} ${BUTTON_STYLES.secondary}`} onClick={onCancel}>
+            Cancel
+          </button>
+          <button
+            ref={confirmRef}
+            type="button"
+            class={`${BUTTON} ${BUTTON_STYLES.primary}`}
+            onClick={() => onConfirm(buildTodoTree(rows))}
+          >
+            {addLabel(rows.length)}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

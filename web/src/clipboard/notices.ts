@@ -1,0 +1,31 @@
+// The messages of copy, paste and import, as modal dialog configs.
+
+import type { ModalConfig } from "../views/dialogs/modalConfig";
+
+const notice = (title: string, subtitle: string): ModalConfig =>
+  Object.freeze({ title, subtitle, iconType: "info", isNotification: true });
+
+export const NOTICES = {
+  copyFailed: notice("Failed to copy todos", "There was an error copying todos to clipboard."),
+  clipboardUnavailable: notice("Clipboard unavailable", "Could not read from clipboard."),
+  clipboardEmpty: notice("Clipboard is empty", "Nothing found in the clipboard."),
+  nothingToImport: notice("Nothing to import", "Could not extract any todos from the clipboard."),
+  importFailed: notice("Import failed", "Failed to parse the selected file."),
+  invalidFile: notice("Invalid file", "The selected file is not a valid tasklark export."),
+  // The store adds nothing in Show all; saying so beats closing as if the paste had worked.
+  pasteNeedsWorkspace: notice(
+    "Pick a workspace first",
+    "Pasted todos can't be added in the all-todos view. Open a workspace and paste again.",
+  ),
+} as const;
+
+export function replaceConfirmation(count: number, onConfirm: () => void): ModalConfig {
+  return {
+    title: "Import todos",
+    subtitle: `Replace all current data with ${count} workspace(s) from the file?`,
+    iconType: "default",
+    isConfirmation: true,
+    confirmLabel: "Replace",
+    onConfirm,
+  };
+}
