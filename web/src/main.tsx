@@ -4,18 +4,15 @@ import { applyStoredAppearance, followStoredAppearance } from "./appearance/stor
 import { installShell, windowLabel } from "./shell";
 import { rootViewFor, type RootView } from "./rootView";
 import { App } from "./windows/main/App";
+import { QuickAddWindow } from "./windows/quickadd/QuickAddWindow";
+import { ShortcutsWindow } from "./windows/shortcuts/ShortcutsWindow";
 import { ThemesWindow } from "./windows/themes/ThemesWindow";
 import "./styles.css";
 
-// The quick-add and keyboard-shortcuts windows draw an empty frame until their views exist.
-function Pending() {
-  return null;
-}
-
 const ROOT_VIEWS: Readonly<Record<RootView, ComponentType>> = {
   main: () => <App />,
-  quickadd: Pending,
-  shortcuts: Pending,
+  quickadd: QuickAddWindow,
+  shortcuts: ShortcutsWindow,
   themes: ThemesWindow,
 };
 

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { THEME_ACCENT, workspaceAccent, rainConfetti } from "../../appearance";
-import { countProgress, QUICK_ADD_SHORTCUT_KEY, TodoStore, defaultStorage, useTodoStore } from "../../store";
+import { countProgress, TodoStore, useTodoStore } from "../../store";
 import type { Todo } from "../../store";
 import { computeSearchResult, isSearchActive, visibleTodos } from "../../syntax/search";
 import type { SearchResult } from "../../syntax/search";
@@ -12,6 +12,9 @@ import { useStoredSettings } from "../../views/menus";
 import { SearchBar } from "../../views/search";
 import { NO_WORKSPACE_PRESENCE, WorkspaceTabBar } from "../../views/tabs";
 import { showThemesWindow } from "../themes";
+import { useQuickAddListener, useQuickAddShortcut } from "../quickadd";
+import { ShortcutRecorderDialog } from "../recorder";
+import { showShortcutsWindow } from "../shortcuts";
 import { CHEER_TOAST_MS, RAIN_PIECES, pickCheer, shouldCelebrate } from "./celebration";
 import type { ProgressObservation } from "./celebration";
 import { focusEntries, focusPlace, focusTodoInput, todoIdOf } from "./focusRoutines";
@@ -28,7 +31,6 @@ import { deleteWorkspaceDialog, editWorkspaceDialog, newWorkspaceDialog } from "
 import type { WorkspaceCommandContext } from "./workspaceDialogs";
 
 export const DUE_RESET_INTERVAL_MS = 60_000;
-const DEFAULT_QUICK_ADD_SHORTCUT = "Super+Shift+Q";
 
 export interface AppProps {
   /** Tests hand in their own; the page makes one over local storage. */
@@ -51,14 +53,6 @@ const LOCAL_ONLY: WorkspaceCommandContext = {
   engine: null,
   notifySyncError: noop,
 };
-
-function storedQuickAddShortcut(): string {
-  try {
-    return defaultStorage().getItem(QUICK_ADD_SHORTCUT_KEY) || DEFAULT_QUICK_ADD_SHORTCUT;
-  } catch {
-    return DEFAULT_QUICK_ADD_SHORTCUT;
-  }
-}
 
 /**
  * The search result is computed when a search becomes active and again when the query or the view
@@ -86,7 +80,8 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
   const [query, setQuery] = useState("");
   const [ellipsisOpen, setEllipsisOpen] = useState(false);
   const [modal, setModal] = useState<ModalConfig | null>(null);
-  const [quickAddShortcut] = useState(storedQuickAddShortcut);
+  const quickAdd = useQuickAddShortcut();
+  useQuickAddListener(store);
   const [cheer, setCheer] = useState<CheerToast | null>(null);
   const focusMemo = useRef(EMPTY_FOCUS_MEMO);
   const searchField = useRef<HTMLInputElement>(null);
@@ -267,7 +262,7 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
           setEditMode((on) => !on);
           break;
         case "showShortcuts":
-          // The keyboard-shortcuts window arrives with the quick-add pieces.
+          void showShortcutsWindow();
           break;
         case "addTodo":
           focusNew(store.addTodo());
@@ -404,14 +399,14 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
             onToggleCelebrations={() => toggleSetting("celebrations")}
             onToggleRemoveEmptyTodos={() => toggleSetting("removeEmptyTodos")}
             onShowThemes={() => void showThemesWindow().catch(noop)}
-            quickAddShortcut={quickAddShortcut}
-            onEditQuickAddShortcut={noop}
+            quickAddShortcut={quickAdd.menuShortcut}
+            onEditQuickAddShortcut={quickAdd.openRecorder}
             ellipsisOpen={ellipsisOpen}
             onEllipsisToggle={() => setEllipsisOpen((open) => !open)}
             onEllipsisClose={() => setEllipsisOpen(false)}
             editMode={editMode}
             onToggleEditMode={toggleEditMode}
-            onShowShortcuts={noop}
+            onShowShortcuts={() => void showShortcutsWindow()}
             onShareWorkspace={noop}
             account={null}
             syncStatus="signedOut"
@@ -422,6 +417,13 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
         </>
       )}
       {modal && <ModalDialog config={modal} onClose={() => setModal(null)} />}
+      {quickAdd.recorderOpen && (
+        <ShortcutRecorderDialog
+          current={quickAdd.shortcut}
+          onSave={quickAdd.save}
+          onClose={quickAdd.closeRecorder}
+        />
+      )}
     </div>
   );
 }
