@@ -56,6 +56,8 @@ class GtkWindowCore final : public detail::WindowCore {
 
   // Signal entry points.
   void on_press(GdkEventButton* event);
+  void on_motion(GtkWidget* widget, GdkEventMotion* event);
+  void on_release();
   void on_configure();
   void on_focus(bool focused);
   void on_delete();
@@ -67,6 +69,7 @@ class GtkWindowCore final : public detail::WindowCore {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GdkEvent* last_press_ = nullptr;
+  bool drag_armed_ = false;
   std::optional<PhysicalPosition> last_position_;
   std::optional<PhysicalSize> last_size_;
   // Where the window stood when it was hidden: window managers place a re-shown window anew.

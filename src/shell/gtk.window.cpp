@@ -17,6 +17,16 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
   return FALSE;  // the page still gets the press
 }
 
+gboolean on_motion_event(GtkWidget* widget, GdkEventMotion* event, gpointer self) {
+  static_cast<GtkWindowCore*>(self)->on_motion(widget, event);
+  return FALSE;
+}
+
+gboolean on_button_release_event(GtkWidget*, GdkEventButton*, gpointer self) {
+  static_cast<GtkWindowCore*>(self)->on_release();
+  return FALSE;
+}
+
 gboolean on_configure_event(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<GtkWindowCore*>(self)->on_configure();
   return FALSE;
@@ -144,6 +154,8 @@ void GtkWindowCore::build(WebKitWebView* related) {
   }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view_, "motion-notify-event", G_CALLBACK(on_motion_event), this);
+  g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release_event), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
 
@@ -163,6 +175,26 @@ void GtkWindowCore::on_press(GdkEventButton* event) {
   if (last_press_) gdk_event_free(last_press_);
   last_press_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
 }
+
+void GtkWindowCore::on_motion(GtkWidget* widget, GdkEventMotion* event) {
+  if (!drag_armed_ || !last_press_) return;
+  const GdkEventButton& press = last_press_->button;
+  const guint held = GDK_BUTTON1_MASK << (press.button - 1);
+  if (!(event->state & held)) {
+    drag_armed_ = false;
+    return;
+  }
+  if (!gtk_drag_check_threshold(widget, static_cast<int>(press.x), static_cast<int>(press.y),
+                                static_cast<int>(event->x), static_cast<int>(event->y))) {
+    return;
+  }
+  drag_armed_ = false;
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<int>(press.button),
+                             static_cast<int>(event->x_root), static_cast<int>(event->y_root),
+                             event->time);
+}
+
+void GtkWindowCore::on_release() { drag_armed_ = false; }
 
 void GtkWindowCore::on_configure() {
   if (!alive()) return;
@@ -298,12 +330,11 @@ Result<void> GtkWindowCore::set_skip_taskbar_impl(bool skip) {
   gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), skip);
   return {};
 }
+// The move starts once the pointer leaves the drag threshold with the button still held: a window
+// manager's move grab taken at the press would swallow the second click of a double-click.
 Result<void> GtkWindowCore::start_dragging_impl() {
   if (!last_press_) return Error{"no button press to start dragging from"};
-  const GdkEventButton& press = last_press_->button;
-  gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<int>(press.button),
-                             static_cast<int>(press.x_root), static_cast<int>(press.y_root),
-                             press.time);
+  drag_armed_ = true;
   return {};
 }
 Result<std::optional<Monitor>> GtkWindowCore::current_monitor_impl() {
