@@ -70,6 +70,8 @@ export function shellLog(page: Page): Promise<string[]> {
       const { label, ...rest } = call.args;
       if (label !== undefined && label !== "main") return [];
       if (call.op === "window:create" || call.op === "window:get_all") return [];
+      // The quick-add shortcut is registered at mount, independently of the start sequence.
+      if (call.op.startsWith("global_shortcut:")) return [];
       return [Object.keys(rest).length ? `${call.op} ${JSON.stringify(rest)}` : call.op];
     }),
   );

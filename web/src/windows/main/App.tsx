@@ -12,6 +12,16 @@ import { useStoredSettings } from "../../views/menus";
 import { SearchBar } from "../../views/search";
 import { NO_WORKSPACE_PRESENCE, WorkspaceTabBar } from "../../views/tabs";
 import { showThemesWindow } from "../themes";
+import {
+  ImportFileInput,
+  PasteDialog,
+  chooseImportFile,
+  confirmPastedTodos,
+  copyTodosToClipboard,
+  exportWorkspaces,
+  pasteTodosFromClipboard,
+} from "../../clipboard";
+import type { ClipboardContext } from "../../clipboard";
 import { useQuickAddListener, useQuickAddShortcut } from "../quickadd";
 import { ShortcutRecorderDialog } from "../recorder";
 import { showShortcutsWindow } from "../shortcuts";
@@ -80,13 +90,19 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
   const [query, setQuery] = useState("");
   const [ellipsisOpen, setEllipsisOpen] = useState(false);
   const [modal, setModal] = useState<ModalConfig | null>(null);
+  const [pasteTodos, setPasteTodos] = useState<readonly Todo[] | null>(null);
+  const importInput = useRef<HTMLInputElement>(null);
+  const clipboard = useMemo<ClipboardContext>(
+    () => ({ store, showDialog: setModal, setPasteTodos }),
+    [store],
+  );
   const quickAdd = useQuickAddShortcut();
   useQuickAddListener(store);
   const [cheer, setCheer] = useState<CheerToast | null>(null);
   const focusMemo = useRef(EMPTY_FOCUS_MEMO);
   const searchField = useRef<HTMLInputElement>(null);
 
-  const dialogOpen = modal !== null;
+  const dialogOpen = modal !== null || pasteTodos !== null;
   const viewKey = s.isShowingAllTodos ? -1 : s.currentWorkspaceIndex;
   const searching = isSearchActive(searchOpen, query);
   const searchResult = useSearchResult(searching, query, viewKey, s.currentTodos);
@@ -386,10 +402,10 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
             onAddWorkspace={promptNewWorkspace}
             onRenameWorkspace={promptEditWorkspace}
             onDeleteWorkspace={confirmDeleteWorkspace}
-            onCopyToClipboard={noop}
-            onPasteFromClipboard={noop}
-            onExportTodos={noop}
-            onImportTodos={noop}
+            onCopyToClipboard={() => void copyTodosToClipboard(clipboard)}
+            onPasteFromClipboard={() => void pasteTodosFromClipboard(clipboard)}
+            onExportTodos={() => void exportWorkspaces(clipboard)}
+            onImportTodos={() => chooseImportFile(importInput.current)}
             multilineTodos={settings.multilineTodos}
             moveCompletedToBottom={settings.moveCompletedToBottom}
             celebrations={settings.celebrations}
@@ -415,6 +431,14 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
             onSignOut={noop}
           />
         </>
+      )}
+      <ImportFileInput inputRef={importInput} context={clipboard} />
+      {pasteTodos && (
+        <PasteDialog
+          todos={pasteTodos}
+          onConfirm={(todos) => confirmPastedTodos(clipboard, todos)}
+          onCancel={() => setPasteTodos(null)}
+        />
       )}
       {modal && <ModalDialog config={modal} onClose={() => setModal(null)} />}
       {quickAdd.recorderOpen && (
