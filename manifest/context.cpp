@@ -3,7 +3,10 @@
 #include "tasklark/manifest/assets.hpp"
 #include "tasklark/manifest/icon.hpp"
 #include "tasklark/manifest/permissions.hpp"
+#include "tasklark/manifest/semver.hpp"
 #include "tasklark/manifest/update_settings.hpp"
+
+#include <stdexcept>
 
 namespace tasklark::manifest {
 
@@ -28,6 +31,12 @@ shell::Context generated_context() {
   shell::Context context;
   context.product_name = PRODUCT_NAME;
   context.version = VERSION;
+  // Both are constants; a failure here is a build mistake and stops the program at start.
+  const auto version = parse_semantic_version(VERSION);
+  if (!version) throw std::runtime_error("the built-in version is not a semantic version");
+  context.package_version = *version;
+  context.dev_url = "http://localhost:1420";
+  context.frontend_dist = "../dist";
   context.identifier = IDENTIFIER;
   context.windows = {main_window_settings()};
   context.permissions = permission_list();

@@ -34,6 +34,14 @@ struct Asset {
 };
 using AssetTable = std::vector<Asset>;
 
+// MAJOR.MINOR.PATCH with an optional pre-release ("1.2.0-rc.1"); build metadata is dropped.
+struct SemanticVersion {
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
+  std::vector<std::string> pre_release;
+};
+
 struct UpdaterConfig {
   std::vector<std::string> endpoints;
   std::string public_key;
@@ -42,6 +50,7 @@ struct UpdaterConfig {
 struct Context {
   std::string product_name;
   std::string version;
+  SemanticVersion package_version;      // `version`, parsed
   std::string identifier;               // names the data folder: $XDG_DATA_HOME/<identifier>
   std::vector<WindowSettings> windows;  // created when the event loop is ready, in this order
   PermissionList permissions;
@@ -50,6 +59,9 @@ struct Context {
   AssetTable assets;
   std::string script_hash;
   std::optional<Icon> default_icon;
+  // Development settings; they have no effect on the built program.
+  std::string dev_url;        // the development server that serves the page while it is developed
+  std::string frontend_dist;  // where the built web content is taken from
 };
 
 // The facilities the host registers, in its order. Each is a record of its settings.
