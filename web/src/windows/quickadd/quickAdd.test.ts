@@ -13,7 +13,7 @@ const three = JSON.stringify([
 
 describe("readQuickAddState", () => {
   it.each([
-    ["absent values", null, null, [], 0],
+    ["absent values: the main page's default list", null, null, ["TODO"], 0],
     ["malformed JSON", "{not json", "1", [], 0],
     ["a list that is not a list", '{"name":"A"}', "0", [], 0],
     ["show all (-1)", three, "-1", ["A", "B", "C"], 0],

@@ -4,6 +4,7 @@ import { CURRENT_WORKSPACE_INDEX_KEY, WORKSPACES_KEY } from "../../store/storage
 import { defaultStorage, type StorageLike } from "../../store/storage";
 import { repairWorkspaces } from "../../store/repair";
 import type { Workspace } from "../../store/types";
+import { defaultWorkspaceList } from "../../store/workspaces";
 
 export interface QuickAddState {
   readonly workspaces: readonly Workspace[];
@@ -18,9 +19,11 @@ function readItem(storage: StorageLike, key: string): string | null {
   }
 }
 
-function readWorkspaces(storage: StorageLike): Workspace[] {
+function readWorkspaces(storage: StorageLike): readonly Workspace[] {
   const raw = readItem(storage, WORKSPACES_KEY);
-  if (raw === null) return [];
+  // The main page writes its list only on a first change and shows the default list until then; the
+  // same list here lets a first quick add land in it.
+  if (raw === null) return defaultWorkspaceList();
   try {
     return repairWorkspaces(JSON.parse(raw)).workspaces;
   } catch {
