@@ -23,6 +23,7 @@ struct Grab {
   KeyCode code = 0;
   unsigned modifiers = 0;
   bool down = false;
+  Time last_press = 0;
 };
 
 struct Grabs {
@@ -63,18 +64,39 @@ void ungrab(const Grabs& g, const Grab& grab) {
     XUngrabKey(g.display, grab.code, modifiers, g.root);
 }
 
+// Longer than X's key-repeat delay: a press that comes later than this after the last one is a new
+// press even if its release never arrived.
+constexpr Time kRepeatGap = 700;
+
 GdkFilterReturn on_xevent(GdkXEvent* native, GdkEvent*, gpointer) {
   auto* event = static_cast<XEvent*>(native);
+  // A key grab (ours or another client's) takes the keyboard focus away only while the key is
+  // held; without this the focused window would hear a blur and, for quick add, hide.
+  if ((event->type == FocusIn || event->type == FocusOut) &&
+      (event->xfocus.mode == NotifyGrab || event->xfocus.mode == NotifyUngrab)) {
+    return GDK_FILTER_REMOVE;
+  }
   if (event->type != KeyPress && event->type != KeyRelease) return GDK_FILTER_CONTINUE;
   Grabs& g = grabs();
+  if (event->type == KeyRelease) {
+    // The modifiers may already be up when the key is let go: match the key alone.
+    for (auto& [shortcut, grab] : g.by_shortcut) {
+      if (grab.code != event->xkey.keycode || !grab.down) continue;
+      grab.down = false;
+      if (g.app) g.app->shortcut_event(grab.label, shortcut, false);
+      return GDK_FILTER_REMOVE;
+    }
+    return GDK_FILTER_CONTINUE;
+  }
   const unsigned held = event->xkey.state & (ControlMask | Mod1Mask | ShiftMask | Mod4Mask);
   for (auto& [shortcut, grab] : g.by_shortcut) {
     if (grab.code != event->xkey.keycode || grab.modifiers != held) continue;
-    const bool pressed = event->type == KeyPress;
     // Key repeat sends further presses while the key is held; the page hears one.
-    if (pressed == grab.down) return GDK_FILTER_REMOVE;
-    grab.down = pressed;
-    if (g.app) g.app->shortcut_event(grab.label, shortcut, pressed);
+    const bool repeat = grab.down && event->xkey.time - grab.last_press < kRepeatGap;
+    grab.last_press = event->xkey.time;
+    if (repeat) return GDK_FILTER_REMOVE;
+    grab.down = true;
+    if (g.app) g.app->shortcut_event(grab.label, shortcut, true);
     return GDK_FILTER_REMOVE;
   }
   return GDK_FILTER_CONTINUE;

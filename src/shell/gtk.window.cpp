@@ -100,11 +100,15 @@ void GtkWindowCore::build(WebKitWebView* related) {
   gtk_window_set_default_size(window, static_cast<int>(std::lround(s.width)),
                               static_cast<int>(std::lround(s.height)));
   gtk_window_set_decorated(window, s.decorations);
-  gtk_window_set_resizable(window, s.resizable);
+  // A window the user may not resize is still sized by its page: GTK would pin a non-resizable
+  // window to its content's natural size, so fixed windows get equal minimum and maximum hints.
+  gtk_window_set_resizable(window, TRUE);
   gtk_window_set_keep_above(window, s.always_on_top);
   gtk_window_set_skip_taskbar_hint(window, s.skip_taskbar);
   gtk_window_set_skip_pager_hint(window, s.skip_taskbar);
-  if (s.min_width || s.min_height) {
+  if (!s.resizable) {
+    fix_size(static_cast<int>(std::lround(s.width)), static_cast<int>(std::lround(s.height)));
+  } else if (s.min_width || s.min_height) {
     GdkGeometry geometry{};
     geometry.min_width = static_cast<int>(std::lround(s.min_width.value_or(1)));
     geometry.min_height = static_cast<int>(std::lround(s.min_height.value_or(1)));
@@ -291,8 +295,17 @@ Result<void> GtkWindowCore::set_position_impl(PhysicalPosition position) {
 Result<void> GtkWindowCore::set_size_impl(PhysicalSize size) {
   const int w = std::max(1, static_cast<int>(size.width) / scale());
   const int h = std::max(1, static_cast<int>(size.height) / scale());
+  if (!settings().resizable) fix_size(w, h);
   gtk_window_resize(GTK_WINDOW(window_), w, h);
   return {};
+}
+
+void GtkWindowCore::fix_size(int width, int height) {
+  GdkGeometry geometry{};
+  geometry.min_width = geometry.max_width = width;
+  geometry.min_height = geometry.max_height = height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry,
+                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 Result<PhysicalPosition> GtkWindowCore::inner_position_impl() {
   GdkWindow* gdk = gtk_widget_get_window(window_);

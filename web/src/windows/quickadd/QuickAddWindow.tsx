@@ -29,14 +29,14 @@ export function QuickAddWindow() {
   const showChips = hasSmartFields(parsed);
   const workspace = state.workspaces[index];
 
-  // On first draw and whenever the chips row comes or goes.
+  // On first draw and whenever the chips row comes or goes or the footer changes its layout.
   useLayoutEffect(() => {
     const height = Math.ceil(content.current?.getBoundingClientRect().height ?? 0);
     if (height > 0)
       void currentWindow()
         .setSize("logical", { width: QUICK_ADD_WINDOW_WIDTH, height })
         .catch(() => undefined);
-  }, [showChips]);
+  }, [showChips, wide]);
 
   useEffect(() => {
     field.current?.focus();
