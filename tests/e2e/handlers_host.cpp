@@ -5,8 +5,6 @@
 // window's visibility or of the "open" and "collapse" texts ("state visible=0|1 open=...
 // collapse=...").
 
-#include <brotli/encode.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -20,6 +18,8 @@
 #include <thread>
 #include <variant>
 #include <vector>
+
+#include "host_support.hpp"
 
 namespace ts = tasklark::shell;
 namespace host = tasklark::host;
@@ -39,14 +39,7 @@ native.dispatch = seen;
 report("page");
 </script></body></html>)html";
 
-std::vector<std::uint8_t> pack(const std::string& text) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
-  std::size_t size = out.size();
-  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                        reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
-  out.resize(size);
-  return out;
-}
+using tasklark::e2e::pack;
 
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -119,15 +112,5 @@ int main() {
               std::to_string(moved->position.y));
         host::handle_window_event(app, window, event);
       });
-  auto app = builder.build(std::move(context));
-  if (!app) {
-    std::fprintf(stderr, "%s\n", app.error().c_str());
-    return 101;
-  }
-  auto ran = (*app)->run();
-  if (!ran) {
-    std::fprintf(stderr, "%s\n", ran.error().c_str());
-    return 101;
-  }
-  return *ran;
+  return tasklark::e2e::build_and_run(builder, std::move(context));
 }

@@ -2,12 +2,12 @@
 // bridge and reports through the host command "report", which prints each line on standard output.
 // Argument: "once" (the page exits at once) or "hold" (the page stays a few seconds, then exits).
 
-#include <brotli/encode.h>
-
 #include <cstdio>
 #include <string>
 #include <tasklark/shell/shell.hpp>
 #include <vector>
+
+#include "host_support.hpp"
 
 namespace ts = tasklark::shell;
 
@@ -51,14 +51,7 @@ const report = (line) => call("command", {name: "report", args: {line}});
 })().catch((e) => report("error " + e));
 </script></body></html>)html";
 
-std::vector<std::uint8_t> pack(const std::string& text) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
-  std::size_t size = out.size();
-  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                        reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
-  out.resize(size);
-  return out;
-}
+using tasklark::e2e::pack;
 
 }  // namespace
 
@@ -97,15 +90,5 @@ int main(int argc, char** argv) {
     }
     return true;
   });
-  auto app = builder.build(std::move(context));
-  if (!app) {
-    std::fprintf(stderr, "%s\n", app.error().c_str());
-    return 101;
-  }
-  auto ran = (*app)->run();
-  if (!ran) {
-    std::fprintf(stderr, "%s\n", ran.error().c_str());
-    return 101;
-  }
-  return *ran;
+  return tasklark::e2e::build_and_run(builder, std::move(context));
 }
