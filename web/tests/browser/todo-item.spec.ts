@@ -52,10 +52,13 @@ test.describe("keys in a to-do", () => {
     await textField(page, 5).click();
     await page.keyboard.press("Shift+Enter");
     await expect.poll(() => storedOutline(page)).toBe("a[b,c[d[e],]],z");
+    // The new to-do (a fresh, large id) takes the focus after a 0 ms timeout; type once it has it.
+    await expect.poll(() => focusedId(page)).toBeGreaterThan(1000);
     await page.keyboard.type("up");
     await textField(page, 5).click();
     await page.keyboard.press("Control+Shift+Enter");
     await expect.poll(() => storedOutline(page)).toBe("a[b,c[d[e],up]],,z");
+    await expect.poll(() => focusedId(page)).toBeGreaterThan(1000);
     await page.keyboard.type("root");
     await expect.poll(() => storedOutline(page)).toBe("a[b,c[d[e],up]],root,z");
     // At root level Shift+Enter acts as Enter.
