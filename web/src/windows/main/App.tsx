@@ -98,6 +98,19 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
   );
   const quickAdd = useQuickAddShortcut();
   useQuickAddListener(store);
+  // Local storage refused a write: the change stays in memory; say so once.
+  useEffect(
+    () =>
+      store.onStorageFailure(() =>
+        setModal({
+          title: "Changes not saved",
+          subtitle: "Storage is full: your latest changes will be lost when tasklark closes.",
+          iconType: "info",
+          isNotification: true,
+        }),
+      ),
+    [store],
+  );
   const [cheer, setCheer] = useState<CheerToast | null>(null);
   const focusMemo = useRef(EMPTY_FOCUS_MEMO);
   const searchField = useRef<HTMLInputElement>(null);

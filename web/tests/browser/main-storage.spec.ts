@@ -1,0 +1,26 @@
+// Local storage that refuses writes: the change stays on screen and the user is told once.
+import { expect, test } from "@playwright/test";
+import { startMain, todo, waitShown } from "./main-helpers";
+
+test("a refused write keeps the to-do and raises one notice", async ({ page }) => {
+  await startMain(page, { storage: { workspaces: [{ name: "Home", todos: [todo(1, "Buy milk")] }] } });
+  await waitShown(page);
+  await page.evaluate(() => {
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key: string, value: string) {
+      if (key === "workspaces") throw new DOMException("full", "QuotaExceededError");
+      setItem.call(this, key, value);
+    };
+  });
+  const field = page.locator('[data-id="1"] .todo-text');
+  await field.click();
+  await page.keyboard.press("End");
+  await page.keyboard.type(" n");
+  await expect(page.getByRole("alertdialog")).toContainText("Changes not saved");
+  await page.getByRole("button", { name: "OK" }).click();
+  await field.click();
+  await page.keyboard.press("End");
+  await page.keyboard.type("ow");
+  await expect(field).toHaveValue("Buy milk now");
+  await expect(page.getByRole("alertdialog")).toHaveCount(0);
+});
