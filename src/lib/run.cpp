@@ -24,6 +24,8 @@ struct ManifestJob {
 
 void* build_on_thread(void* arg) {
   auto* job = static_cast<ManifestJob*>(arg);
+  // Named by itself, before any work: named from outside, it could run unnamed for a while.
+  pthread_setname_np(pthread_self(), "manifest");
   try {
     job->context = (*job->build)();
   } catch (...) {
@@ -66,7 +68,6 @@ shell::Context build_manifest(const ManifestBuilder& build) {
   if (created != 0) {
     fatal_stop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(created));
   }
-  pthread_setname_np(thread, "manifest");
   pthread_join(thread, nullptr);
   if (!job.context) fatal_stop(MANIFEST_FAILED);
   return std::move(*job.context);
