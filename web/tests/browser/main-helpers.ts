@@ -27,6 +27,8 @@ export interface StartOptions {
   readonly hanging?: readonly string[];
   readonly reducedMotion?: boolean;
   readonly label?: string;
+  /** The page to open instead of the built main page. */
+  readonly url?: string;
 }
 
 export async function startMain(page: Page, options: StartOptions = {}): Promise<void> {
@@ -59,7 +61,7 @@ export async function startMain(page: Page, options: StartOptions = {}): Promise
     },
   );
   if (options.reducedMotion) await page.emulateMedia({ reducedMotion: "reduce" });
-  await page.goto(`/index.html?label=${options.label ?? "main"}`);
+  await page.goto(options.url ?? `/index.html?label=${options.label ?? "main"}`);
 }
 
 /** The main window's shell calls and the host commands as short lines: "op {args}" or "command {args}". */

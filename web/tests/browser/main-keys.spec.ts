@@ -1,4 +1,5 @@
 import { expect, test, type Page } from "@playwright/test";
+import { fixture } from "./fixtures";
 import { startMain, stored, todo, waitShown } from "./main-helpers";
 
 const field = (page: Page, id: number) =>
@@ -198,4 +199,20 @@ test.describe("the all-done celebration", () => {
     await expect(page.locator(".cheer-toast")).toHaveCount(1);
     expect(await page.locator(".confetti").count()).toBe(0);
   });
+});
+
+test("typing in a to-do draws again only that to-do and its ancestors", async ({ page }) => {
+  const root = todo(1, "root", { subtodos: [todo(2, "child", { subtodos: [todo(3, "grandchild")] })] });
+  const others = Array.from({ length: 20 }, (_, i) => todo(10 + i, `other ${i}`));
+  await startMain(page, {
+    url: fixture("main-app", "label=main"),
+    storage: workspaces({ name: "TODO", todos: [root, ...others] }),
+  });
+  await waitShown(page);
+  await field(page, 3).click();
+  await page.evaluate(() => window.__itemRenders?.reset());
+  await page.keyboard.type("abcd");
+  await expect(field(page, 3)).toHaveValue("grandchildabcd");
+  // Four keys, three to-dos each; a list drawn whole would count every to-do.
+  await expect.poll(() => page.evaluate(() => window.__itemRenders?.count())).toBe(4 * 3);
 });

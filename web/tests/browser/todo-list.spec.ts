@@ -175,6 +175,22 @@ test.describe("layout", () => {
     expect(played.filter((p) => p.duration === 420).map((p) => p.id)).toEqual(["2", null, "3", "1"]);
   });
 
+  test("a top-level to-do is drawn whole while a sub-to-do slides into it, and clipped again after", async ({
+    page,
+  }) => {
+    await openList(page, { workspaces: abc });
+    const drawing = (id: number) =>
+      page.evaluate(
+        (id) => getComputedStyle(document.querySelector(`[data-id="${id}"]`) as Element).contentVisibility,
+        id,
+      );
+    expect(await drawing(3)).toBe("auto");
+    await page.evaluate(() => window.__todoFixture?.store.moveTodo(11, 3, 0));
+    expect(await drawing(3)).toBe("visible");
+    await expect.poll(() => drawing(3), { timeout: 2000 }).toBe("auto");
+    expect(await storedOutline(page)).toBe("a,b,c[a1]");
+  });
+
   test("under reduced motion a tick changes the list at once", async ({ page }) => {
     await page.emulateMedia({ reducedMotion: "reduce" });
     const recorder = await recordAnimations(page);

@@ -1,3 +1,4 @@
+import type { VNode } from "preact";
 import { useCallback, useRef, useState } from "preact/hooks";
 import { ROOT_COMPLETED_GROUP, completedGroupKey } from "../../store/tree";
 import type { Todo } from "../../store/types";
@@ -44,6 +45,27 @@ export interface TodoListProps extends PassedOn {
   readonly searchQuery?: string | undefined;
   readonly onAddTodo: () => void;
   readonly onMoveTodo: (id: number, parentId: number | null, index: number) => void;
+}
+
+/**
+ * The elements of the last draw by to-do, kept while the props passed on stay the same: an unchanged
+ * to-do then hands back its element and the list's draw passes over it without comparing its props.
+ */
+function useDrawnItems(passed: object): WeakMap<Todo, VNode> {
+  const last = useRef<{ passed: object; items: WeakMap<Todo, VNode> } | null>(null);
+  if (!last.current || !sameValues(last.current.passed, passed)) {
+    last.current = { passed, items: new WeakMap() };
+  }
+  return last.current.items;
+}
+
+function sameValues(a: object, b: object): boolean {
+  const before = a as Record<string, unknown>;
+  const after = b as Record<string, unknown>;
+  const keys = Object.keys(after);
+  return (
+    keys.length === Object.keys(before).length && keys.every((key) => Object.is(before[key], after[key]))
+  );
 }
 
 /** The scrolling body of the main window: the to-dos, the "New todo" row, the root Completed group. */
@@ -100,7 +122,12 @@ export function TodoList(props: TodoListProps) {
     onDragStart,
     registerRef,
   };
-  const drawItem = (todo: Todo) => <TodoItem key={todo.id} {...itemProps} todo={todo} />;
+  const drawn = useDrawnItems(itemProps);
+  const drawItem = (todo: Todo) => {
+    let item = drawn.get(todo);
+    if (!item) drawn.set(todo, (item = <TodoItem key={todo.id} {...itemProps} todo={todo} />));
+    return item;
+  };
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== "Enter" || event.ctrlKey || event.shiftKey || event.isComposing) return;

@@ -3,7 +3,7 @@ import { useLayoutEffect, useRef } from "preact/hooks";
 import { SPRING_EASING, prefersReducedMotion } from "../../appearance";
 import { planFlip } from "./flipPlan";
 import type { FlipEntry, Point } from "./flipPlan";
-import { measurePositions } from "./measure";
+import { measurePositions, rootBlockOf } from "./measure";
 
 interface Memory {
   lastSignature: string | null;
@@ -16,6 +16,29 @@ const FADE_KEYFRAMES: Keyframe[] = [
   { opacity: 0, transform: "translateY(-6px) scale(0.98)" },
   { opacity: 1, transform: "none" },
 ];
+
+/** Top-level blocks kept fully drawn, with the number of moves inside each still playing. */
+const heldBlocks = new WeakMap<HTMLElement, number>();
+
+/**
+ * A top-level block is normally clipped to its own box (the browser skips it while off screen); while
+ * something inside it slides in from elsewhere, it is drawn whole.
+ */
+function drawWholeWhilePlaying(root: HTMLElement, animation: Animation): void {
+  heldBlocks.set(root, (heldBlocks.get(root) ?? 0) + 1);
+  root.classList.add("is-moving");
+  let held = true;
+  // A finished animation may still be cancelled later: release once.
+  const release = () => {
+    if (!held) return;
+    held = false;
+    const left = (heldBlocks.get(root) ?? 1) - 1;
+    heldBlocks.set(root, left);
+    if (left === 0) root.classList.remove("is-moving");
+  };
+  animation.addEventListener("finish", release);
+  animation.addEventListener("cancel", release);
+}
 
 function keyOfBlock(element: Element | null | undefined): number | null {
   const raw = element?.getAttribute("data-id");
@@ -76,10 +99,12 @@ export function useLayoutAnimation(
           fill: "backwards",
         });
       } else {
-        element.animate([{ transform: `translate(${step.dx}px, ${step.dy}px)` }, { transform: "none" }], {
-          duration: 420,
-          easing: SPRING_EASING,
-        });
+        const animation = element.animate(
+          [{ transform: `translate(${step.dx}px, ${step.dy}px)` }, { transform: "none" }],
+          { duration: 420, easing: SPRING_EASING },
+        );
+        const root = listRef.current && rootBlockOf(element, listRef.current);
+        if (root && root !== element) drawWholeWhilePlaying(root, animation);
       }
     }
   });

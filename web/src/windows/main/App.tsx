@@ -80,6 +80,10 @@ function useSearchResult(active: boolean, query: string, viewKey: number, todos:
 }
 
 /** The main window's root view. */
+function focusNew(id: number | undefined): void {
+  if (id !== undefined) focusTodoInput(id);
+}
+
 export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProps) {
   const s = useTodoStore(createStore);
   const { store } = s;
@@ -208,19 +212,23 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
     return () => document.removeEventListener("focusin", onFocusIn);
   }, []);
 
-  const focusNew = (id: number | undefined) => {
-    if (id !== undefined) focusTodoInput(id);
-  };
-  const addTodoAndFocus = () => focusNew(store.addTodo());
-  const addTodoAfterAndFocus = (id: number) => focusNew(id === -1 ? store.addTodo() : store.addTodoAfter(id));
-  const addTodoAfterTopLevel = (id: number) =>
-    addTodoAfterAndFocus(topLevelAncestor(store.getState().currentTodos, id) ?? -1);
-  const addSubtodoAndFocus = (id: number) => focusNew(store.addSubtodo(id, ""));
-  const deleteTodoMovingFocus = (id: number) => {
-    const target = deleteFocusTarget(focusEntries(id), id, focusMemo.current);
-    store.deleteTodo(id);
-    if (target !== null) focusTodoInput(target);
-  };
+  // Kept stable, so that a change draws again only the to-dos it touched and not the whole list.
+  const moveCompletedToBottom = settings.moveCompletedToBottom;
+  const listHandlers = useMemo(() => {
+    const addAfter = (id: number) => focusNew(id === -1 ? store.addTodo() : store.addTodoAfter(id));
+    return {
+      onToggleDone: (id: number) => store.toggleTodoDone(id, moveCompletedToBottom),
+      onAddTodo: () => focusNew(store.addTodo()),
+      onAddAfter: addAfter,
+      onAddRootAfter: (id: number) => addAfter(topLevelAncestor(store.getState().currentTodos, id) ?? -1),
+      onAddSubtodo: (id: number) => focusNew(store.addSubtodo(id, "")),
+      onDelete: (id: number) => {
+        const target = deleteFocusTarget(focusEntries(id), id, focusMemo.current);
+        store.deleteTodo(id);
+        if (target !== null) focusTodoInput(target);
+      },
+    };
+  }, [store, moveCompletedToBottom]);
 
   // Search
 
@@ -240,7 +248,7 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
     setSearchOpen(false);
     setQuery("");
   }, []);
-  const searchTag = (tag: string) => openSearch(`#${tag}`);
+  const searchTag = useCallback((tag: string) => openSearch(`#${tag}`), [openSearch]);
   const focusFirstMatch = () => {
     const first = latest.current.searchResult?.firstMatch;
     if (first !== null && first !== undefined) focusTodoInput(first);
@@ -382,12 +390,7 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
                 onMoveTodo={s.moveTodo}
                 onDeleteAllCompleted={s.deleteAllCompleted}
                 onDeleteCompletedSubtodos={s.deleteCompletedSubtodos}
-                onToggleDone={(id) => s.toggleTodoDone(id, settings.moveCompletedToBottom)}
-                onDelete={deleteTodoMovingFocus}
-                onAddTodo={addTodoAndFocus}
-                onAddAfter={addTodoAfterAndFocus}
-                onAddRootAfter={addTodoAfterTopLevel}
-                onAddSubtodo={addSubtodoAndFocus}
+                {...listHandlers}
                 onTagClick={searchTag}
                 multilineTodos={settings.multilineTodos}
                 editMode={editMode}
