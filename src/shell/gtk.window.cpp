@@ -140,6 +140,10 @@ void GtkWindowCore::build(WebKitWebView* related) {
   WebKitSettings* web_settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(web_settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
+  // Our small pages draw fine in software; composited, each view keeps its own GL surfaces (some
+  // 20 MiB a view with a software GL) and takes over a second for its first frame.
+  webkit_settings_set_hardware_acceleration_policy(web_settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   disable_hidden_page_throttling(web_settings);
 
   if (related)
