@@ -26,7 +26,7 @@ import {
   toLogical,
 } from "./geometry";
 import { askChangelogFlag, report } from "./hostReports";
-import { planStart } from "./startPlan";
+import { planStart, type StartPlan } from "./startPlan";
 import {
   mergeWindowState,
   readCollapsed,
@@ -65,6 +65,17 @@ export interface StartHooks {
   readonly openWhatsNew: (sinceVersion: string) => void;
   /** The update check; it reports its own state to the host. */
   readonly runUpdateCheck: () => Promise<void>;
+}
+
+let announceShown: () => void = () => {};
+const shown = new Promise<void>((resolve) => (announceShown = resolve));
+
+/**
+ * Settles once a main window's start has shown and focused it (or failed before): what can wait for
+ * that then no longer competes with the start for the page and the host.
+ */
+export function mainWindowShown(): Promise<void> {
+  return shown;
 }
 
 export class MainWindow {
@@ -111,6 +122,29 @@ export class MainWindow {
   async start(hooks: StartHooks): Promise<void> {
     if (this.started) return;
     this.started = true;
+    let plan: StartPlan;
+    try {
+      plan = await this.showPlaced();
+    } finally {
+      announceShown();
+    }
+    if (this.disposed) return;
+
+    // Followed from the moment the window is shown: a slow or hanging update check must not stop it.
+    this.follow();
+    if (plan.whatsNewSince !== null) hooks.openWhatsNew(plan.whatsNewSince);
+    const enabled = await isAutostartEnabled().catch(() => false);
+    if (this.disposed) return;
+    this.set({ isAutostart: enabled === true });
+    await report("set_tray_autostart_state", { enabled: enabled === true });
+    await hooks.runUpdateCheck().catch(() => {});
+    if (this.disposed) return;
+    const timer = setInterval(() => void hooks.runUpdateCheck().catch(() => {}), UPDATE_CHECK_INTERVAL_MS);
+    this.disposers.push(() => clearInterval(timer));
+  }
+
+  /** Places the window, reports its states, then shows and focuses it. */
+  private async showPlaced(): Promise<StartPlan> {
     const record = readWindowState(this.storage);
     const pinned = readPinned(this.storage);
     const changelogFlag = await askChangelogFlag();
@@ -138,19 +172,7 @@ export class MainWindow {
     await report("set_skip_taskbar", { skip: plan.startCollapsed });
     await this.window.show().catch(() => {});
     await this.window.setFocus().catch(() => {});
-    if (this.disposed) return;
-
-    // Followed from the moment the window is shown: a slow or hanging update check must not stop it.
-    this.follow();
-    if (plan.whatsNewSince !== null) hooks.openWhatsNew(plan.whatsNewSince);
-    const enabled = await isAutostartEnabled().catch(() => false);
-    if (this.disposed) return;
-    this.set({ isAutostart: enabled === true });
-    await report("set_tray_autostart_state", { enabled: enabled === true });
-    await hooks.runUpdateCheck().catch(() => {});
-    if (this.disposed) return;
-    const timer = setInterval(() => void hooks.runUpdateCheck().catch(() => {}), UPDATE_CHECK_INTERVAL_MS);
-    this.disposers.push(() => clearInterval(timer));
+    return plan;
   }
 
   private async place(saved: { x: number; y: number; width: number; height: number } | null): Promise<void> {
