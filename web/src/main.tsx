@@ -1,4 +1,4 @@
-import { render } from "preact";
+import { options, render } from "preact";
 import type { ComponentType } from "preact";
 import { applyStoredAppearance, followStoredAppearance } from "./appearance/storedAppearance";
 import { installShell, windowLabel } from "./shell";
@@ -16,8 +16,25 @@ const ROOT_VIEWS: Readonly<Record<RootView, ComponentType>> = {
   themes: ThemesWindow,
 };
 
+/**
+ * A hidden page draws no frames, so Preact would hold each render's effects for its fallback timer.
+ * Until the page is first shown they run right after the render: the main window's start is one, and
+ * it is what shows the window.
+ */
+function runEffectsPromptlyWhileHidden(): void {
+  if (!document.hidden) return;
+  options.requestAnimationFrame = (callback) => setTimeout(callback);
+  const onVisibility = () => {
+    if (document.hidden) return;
+    delete options.requestAnimationFrame;
+    document.removeEventListener("visibilitychange", onVisibility);
+  };
+  document.addEventListener("visibilitychange", onVisibility);
+}
+
 /** Runs once per window when the script loads. */
 export function bootstrap(): void {
+  runEffectsPromptlyWhileHidden();
   installShell();
   const label = windowLabel();
   // Before anything is drawn, so no window shows the default look first.
