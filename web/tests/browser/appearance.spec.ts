@@ -239,7 +239,7 @@ test.describe("stylesheet", () => {
 
   // Computed sizes at levels 0, 1 and 4; the rules move each size in four equal steps.
   const sizes: [selector: string, property: string, levels: [string, string, string], pseudo?: string][] = [
-    ["#todo-list", "row-gap", ["6px", "5px", "2px"]],
+    ["#todo-list > .todo-item ~ .todo-item", "margin-top", ["6px", "5px", "2px"]],
     [".todo-card", "border-top-left-radius", ["12px", "11px", "8px"]],
     [".check", "width", ["18px", "17px", "14px"]],
     [".check svg", "height", ["11px", "10.5px", "9px"]],

@@ -156,7 +156,7 @@ export function TodoList(props: TodoListProps) {
             onToggle={() => props.onToggleCompletedGroup(ROOT_COMPLETED_GROUP)}
             onDeleteAll={props.onDeleteAllCompleted}
             editMode={props.editMode}
-            className="mt-1"
+            className="pt-1"
             wrapperRef={rootGroupRef}
           />
         )}
@@ -169,7 +169,9 @@ export function TodoList(props: TodoListProps) {
     <div
       id="todo-list"
       ref={listRef}
-      class="scroll-fade-y relative flex min-h-0 w-full flex-1 flex-col gap-1.5 overflow-y-auto px-2 pt-2 pb-3 outline-none"
+      class={`scroll-fade-y relative min-h-0 w-full flex-1 overflow-y-auto px-2 pt-2 pb-3 outline-none ${
+        todos.length > 0 ? "todo-rows" : "flex flex-col"
+      }`}
       tabIndex={-1}
       onKeyDown={onKeyDown}
     >
