@@ -175,7 +175,7 @@ test.describe("layout", () => {
     expect(played.filter((p) => p.duration === 420).map((p) => p.id)).toEqual(["2", null, "3", "1"]);
   });
 
-  test("a top-level to-do is drawn whole while a sub-to-do slides into it, and clipped again after", async ({
+  test("a top-level to-do is clipped to its box unless it holds the focus or a sub-to-do slides into it", async ({
     page,
   }) => {
     await openList(page, { workspaces: abc });
@@ -189,6 +189,8 @@ test.describe("layout", () => {
     expect(await drawing(3)).toBe("visible");
     await expect.poll(() => drawing(3), { timeout: 2000 }).toBe("auto");
     expect(await storedOutline(page)).toBe("a,b,c[a1]");
+    await textField(page, 2).click();
+    expect([await drawing(2), await drawing(3)]).toEqual(["visible", "auto"]);
   });
 
   test("under reduced motion a tick changes the list at once", async ({ page }) => {
