@@ -55,15 +55,17 @@ for i in $(seq 0 "$runs"); do
   one floor "$out/floor" tasklark-floor "$i"
 done
 
-# Per run: first script, window shown (ms), PSS (MiB), libraries loaded, page loaded (ms); "-" when absent.
+# Per run: first script, window shown (ms), PSS (MiB), libraries loaded, page loaded, first script to
+# window shown (ms); "-" when absent.
 figures() { # kind
   for i in $(seq 1 "$runs"); do
     f=$results/$1-$i/result.txt
-    [[ -f $f ]] || { echo "- - - - -"; continue; }
+    [[ -f $f ]] || { echo "- - - - - -"; continue; }
     awk 'function ms(t) { return (s == "-" || t == "-") ? "-" : sprintf("%.0f", (t - s) / 1e6) }
          NR == 1 { s = $1; ld = $2; lf = $3; fs = $4; ws = $5 }
          NR == 2 { kib = $2 }
-         END { print ms(fs), ms(ws), (kib > 0) ? sprintf("%.1f", kib / 1024) : "-", ms(ld), ms(lf) }' "$f"
+         function gap(a, b) { return (a == "-" || b == "-") ? "-" : sprintf("%.0f", (b - a) / 1e6) }
+         END { print ms(fs), ms(ws), (kib > 0) ? sprintf("%.1f", kib / 1024) : "-", ms(ld), ms(lf), gap(fs, ws) }' "$f"
   done
 }
 median() { # column, figures on stdin
@@ -75,24 +77,28 @@ mine=$(figures tasklark) floor=$(figures floor)
 
 echo "start-up, median of $runs runs (Xvfb 1920x1080x24, $(command -v openbox >/dev/null && echo openbox || echo no window manager), dbus-run-session, fresh data folders)"
 printf '%-28s %10s %10s %8s %s\n' "" tasklark floor ratio " (per run: tasklark | floor)"
-row() { # name column unit
+row() { # name column unit [note in place of the verdict; "none": no ratio either]
   local a b ratio verdict
   a=$(median "$2" <<<"$mine") b=$(median "$2" <<<"$floor")
   ratio=- verdict=
-  if [[ $a != - && $b != - ]]; then
+  if [[ $a != - && $b != - && ${4:-} != none ]]; then
     ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2fx", a / b }')
     verdict=$(awk -v r="$ratio" 'BEGIN { print (r + 0 <= 1.25) ? "ok" : "over 1.25" }')
   fi
   [[ $a == - ]] || a+=" $3"
   [[ $b == - ]] || b+=" $3"
   printf '%-28s %10s %10s %8s  %s | %s  %s\n' "$1" "$a" "$b" "${ratio}" \
-    "$(cut -d' ' -f"$2" <<<"$mine" | paste -sd' ')" "$(cut -d' ' -f"$2" <<<"$floor" | paste -sd' ')" "${4:-$verdict}"
+    "$(cut -d' ' -f"$2" <<<"$mine" | paste -sd' ')" "$(cut -d' ' -f"$2" <<<"$floor" | paste -sd' ')" \
+    "$([[ ${4:-} == none ]] && echo " " || echo "${4:-$verdict}")"
 }
 row "exec to first script" 1 ms
 row "exec to window shown" 2 ms
 row "PSS of the process tree" 3 MiB
 row "  exec to libraries loaded" 4 ms " "
 row "  exec to page loaded" 5 ms " "
+# The page shows our window itself once its start sequence ran; the floor's host shows its window at
+# once (a negative figure), so this one has no ratio to meet.
+row "  first script to shown" 6 ms none
 if ! grep -q . < <(cut -d' ' -f2 <<<"$mine" | grep -v '^-$'); then
   echo "tasklark: window not shown by the page"
 fi
