@@ -21,6 +21,7 @@ import { decideTodoKey } from "./keyTable";
 import { TodoChips } from "./TodoChips";
 import { TodoPresence } from "./TodoPresence";
 import { TodoTextField, fitTextArea } from "./TodoTextField";
+import { todoIdOf } from "./todoIdOf";
 import { buildTodoMenu, tagsWithout } from "./todoMenu";
 
 export interface TodoItemProps {
@@ -53,13 +54,6 @@ export interface TodoItemProps {
   readonly onTagClick?: ((tag: string) => void) | undefined;
   readonly onDragStart?: ((event: MouseEvent, todo: Todo) => void) | undefined;
   readonly registerRef?: ((key: number, element: HTMLElement | null) => void) | undefined;
-}
-
-function todoIdOf(target: EventTarget | null): number | null {
-  if (!(target instanceof Element)) return null;
-  const raw = target.closest("[data-id]")?.getAttribute("data-id");
-  const id = raw ? Number(raw) : NaN;
-  return Number.isFinite(id) ? id : null;
 }
 
 const POP_KEYFRAMES: Keyframe[] = [

@@ -1,6 +1,9 @@
 // The DOM side of the focus routines: to-dos are found through their `data-id` attribute.
 
+import { todoIdOf } from "../../views/todo/todoIdOf";
 import type { FocusEntry } from "./focusTargets";
+
+export { todoIdOf };
 
 const TODO_FIELD = 'input:not([type]), input[type="text"], textarea';
 const EDITABLE = 'input:not([type]), input[type="text"], input[type="search"], textarea';
@@ -17,15 +20,6 @@ export function focusTodoInput(id: number): void {
     const field = todoElement(id)?.querySelector<HTMLElement>(TODO_FIELD);
     field?.focus();
   }, 0);
-}
-
-/** The id of the to-do the target belongs to, or null outside every to-do. */
-export function todoIdOf(target: EventTarget | null): number | null {
-  if (!(target instanceof Element)) return null;
-  const raw = target.closest("[data-id]")?.getAttribute("data-id");
-  if (raw === null || raw === undefined || raw.trim() === "") return null;
-  const id = Number(raw);
-  return Number.isFinite(id) ? id : null;
 }
 
 /** Every element carrying a to-do id, in document order, marked when it lies in the victim's block. */
