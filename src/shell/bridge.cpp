@@ -260,12 +260,18 @@ std::optional<std::string> resolve_write_path(const std::vector<std::string>& sc
   namespace fs = std::filesystem;
   if (path.empty() || path.front() != '/') return std::nullopt;
   const fs::path normal = fs::path(path).lexically_normal();
+  std::error_code error;
+  // A picked path is written where the user saw it: through the links of its folders, onto the
+  // file's own name.
   for (const std::string& chosen : picked)
-    if (fs::path(chosen).lexically_normal() == normal) return chosen;
+    if (fs::path(chosen).lexically_normal() == normal) {
+      const fs::path folder = fs::weakly_canonical(normal.parent_path(), error);
+      if (error) return std::nullopt;
+      return (folder / normal.filename()).string();
+    }
   // Links are followed before the scope is judged, and the followed path is the one written, so a
   // link inside the home folder cannot lead the write out of it. After lexical normalisation the
   // part that does not exist yet holds no "..", so nothing below it can be a link.
-  std::error_code error;
   fs::path target = fs::weakly_canonical(normal, error);
   // A dangling link is not followed by weakly_canonical; its own target is judged instead.
   std::error_code missing;

@@ -9,6 +9,7 @@
 #include "internal.hpp"
 #include "tasklark/shell/assets.hpp"
 #include "tasklark/shell/bridge.hpp"
+#include "tasklark/shell/files.hpp"
 
 namespace tasklark::shell::gtk {
 
@@ -226,7 +227,7 @@ void GtkBackend::save_dialog_impl(detail::WindowCore& window, detail::SaveDialog
 
 Result<void> GtkBackend::write_text_file_impl(const std::string& path,
                                               const std::string& contents) {
-  return detail::write_file_atomically(path, contents);
+  return write_judged_file(path, contents);
 }
 
 Result<void> GtkBackend::register_shortcut_impl(const std::string& label,
@@ -266,7 +267,7 @@ Result<void> GtkBackend::autostart_enable_impl() {
   const std::string entry =
       "[Desktop Entry]\nType=Application\nName=" + app_->context().product_name +
       "\nExec=" + command + "\nX-GNOME-Autostart-enabled=true\n";
-  return detail::write_file_atomically(autostart_file(*app_), entry);
+  return write_file_atomically(autostart_file(*app_), entry);
 }
 
 Result<void> GtkBackend::autostart_disable_impl() {

@@ -51,7 +51,5 @@ class Runtime {
 std::string home_folder();
 // $XDG_DATA_HOME, else ~/.local/share.
 std::string data_home();
-// Writes the whole file through a temporary file in the same folder, then renames it.
-Result<void> write_file_atomically(const std::string& path, const std::string& contents);
 
 }  // namespace tasklark::shell::detail

@@ -44,7 +44,8 @@ class FileScope : public testing::TestWithParam<ScopeCase> {
 
   static std::optional<std::string> resolve(const std::string& path) {
     const std::vector<std::string> scope{"$HOME", "$HOME/**"};
-    const std::vector<std::string> picked{(root_ / "outside/picked.json").string()};
+    const std::vector<std::string> picked{(root_ / "outside/picked.json").string(),
+                                          (root_ / "home/inner/picked.json").string()};
     return ts::resolve_write_path(scope, (root_ / "home").string(), picked, path);
   }
 
@@ -65,22 +66,24 @@ TEST_P(FileScope, FollowsLinksBeforeJudging) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FileScope,
-    testing::Values(ScopeCase{"InsideHome", "/home/a.json", "/home/a.json"},
-                    ScopeCase{"NewFoldersInsideHome", "/home/new/dir/a.json",
-                              "/home/new/dir/a.json"},
-                    ScopeCase{"DotDotStayingInside", "/home/sub/../a.json", "/home/a.json"},
-                    ScopeCase{"LinkStayingInside", "/home/inner/a.json", "/home/sub/a.json"},
-                    ScopeCase{"PickedOutside", "/outside/picked.json", "/outside/picked.json"},
-                    ScopeCase{"OutsideHome", "/outside/a.json", ""},
-                    ScopeCase{"DotDotClimbingOut", "/home/../outside/a.json", ""},
-                    ScopeCase{"SiblingWithLongerName", "/home2/a.json", ""},
-                    ScopeCase{"FolderLinkLeadingOut", "/home/out/a.json", ""},
-                    ScopeCase{"DanglingLinkLeadingOut", "/home/leak.json", ""},
-                    ScopeCase{"RelativeFileLinkLeadingOut", "/home/leak2.json", ""},
-                    ScopeCase{"MissingFolderThenLinkOut", "/home/missing/../out/a.json", ""},
-                    ScopeCase{"DotDotAfterLinkIsLexical", "/home/out/../outside/a.json",
-                              "/home/outside/a.json"},
-                    ScopeCase{"Relative", "home/a.json", ""}),
+    testing::Values(
+        ScopeCase{"InsideHome", "/home/a.json", "/home/a.json"},
+        ScopeCase{"NewFoldersInsideHome", "/home/new/dir/a.json", "/home/new/dir/a.json"},
+        ScopeCase{"DotDotStayingInside", "/home/sub/../a.json", "/home/a.json"},
+        ScopeCase{"LinkStayingInside", "/home/inner/a.json", "/home/sub/a.json"},
+        ScopeCase{"PickedOutside", "/outside/picked.json", "/outside/picked.json"},
+        // Written through its folder's link, as the user saw it.
+        ScopeCase{"PickedThroughALink", "/home/inner/picked.json", "/home/sub/picked.json"},
+        ScopeCase{"OutsideHome", "/outside/a.json", ""},
+        ScopeCase{"DotDotClimbingOut", "/home/../outside/a.json", ""},
+        ScopeCase{"SiblingWithLongerName", "/home2/a.json", ""},
+        ScopeCase{"FolderLinkLeadingOut", "/home/out/a.json", ""},
+        ScopeCase{"DanglingLinkLeadingOut", "/home/leak.json", ""},
+        ScopeCase{"RelativeFileLinkLeadingOut", "/home/leak2.json", ""},
+        ScopeCase{"MissingFolderThenLinkOut", "/home/missing/../out/a.json", ""},
+        ScopeCase{"DotDotAfterLinkIsLexical", "/home/out/../outside/a.json",
+                  "/home/outside/a.json"},
+        ScopeCase{"Relative", "home/a.json", ""}),
     [](const testing::TestParamInfo<ScopeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -51,7 +51,9 @@ Result<detail::SaveDialogOptions> save_options_from_json(const nlohmann::json& a
 // The path the file facility writes for `path`, or none when it may not: one of the paths picked in
 // the save dialog, or inside the scope ("$HOME", "$HOME/**" and the like, with `home` for $HOME).
 // `path` must be absolute; it is normalised lexically and its links are followed before it is
-// judged, so neither ".." nor a link can lead out of the scope. The answer is the followed path.
+// judged, so neither ".." nor a link can lead out of the scope. The answer is the followed path
+// (for a picked path, its folder's), free of links when it was judged: write it with
+// `write_judged_file`.
 std::optional<std::string> resolve_write_path(const std::vector<std::string>& scope,
                                               std::string_view home,
                                               const std::vector<std::string>& picked,
