@@ -101,7 +101,8 @@ TEST_P(TaskCommands, AnswerThatTheyAreNotAvailableYet) {
 INSTANTIATE_TEST_SUITE_P(Seven, TaskCommands,
                          ::testing::Values("auth_sign_in", "auth_sign_out", "auth_account",
                                            "auth_token", "check_for_updates", "perform_update",
-                                           "get_show_changelog_flag"));
+                                           "get_show_changelog_flag"),
+                         [](const auto& info) { return std::string(info.param); });
 
 struct MenuChange {
   std::string name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ struct EchoCase {
   PhysicalPosition moved;
   bool inside;
 };
+
+void PrintTo(const EchoCase& c, std::ostream* out) {
+  *out << "moved to " << c.moved.x << "," << c.moved.y;
+}
 
 class EchoBox : public ::testing::TestWithParam<EchoCase> {};
 

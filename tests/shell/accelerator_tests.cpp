@@ -1,15 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
 #include <tasklark/shell/accelerator.hpp>
 
 namespace ts = tasklark::shell;
 
 namespace {
 
+// A test name for a shortcut text: its letters and digits, '_' for the rest.
+std::string name_of(const std::string& text) {
+  if (text.empty()) return "Empty";
+  std::string name;
+  for (char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
 struct Parsed {
   const char* text;
   ts::Accelerator expected;
 };
+
+void PrintTo(const Parsed& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 class AcceleratorParses : public testing::TestWithParam<Parsed> {};
 
@@ -29,12 +42,15 @@ INSTANTIATE_TEST_SUITE_P(Accepted, AcceleratorParses,
                                          Parsed{"Control+Space",
                                                 {true, false, false, false, "space"}},
                                          Parsed{"Super+7", {false, false, false, true, "7"}},
-                                         Parsed{"shift+super+a", {false, false, true, true, "a"}}));
+                                         Parsed{"shift+super+a", {false, false, true, true, "a"}}),
+                         [](const auto& info) { return name_of(info.param.text); });
 
 struct Refused {
   const char* text;
   const char* because;
 };
+
+void PrintTo(const Refused& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 class AcceleratorRefuses : public testing::TestWithParam<Refused> {};
 
@@ -54,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"Ctrl+Ctrl+Q", "repeated Ctrl"}, Refused{"Control+Ctrl+Q", "repeated Ctrl"},
         Refused{"Ctrl+F0", "unknown key F0"}, Refused{"Ctrl+F25", "unknown key F25"},
         Refused{"Ctrl+F01", "unknown key F01"}, Refused{"Ctrl+Enter", "unknown key Enter"},
-        Refused{"Hyper+Q", "unknown key Hyper"}));
+        Refused{"Hyper+Q", "unknown key Hyper"}),
+    [](const auto& info) { return name_of(info.param.text); });
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
 #include <tasklark/shell/bridge.hpp>
 
 namespace ts = tasklark::shell;
@@ -22,6 +25,10 @@ struct PermissionCase {
   bool allowed;
 };
 
+void PrintTo(const PermissionCase& c, std::ostream* out) {
+  *out << c.op << " from " << c.label << " at \"" << c.origin << '"';
+}
+
 class Permissions : public testing::TestWithParam<PermissionCase> {};
 
 TEST_P(Permissions, FollowTheListLabelAndOrigin) {
@@ -42,7 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
                     PermissionCase{"main", "tasklark://localhost", "event:emit", false},
                     PermissionCase{"main", "https://example.com", "window:show", false},
                     PermissionCase{"main", "tasklark://evil", "window:show", false},
-                    PermissionCase{"main", "", "window:show", false}));
+                    PermissionCase{"main", "", "window:show", false}),
+    [](const testing::TestParamInfo<PermissionCase>& info) {
+      const PermissionCase& c = info.param;
+      std::string name =
+          std::string(c.label) + "_" + c.op + "_at_" + (*c.origin ? c.origin : "none");
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
 
 TEST(LabelPatterns, StarMatchesAnyRun) {
   EXPECT_TRUE(ts::label_matches("*", ""));
