@@ -1,6 +1,7 @@
 // A page's calls: the permission check, then one operation each.
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "internal.hpp"
@@ -212,6 +213,9 @@ class PageBridge {
     if (op == "process:exit") {
       auto code = args.contains("code") ? number_arg(args, "code") : Result<double>(0.0);
       if (!code) return done(code.take_error());
+      if (*code != std::trunc(*code) || *code < std::numeric_limits<int>::min() ||
+          *code > std::numeric_limits<int>::max())
+        return done(Error{"code must be a whole number from -2147483648 to 2147483647"});
       done(json(nullptr));
       const int status = static_cast<int>(*code);
       app.run_on_main([&app, status] { app.exit(status); });

@@ -2,6 +2,8 @@
 
 #include <future>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <tasklark/shell/fake.hpp>
 #include <tasklark/shell/shell.hpp>
@@ -228,6 +230,46 @@ TEST_F(Fixture, ExitClosesWindowsAndRemovesIcons) {
   EXPECT_FALSE(app->tray_by_id("main"));
   EXPECT_EQ(fake->calls("tray:remove").size(), 1u);
 }
+
+struct ExitCode {
+  const char* name;
+  json code;
+  // The status the loop ends with; none when the call is refused.
+  std::optional<int> status;
+};
+
+void PrintTo(const ExitCode& c, std::ostream* out) { *out << c.code.dump(); }
+
+struct ProcessExit : Fixture, testing::WithParamInterface<ExitCode> {};
+
+TEST_P(ProcessExit, EndsWithAnIntCodeAndRefusesTheRest) {
+  const ExitCode& c = GetParam();
+  build();
+  const json answer = call("main", {{"op", "process:exit"}, {"args", {{"code", c.code}}}});
+  fake->pump();
+  if (c.status) {
+    EXPECT_EQ(answer, json({{"ok", nullptr}}));
+    EXPECT_EQ(fake->exit_status(), c.status);
+  } else {
+    EXPECT_EQ(answer,
+              json({{"err", "code must be a whole number from -2147483648 to 2147483647"}}));
+    EXPECT_EQ(fake->exit_status(), std::nullopt);
+    EXPECT_TRUE(app->get_window("main"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ProcessExit,
+    testing::Values(ExitCode{"Zero", 0, 0}, ExitCode{"Three", 3, 3}, ExitCode{"Negative", -1, -1},
+                    ExitCode{"WrittenAsAFraction", 7.0, 7},
+                    ExitCode{"LargestInt", 2147483647, 2147483647},
+                    ExitCode{"SmallestInt", -2147483647 - 1, -2147483647 - 1},
+                    ExitCode{"JustAboveInt", 2147483648LL, std::nullopt},
+                    ExitCode{"JustBelowInt", -2147483649LL, std::nullopt},
+                    ExitCode{"TwoToThe32", 4294967296LL, std::nullopt},
+                    ExitCode{"Huge", 1e300, std::nullopt}, ExitCode{"Fraction", 1.5, std::nullopt},
+                    ExitCode{"NegativeFraction", -0.5, std::nullopt}),
+    [](const testing::TestParamInfo<ExitCode>& info) { return std::string(info.param.name); });
 
 TEST(FakeApp, FailedSetupStopsTheLoopWithItsText) {
   ts::Builder builder;
