@@ -9,6 +9,7 @@
 #include "internal.hpp"
 #include "tasklark/shell/assets.hpp"
 #include "tasklark/shell/bridge.hpp"
+#include "tasklark/shell/desktop_entry.hpp"
 #include "tasklark/shell/files.hpp"
 
 namespace tasklark::shell::gtk {
@@ -244,29 +245,21 @@ namespace {
 std::string autostart_file(const App& app) {
   return config_home() + "/autostart/" + app.context().identifier + ".desktop";
 }
-std::string desktop_quote(const std::string& arg) {
-  std::string out = "\"";
-  for (char c : arg) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 }  // namespace
 
 Result<void> GtkBackend::autostart_enable_impl() {
   char exe[4096];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0) return Error{"cannot find the program's path"};
-  std::string command = desktop_quote(std::string(exe, static_cast<std::size_t>(n)));
+  std::vector<std::string> argv{std::string(exe, static_cast<std::size_t>(n))};
   for (const Facility& f : app_->facilities())
     if (const auto* autostart = std::get_if<facility::Autostart>(&f))
-      for (const std::string& arg : autostart->args) command += " " + desktop_quote(arg);
+      argv.insert(argv.end(), autostart->args.begin(), autostart->args.end());
   const std::string folder = config_home() + "/autostart";
   g_mkdir_with_parents(folder.c_str(), 0700);
   const std::string entry =
       "[Desktop Entry]\nType=Application\nName=" + app_->context().product_name +
-      "\nExec=" + command + "\nX-GNOME-Autostart-enabled=true\n";
+      "\nExec=" + desktop_exec_line(argv) + "\nX-GNOME-Autostart-enabled=true\n";
   return write_file_atomically(autostart_file(*app_), entry);
 }
 

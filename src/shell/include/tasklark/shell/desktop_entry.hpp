@@ -1,0 +1,13 @@
+#pragma once
+// Desktop-entry texts (the autostart entry).
+
+#include <string>
+#include <vector>
+
+namespace tasklark::shell {
+
+// The value of an `Exec=` key that starts `argv` as it is: each argument quoted, '"', '`', '$' and
+// '\' escaped inside the quotes, '%' doubled, then escaped once more as a string value.
+std::string desktop_exec_line(const std::vector<std::string>& argv);
+
+}  // namespace tasklark::shell
