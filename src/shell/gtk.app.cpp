@@ -1,7 +1,9 @@
 // The GTK backend: loop, web context, the program's scheme, monitors and the page's facilities.
 
+#include <glib-unix.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,6 +46,11 @@ gboolean run_posted(gpointer data) {
 }
 
 void drop_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+gboolean end_on_signal(gpointer self) {
+  static_cast<GtkBackend*>(self)->app()->exit(0);
+  return G_SOURCE_REMOVE;
+}
 
 std::string config_home() {
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') return config;
@@ -91,6 +98,9 @@ Result<int> GtkBackend::run_impl(App& app) {
   app_ = &app;
   main_ = std::this_thread::get_id();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  // A kill, Ctrl+C or the end of the session ends the program as "Exit" does, icons removed. The
+  // source goes with its first signal, so a second one ends the program at once.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, end_on_signal, this);
   init_web_context();
   std::optional<Error> failed;
   post_impl([&] {
