@@ -138,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
         MenuChange{"set_tray_collapse_text", "isCollapsed", true, "collapse", "Expand"},
         MenuChange{"set_tray_collapse_text", "isCollapsed", false, "collapse", "Collapse"},
         MenuChange{"update_open_menu_text", "visible", false, "open", "Open"},
-        MenuChange{"update_open_menu_text", "visible", true, "open", "Hide"}));
+        MenuChange{"update_open_menu_text", "visible", true, "open", "Hide"}),
+    [](const auto& info) {
+      return info.param.name + "_" + info.param.key + (info.param.value ? "_true" : "_false");
+    });
 
 TEST_F(CommandTest, TextsFollowEachCallInTurn) {
   ASSERT_EQ(command("set_tray_collapse_text", {{"isCollapsed", true}}), ok());
@@ -180,7 +183,11 @@ TEST_P(UpdateState, OnlyUpdateIsEnabledWhileOneIsOffered) {
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutIcon, UpdateState,
                          ::testing::Values(UpdateCase{true, true}, UpdateCase{false, true},
-                                           UpdateCase{true, false}, UpdateCase{false, false}));
+                                           UpdateCase{true, false}, UpdateCase{false, false}),
+                         [](const auto& info) {
+                           return std::string(info.param.has_update ? "Offered" : "NotOffered") +
+                                  (info.param.icon_present ? "WithIcon" : "WithoutIcon");
+                         });
 
 TEST_F(CommandTest, UpdateStateStopsAtTheFirstEntryThatFails) {
   fake().fail("menu_item:set_enabled", "menu gone", "update");

@@ -106,7 +106,14 @@ struct ModeCase {
   mode_t expected;
 };
 
-void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ModeCase& c, std::ostream* out) {
+  *out << std::oct << "umask 0" << c.umask;
+  if (c.existing)
+    *out << ", over a 0" << *c.existing << " file";
+  else
+    *out << ", new file";
+  *out << (c.mode == ts::FileMode::OwnerOnly ? ", owner only" : "") << std::dec;
+}
 
 class FileModes : public TemporaryHome, public testing::WithParamInterface<ModeCase> {};
 
