@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { COLOURS, NOT_COLOURS } from "./cssColor.cases";
 import { makeStore, rootIds, shape, todo, ws } from "./testSupport";
 import { assignTodoFields } from "./todoEdits";
 import { findTodo } from "./tree";
@@ -355,6 +356,26 @@ describe("workspaces", () => {
       expected === undefined ? ws("b") : ws("b", [], { color: expected }),
     );
   });
+
+  it.each(COLOURS)("renameWorkspace: %s is still the colour after a reload", (color) => {
+    const { store, storage } = makeStore();
+    store.renameWorkspace(0, "b", color);
+    const reloaded = makeStore({ storage });
+    expect(reloaded.state().workspaces[0]?.color).toBe(color);
+    expect(reloaded.messages).toEqual([]);
+  });
+
+  it.each(NOT_COLOURS.filter((value): value is string => typeof value === "string" && value !== ""))(
+    "renameWorkspace: %j is refused, and name and colour stay",
+    (color) => {
+      const { store, storage, published } = makeStore({ workspaces: [ws("a", [], { color: "#ff0000" })] });
+      const written = storage.getItem("workspaces");
+      expect(() => store.renameWorkspace(0, "b", color)).toThrow(RangeError);
+      expect(published).toEqual([]);
+      expect(store.getState().workspaces[0]).toEqual(ws("a", [], { color: "#ff0000" }));
+      expect(storage.getItem("workspaces")).toBe(written);
+    },
+  );
 
   it("stores pinned as true or false", () => {
     const { store } = makeStore();

@@ -1,4 +1,5 @@
 import type { TodoFields } from "../syntax/fields";
+import { isCssColor } from "./cssColor";
 import { UndoHistory } from "./history";
 import { newTodoId, systemClock } from "./ids";
 import type { Clock } from "./ids";
@@ -70,7 +71,7 @@ export interface TodoOperations {
   switchWorkspace(index: number): void;
   showAllTodos(): void;
   addWorkspace(name: string): void;
-  /** `color` not given keeps the colour; null or "" removes it. */
+  /** `color` not given keeps the colour; null or "" removes it; a value that is no colour is refused (throws). */
   renameWorkspace(index: number, name: string, color?: string | null): void;
   deleteWorkspace(index: number): void;
   pinWorkspace(index: number): void;
@@ -423,6 +424,9 @@ export class TodoStore implements TodoOperations {
   }
 
   renameWorkspace(index: number, name: string, color?: string | null): void {
+    // Repair drops what is no colour, so storing one would lose it at the next load.
+    if (typeof color === "string" && color !== "" && !isCssColor(color))
+      throw new RangeError(`not a colour: ${JSON.stringify(color)}`);
     this.change(
       this.changeWorkspace(index, (workspace) => {
         const renamed = { ...workspace, name };

@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { isCssColor } from "./cssColor";
 import { repairWorkspaces } from "./repair";
 import { collectTodoIds } from "./tree";
 import type { Todo } from "./types";
@@ -157,42 +156,5 @@ describe("repairWorkspaces", () => {
     expect(workspaces[0]?.todos[0]?.id).toBe(9000);
     expect(Object.getPrototypeOf(workspaces[0])).toBe(Object.prototype);
     expect(({} as Record<string, unknown>).polluted).toBeUndefined();
-  });
-});
-
-describe("isCssColor", () => {
-  it.each([
-    "#abc",
-    "#A1B2C3",
-    "#a1b2c3d4",
-    "rgb(1, 2, 3)",
-    "rgba(1,2,3,0.5)",
-    "rgb(10% 20% 30% / 50%)",
-    "hsl(120deg 50% 50%)",
-    "hsla(120, 50%, 50%, .3)",
-    "RebeccaPurple",
-    "transparent",
-  ])("accepts %s", (value) => {
-    expect(isCssColor(value)).toBe(true);
-  });
-
-  it.each([
-    "",
-    "#abcd1",
-    "#ggg",
-    "red;",
-    "url(x)",
-    "var(--x)",
-    "rgb(var(--x), 1, 2)",
-    "rgb(1,2)",
-    'rgb(1,2,3)"',
-    "red}",
-    "{red}",
-    "calc(1px)",
-    "constructor",
-    "__proto__",
-    " red",
-  ])("refuses %j", (value) => {
-    expect(isCssColor(value)).toBe(false);
   });
 });

@@ -181,7 +181,7 @@ function repairWorkspace(value: unknown, path: string, context: Context): Worksp
   else if (pinned !== undefined) context.problems.push(`${path}.pinned: not a boolean, removed`);
 
   const color = field(value, "color");
-  if (typeof color === "string" && isCssColor(color)) workspace.color = color;
+  if (isCssColor(color)) workspace.color = color;
   else if (color !== undefined) context.problems.push(`${path}.color: not a colour, removed`);
 
   const rawShared = field(value, "shared");

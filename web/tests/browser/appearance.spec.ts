@@ -1,5 +1,6 @@
 import { expect, test, type Page } from "@playwright/test";
 import { SPRING_EASING } from "../../src/appearance/motion";
+import { COLOURS } from "../../src/store/cssColor.cases";
 import { fixture } from "./fixtures";
 
 const rootTheme = (page: Page) => page.evaluate(() => document.documentElement.dataset.theme);
@@ -182,6 +183,19 @@ test.describe("stylesheet", () => {
       expect(palette).toBe(slot0);
       expect(fixed).toBe("rgb(18, 52, 86)");
     }
+  });
+
+  test("every colour a workspace may keep is one the engine draws", async ({ page }) => {
+    await page.goto(fixture("appearance"));
+    const refused = await page.evaluate(
+      (colours) =>
+        colours.filter((colour) => {
+          const drawn = window.__appearance?.workspaceColorVar(colour);
+          return drawn === undefined || !CSS.supports("color", drawn);
+        }),
+      [...COLOURS],
+    );
+    expect(refused).toEqual([]);
   });
 
   test("scroll fades show only where more content lies beyond the edge", async ({ page }) => {
