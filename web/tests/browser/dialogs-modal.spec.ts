@@ -170,6 +170,34 @@ test.describe("confirmation and notice", () => {
     expect(await calls(page)).toEqual(['confirm ["",null]']);
   });
 
+  test("a long subtitle wraps and is shown whole, above the buttons", async ({ page }) => {
+    await openDialog(page, "longNotice");
+    const subtitle = page.getByText("Pasted todos can't be added", { exact: false });
+    await expect(subtitle).toBeVisible();
+    const layout = await subtitle.evaluate((element) => {
+      const box = element.getBoundingClientRect();
+      const panel = element.closest("[aria-modal]")?.getBoundingClientRect();
+      const ok = [...document.querySelectorAll("button")].find((b) => b.textContent === "OK");
+      return {
+        lines: Math.round(box.height / parseFloat(getComputedStyle(element).lineHeight)),
+        cutWidth: element.scrollWidth - element.clientWidth,
+        cutHeight: element.scrollHeight - element.clientHeight,
+        insidePanel: panel !== undefined && box.left >= panel.left && box.right <= panel.right,
+        aboveButton: ok !== undefined && box.bottom <= ok.getBoundingClientRect().top,
+      };
+    });
+    expect(layout).toEqual({
+      lines: expect.any(Number),
+      cutWidth: 0,
+      cutHeight: 0,
+      insidePanel: true,
+      aboveButton: true,
+    });
+    expect(layout.lines).toBeGreaterThanOrEqual(3);
+    await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)));
+    await page.screenshot({ path: "test-results/dialogs-shots/long-notice.png" });
+  });
+
   test("a dialog raised by a confirm action is shown, not closed with the first", async ({ page }) => {
     await openDialog(page, "chain");
     await page.getByRole("button", { name: "Delete" }).click();

@@ -98,7 +98,7 @@ function DialogPanel({ config, onClose }: ModalDialogProps) {
               {config.title}
             </h2>
             {config.subtitle !== undefined && (
-              <p class="mt-0.5 truncate text-xs text-zinc-400">{config.subtitle}</p>
+              <p class="mt-0.5 text-xs break-words text-zinc-400">{config.subtitle}</p>
             )}
           </div>
         </div>
