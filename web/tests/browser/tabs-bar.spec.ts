@@ -149,6 +149,59 @@ test.describe("drag to reorder", () => {
     expect(await page.evaluate(() => document.body.style.cursor)).toBe("");
   });
 
+  // The current tab is kept in view, so the strip rests at its start, or at its end for the last tab.
+  for (const { name, query, from, onto, side, atEnd } of [
+    { name: "before the first tab", query: "", from: 1, onto: 0, side: "before", atEnd: false },
+    {
+      name: "after the last tab",
+      query: "set=long&current=13",
+      from: 12,
+      onto: 13,
+      side: "after",
+      atEnd: true,
+    },
+  ]) {
+    test(`the drop marker ${name} lies wholly inside the strip's visible box`, async ({ page }) => {
+      await page.goto(fixture("tabs-bar", query));
+      const strip = page.locator(".tab-strip");
+      await expect
+        .poll(() =>
+          strip.evaluate((el) => el.scrollLeft > 0 && el.scrollLeft + el.clientWidth >= el.scrollWidth - 1),
+        )
+        .toBe(atEnd);
+      const source = await centre(tab(page, from));
+      const target = await centre(tab(page, onto));
+      await page.mouse.move(source.x, source.y);
+      await page.mouse.down();
+      const x = side === "before" ? target.box.x + 3 : target.box.x + target.box.width - 3;
+      await page.mouse.move(x, target.y, { steps: 4 });
+      const marker = tab(page, onto).locator(`.drop-marker[data-side="${side}"]`);
+      await expect(marker).toHaveCount(1);
+      const [box, visible] = await Promise.all([marker.boundingBox(), strip.boundingBox()]);
+      if (!box || !visible) throw new Error("not drawn");
+      expect(box.width).toBe(2);
+      expect(box.x).toBeGreaterThanOrEqual(visible.x);
+      expect(box.x + box.width).toBeLessThanOrEqual(visible.x + visible.width);
+      expect(box.y).toBeGreaterThanOrEqual(visible.y);
+      expect(box.y + box.height).toBeLessThanOrEqual(visible.y + visible.height);
+      const bar = await page.locator(".workspace-tab-bar").boundingBox();
+      await page.screenshot({
+        path: `test-results/tabs-shots/drop-marker-${side}.png`,
+        clip: bar ?? undefined,
+      });
+      await page.mouse.up();
+    });
+  }
+
+  test("the strip's tabs start at the bar's 6 px padding", async ({ page }) => {
+    await page.goto(fixture("tabs-bar"));
+    const [first, bar] = await Promise.all([
+      tab(page, 0).boundingBox(),
+      page.locator(".workspace-tab-bar").boundingBox(),
+    ]);
+    expect((first?.x ?? 0) - (bar?.x ?? 0)).toBe(6);
+  });
+
   test("dragging onto a tab and leaving the strip before releasing changes nothing", async ({ page }) => {
     await page.goto(fixture("tabs-bar"));
     const a = await centre(tab(page, 0));

@@ -188,10 +188,11 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
   return (
     <div class="workspace-tab-bar relative flex w-full shrink-0 items-center gap-1 border-t border-fg/6 p-1.5">
       {handle}
+      {/* Padding taken back by a margin: the drop markers beside the end tabs stay inside the scroll box. */}
       <div
         ref={strip}
         role="tablist"
-        class="tab-strip no-scrollbar scroll-fade-x relative flex min-w-0 flex-1 items-center gap-1 overflow-x-auto"
+        class="tab-strip no-scrollbar scroll-fade-x relative -mx-[5px] flex min-w-0 flex-1 items-center gap-1 overflow-x-auto px-[5px]"
         onWheel={(event) => {
           if (strip.current) strip.current.scrollLeft += event.deltaY;
         }}
