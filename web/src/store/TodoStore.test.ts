@@ -436,6 +436,51 @@ describe("Show all", () => {
     expect(store.getState().currentTodos[1]).toMatchObject({ id: 3, done: true, workspaceColor: null });
   });
 
+  it("an edit copies only the path to the edited to-do; every other copy is the one handed out before", () => {
+    const { store } = makeStore({
+      workspaces: [
+        ws("a", [open(1, { subtodos: [open(2), open(3, { subtodos: [open(4)] })] }), open(5)], {
+          color: "#112233",
+        }),
+        ws("b", [open(6)]),
+      ],
+    });
+    store.showAllTodos();
+    const before = store.getState().currentTodos;
+    store.updateTodoText(2, "edited");
+    const after = store.getState().currentTodos;
+    expect(after[0]).not.toBe(before[0]);
+    expect(after[0]?.subtodos[0]).toMatchObject({ id: 2, text: "edited", workspaceColor: "#112233" });
+    expect(after[0]?.subtodos[1]).toBe(before[0]?.subtodos[1]);
+    expect(after[1]).toBe(before[1]);
+    expect(after[2]).toBe(before[2]);
+  });
+
+  it.each([
+    [
+      "a new colour",
+      (s: ReturnType<typeof makeStore>["store"]) => s.renameWorkspace(0, "a", "#445566"),
+      "#445566",
+    ],
+    ["no colour", (s: ReturnType<typeof makeStore>["store"]) => s.renameWorkspace(0, "a", null), null],
+    [
+      "the colour taken back",
+      (s: ReturnType<typeof makeStore>["store"]) => {
+        s.renameWorkspace(0, "a", "#445566");
+        s.undo();
+      },
+      "#112233",
+    ],
+  ])("%s reaches every to-do of the workspace, kept copies too", (_, change, color) => {
+    const { store } = makeStore({ workspaces: lists() });
+    store.showAllTodos();
+    store.updateTodoText(2, "edited");
+    change(store);
+    const [first, second] = store.getState().currentTodos;
+    expect([first?.workspaceColor, first?.subtodos[0]?.workspaceColor]).toEqual([color, color]);
+    expect(second?.workspaceColor).toBeNull();
+  });
+
   it("refuses the adding operations, publishing and recording nothing", () => {
     const { store, published } = makeStore({ workspaces: lists() });
     store.showAllTodos();

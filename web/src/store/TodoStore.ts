@@ -33,6 +33,7 @@ import {
 import type { TodoList } from "./tree";
 import type { HistoryEntry, StoreState, Todo, Workspace, WorkspaceList } from "./types";
 import { defaultWorkspaceList, withWorkspaceColor } from "./workspaces";
+import type { TaggedCopies } from "./workspaces";
 
 export interface TodoStoreOptions {
   /** Local storage by default. */
@@ -149,6 +150,7 @@ export class TodoStore implements TodoOperations {
   /** The unreadable stored text still to be kept before `workspaces` is first written. */
   private pendingBackup: string | undefined;
   private readonly tinted = new WeakMap<Workspace, TodoList>();
+  private readonly taggedCopies: TaggedCopies = new WeakMap();
   /** The operations bound to this store, for handing to views. */
   readonly operations: TodoOperations;
 
@@ -543,7 +545,8 @@ export class TodoStore implements TodoOperations {
     return state.workspaces.flatMap((workspace) => {
       let todos = this.tinted.get(workspace);
       if (todos === undefined) {
-        todos = workspace.todos.map((todo) => withWorkspaceColor(todo, workspace.color ?? null));
+        const color = workspace.color ?? null;
+        todos = workspace.todos.map((todo) => withWorkspaceColor(todo, color, this.taggedCopies));
         this.tinted.set(workspace, todos);
       }
       return todos;

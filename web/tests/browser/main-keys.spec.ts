@@ -6,7 +6,7 @@ const field = (page: Page, id: number) =>
   page.locator(`.todo-item[data-id="${id}"] :is(input, textarea)`).first();
 const focusedTodo = (page: Page) =>
   page.evaluate(() => document.activeElement?.closest("[data-id]")?.getAttribute("data-id") ?? null);
-const workspaces = (...lists: { name: string; todos: unknown[]; pinned?: boolean }[]) => ({
+const workspaces = (...lists: { name: string; todos: unknown[]; pinned?: boolean; color?: string }[]) => ({
   workspaces: lists,
 });
 const storedTodos = (page: Page) =>
@@ -201,18 +201,29 @@ test.describe("the all-done celebration", () => {
   });
 });
 
-test("typing in a to-do draws again only that to-do and its ancestors", async ({ page }) => {
-  const root = todo(1, "root", { subtodos: [todo(2, "child", { subtodos: [todo(3, "grandchild")] })] });
-  const others = Array.from({ length: 20 }, (_, i) => todo(10 + i, `other ${i}`));
-  await startMain(page, {
-    url: fixture("main-app", "label=main"),
-    storage: workspaces({ name: "TODO", todos: [root, ...others] }),
+for (const { view, index } of [
+  { view: "its workspace", index: 0 },
+  { view: "Show all", index: -1 },
+]) {
+  test(`typing in a to-do in ${view} draws again only that to-do and its ancestors`, async ({ page }) => {
+    const root = todo(1, "root", { subtodos: [todo(2, "child", { subtodos: [todo(3, "grandchild")] })] });
+    const others = Array.from({ length: 20 }, (_, i) => todo(10 + i, `other ${i}`));
+    await startMain(page, {
+      url: fixture("main-app", "label=main"),
+      storage: {
+        ...workspaces(
+          { name: "TODO", todos: [root, ...others], color: "#818cf8" },
+          { name: "Home", todos: [todo(40, "elsewhere")] },
+        ),
+        currentWorkspaceIndex: index,
+      },
+    });
+    await waitShown(page);
+    await field(page, 3).click();
+    await page.evaluate(() => window.__itemRenders?.reset());
+    await page.keyboard.type("abcd");
+    await expect(field(page, 3)).toHaveValue("grandchildabcd");
+    // Four keys, three to-dos each; a list drawn whole would count every to-do.
+    await expect.poll(() => page.evaluate(() => window.__itemRenders?.count())).toBe(4 * 3);
   });
-  await waitShown(page);
-  await field(page, 3).click();
-  await page.evaluate(() => window.__itemRenders?.reset());
-  await page.keyboard.type("abcd");
-  await expect(field(page, 3)).toHaveValue("grandchildabcd");
-  // Four keys, three to-dos each; a list drawn whole would count every to-do.
-  await expect.poll(() => page.evaluate(() => window.__itemRenders?.count())).toBe(4 * 3);
-});
+}
