@@ -1,14 +1,15 @@
-// Typing speed of the main page at 1,000 and 5,000 to-dos in one workspace.
-// Keys are pressed one at a time, each after the previous one is on screen, and for each it prints:
+// Typing speed of the main page at 1,000 and 5,000 to-dos in one workspace, in that workspace's own view
+// and in Show all (the same to-do, drawn among every workspace's). Keys are pressed one at a time, each
+// after the previous one is on screen, and for each it prints:
 // - latency: from the keydown to the end of the main thread's work for the next frame (script, style,
 //   layout, paint), seen from the page;
 // - cost: the main thread's busy time in that span, read from a browser trace (the latency less the
 //   wait for the display's next frame);
 // - how many to-do items were drawn again.
-// It prints figures and asserts nothing about time.
+// Show all's line ends with its medians over the own view's. It prints figures and asserts nothing about time.
 // Run: TASKLARK_BENCH=1 TASKLARK_TEST_PORT=4410 npx playwright test tests/browser/todo-bench --workers 1
 import { expect, test } from "@playwright/test";
-import type { Page } from "@playwright/test";
+import type { Browser, Page } from "@playwright/test";
 import { fixture } from "./fixtures";
 import { startMain, todo, waitShown } from "./main-helpers";
 
@@ -85,55 +86,94 @@ async function typeOneByOne(page: Page, count: number): Promise<void> {
   }
 }
 
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
+
 function figures(values: number[]): string {
   const sorted = [...values].sort((a, b) => a - b);
   const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]?.toFixed(1);
-  return `median ${at(0.5)} ms, p90 ${at(0.9)} ms`;
+  return `median ${at(0.5)} ms, p90 ${at(0.9)} ms, max ${sorted.at(-1)?.toFixed(1)} ms`;
 }
 
+interface Run {
+  readonly times: number[];
+  readonly busy: number[];
+  readonly renders: number;
+}
+
+async function measure(page: Page, browser: Browser, count: number, showAll: boolean): Promise<Run> {
+  const todos = workspace(count);
+  const target = (Math.floor(todos.length / 2) + 1) * 10 + 4;
+  await startMain(page, {
+    url: fixture("main-app", "label=main"),
+    storage: {
+      workspaces: [
+        { name: "TODO", todos, color: "#818cf8" },
+        { name: "Home", todos: [todo(1, "elsewhere")] },
+      ],
+      currentWorkspaceIndex: showAll ? -1 : 0,
+      celebrations: false,
+    },
+  });
+  await waitShown(page);
+  await page.locator(`[data-id="${target}"] > .todo-card .todo-text`).click();
+  await page.keyboard.press("End");
+  await page.evaluate((id) => {
+    const field = document.querySelector(`[data-id="${id}"] .todo-text`) as HTMLElement;
+    const times: number[] = [];
+    Object.assign(window, { __keyTimes: times });
+    field.addEventListener("keydown", () => {
+      const start = performance.now();
+      // A task queued from the frame callback runs once that frame's main-thread work is done.
+      requestAnimationFrame(() => setTimeout(() => times.push(performance.now() - start), 0));
+    });
+  }, target);
+  await typeOneByOne(page, 10);
+  await page.evaluate(() => {
+    (window as unknown as { __keyTimes: number[] }).__keyTimes.length = 0;
+    window.__itemRenders?.reset();
+  });
+  await typeOneByOne(page, KEYS);
+  const { times, renders } = await page.evaluate(() => ({
+    times: (window as unknown as { __keyTimes: number[] }).__keyTimes.slice(),
+    renders: window.__itemRenders?.count() ?? 0,
+  }));
+  expect(times).toHaveLength(KEYS);
+
+  // The same again under a light trace, for the busy time.
+  await page.evaluate(() => void ((window as unknown as { __keyTimes: number[] }).__keyTimes.length = 0));
+  await browser.startTracing(page, { categories: ["devtools.timeline"] });
+  await typeOneByOne(page, KEYS);
+  const trace = JSON.parse((await browser.stopTracing()).toString()) as { traceEvents: TraceEvent[] };
+  return { times, busy: busyTimes(trace.traceEvents), renders };
+}
+
+const print = (label: string, run: Run, extra = "") =>
+  console.log(
+    `${label}: keystroke to frame ${figures(run.times)}; main-thread cost ${figures(run.busy)}; ` +
+      `items drawn again per keystroke ${(run.renders / KEYS).toFixed(2)} (the edited item and its 2 ancestors = 3)${extra}`,
+  );
+
+// Each Show all run is set beside the own-view run of the same size, so they run in order in one worker.
+test.describe.configure({ mode: "serial" });
+const ownView = new Map<number, Run>();
+
 for (const count of [1000, 5000]) {
-  test(`typing with ${count} to-dos`, async ({ page, browser }) => {
-    const todos = workspace(count);
-    const target = (Math.floor(todos.length / 2) + 1) * 10 + 4;
-    await startMain(page, {
-      url: fixture("main-app", "label=main"),
-      storage: { workspaces: [{ name: "TODO", todos }], celebrations: false },
-    });
-    await waitShown(page);
-    await page.locator(`[data-id="${target}"] > .todo-card .todo-text`).click();
-    await page.keyboard.press("End");
-    await page.evaluate((id) => {
-      const field = document.querySelector(`[data-id="${id}"] .todo-text`) as HTMLElement;
-      const times: number[] = [];
-      Object.assign(window, { __keyTimes: times });
-      field.addEventListener("keydown", () => {
-        const start = performance.now();
-        // A task queued from the frame callback runs once that frame's main-thread work is done.
-        requestAnimationFrame(() => setTimeout(() => times.push(performance.now() - start), 0));
-      });
-    }, target);
-    await typeOneByOne(page, 10);
-    await page.evaluate(() => {
-      (window as unknown as { __keyTimes: number[] }).__keyTimes.length = 0;
-      window.__itemRenders?.reset();
-    });
-    await typeOneByOne(page, KEYS);
-    const { times, renders } = await page.evaluate(() => ({
-      times: (window as unknown as { __keyTimes: number[] }).__keyTimes.slice(),
-      renders: window.__itemRenders?.count() ?? 0,
-    }));
-    expect(times).toHaveLength(KEYS);
+  test(`typing with ${count} to-dos in their workspace`, async ({ page, browser }) => {
+    const run = await measure(page, browser, count, false);
+    ownView.set(count, run);
+    print(`${count} to-dos, own view`, run);
+  });
 
-    // The same again under a light trace, for the busy time.
-    await page.evaluate(() => void ((window as unknown as { __keyTimes: number[] }).__keyTimes.length = 0));
-    await browser.startTracing(page, { categories: ["devtools.timeline"] });
-    await typeOneByOne(page, KEYS);
-    const trace = JSON.parse((await browser.stopTracing()).toString()) as { traceEvents: TraceEvent[] };
-    const busy = busyTimes(trace.traceEvents);
-
-    console.log(
-      `${count} to-dos: keystroke to frame ${figures(times)}; main-thread cost ${figures(busy)}; ` +
-        `items drawn again per keystroke ${(renders / KEYS).toFixed(2)} (the edited item and its 2 ancestors = 3)`,
+  test(`typing with ${count} to-dos in Show all`, async ({ page, browser }) => {
+    const run = await measure(page, browser, count, true);
+    const own = ownView.get(count);
+    const ratio = (a: number[], b: number[]) => (median(a) / median(b)).toFixed(2);
+    print(
+      `${count} to-dos, Show all`,
+      run,
+      own
+        ? `; over the own view: latency ${ratio(run.times, own.times)}x, cost ${ratio(run.busy, own.busy)}x`
+        : "",
     );
   });
 }
