@@ -1,8 +1,8 @@
 // The start-up floor: the least a GTK 3 + WebKitGTK 4.1 window showing our kind of page needs. One
-// web context with its own data folder and the program's cache model, a secure custom scheme
-// serving a blank page whose script posts one script message, a transparent undecorated 400 x 500
-// window shown at once. It prints nothing: the start-up probe (probe.cpp) observes it as it
-// observes the program.
+// web context with its own data folder and the program's cache model and drawing policy, a secure
+// custom scheme serving a page that is an opaque rounded frame, drawn at its first paint, whose
+// script posts one script message, a transparent undecorated 400 x 500 window shown at once. It
+// prints nothing: the start-up probe (probe.cpp) observes it as it observes the program.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -13,9 +13,10 @@
 namespace {
 
 const char kPage[] =
-    "<!doctype html><html><head><meta charset=\"utf-8\"><title>floor</title></head>"
-    "<body><script>window.webkit.messageHandlers.bench.postMessage(\"ready\")</script></body></"
-    "html>";
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>floor</title><style>html,body{"
+    "margin:0;height:100%;background:transparent}body{background:#0c0c0f;border-radius:10px}"
+    "</style></head><body><script>window.webkit.messageHandlers.bench.postMessage(\"ready\")"
+    "</script></body></html>";
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
   GInputStream* stream = g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, nullptr);
@@ -64,9 +65,15 @@ int main() {
   gtk_widget_set_app_paintable(window, TRUE);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", content, nullptr));
+  // Drawn in software as the program draws its pages (see its web view settings).
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                   "user-content-manager", content, "settings", settings, nullptr));
   g_object_unref(content);
+  g_object_unref(settings);
   const GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(view, &clear);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
