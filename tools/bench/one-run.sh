@@ -3,8 +3,8 @@
 # the window manager, then the program with the probe preloaded and fresh home and data folders, waits
 # for its marks, lets it settle, sums the PSS of its process tree and ends it.
 # Usage: one-run.sh <program> <probe.so> <folder> <window title> <settle seconds>
-# Writes <folder>/result.txt: "start loaded load-finished first-script window-shown" (ns, "-" when
-# absent) and "pss <KiB> <processes>"; <folder>/pss.txt has the figure of each process.
+# Writes <folder>/result.txt: "start loaded load-finished first-script window-shown page-drawn" (ns,
+# "-" when absent) and "pss <KiB> <processes>"; <folder>/pss.txt has the figure of each process.
 set -uo pipefail
 program=$1 probe=$2 dir=$3 title=$4 settle=$5
 export LC_ALL=C
@@ -29,15 +29,17 @@ marks=$dir/probe.txt
 ) 2>"$dir/stderr.txt" >"$dir/stdout.txt" &
 pid=$!
 
-mark() { awk -v m="$1" -v t="$title" '$1 == m && (m != "window-shown" || $0 == m " " $2 " " t) \
-  { print $2; exit }' "$marks" 2>/dev/null; }
+# window-shown and page-drawn name their window; only the measured window's count.
+mark() { awk -v m="$1" -v t="$title" '
+  $1 == m && (m !~ /^(window-shown|page-drawn)$/ || $0 == m " " $2 " " t) { print $2; exit }' \
+  "$marks" 2>/dev/null; }
 
-# Wait for the page's first script and the shown window; once the page has loaded, give the rest a
-# few seconds at most.
+# Wait for the page's first script, the shown window and its first frame with the page drawn; once
+# the page has loaded, give the rest a few seconds at most.
 loaded_at=
 for i in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || break
-  [[ -n $(mark first-script) && -n $(mark window-shown) ]] && break
+  [[ -n $(mark first-script) && -n $(mark window-shown) && -n $(mark page-drawn) ]] && break
   if [[ -z $loaded_at && -n $(mark load-finished) ]]; then loaded_at=$i; fi
   [[ -n $loaded_at ]] && ((i - loaded_at > 100)) && break
   sleep 0.05
@@ -64,7 +66,7 @@ done
 kill -0 "$pid" 2>/dev/null || total=0 # it died: no figure
 
 {
-  for m in start loaded load-finished first-script window-shown; do
+  for m in start loaded load-finished first-script window-shown page-drawn; do
     v=$(mark "$m")
     printf '%s ' "${v:--}"
   done

@@ -5,7 +5,13 @@
 //   loaded <ns>         the libraries are loaded and relocated (this library's constructor)
 //   first-script <ns>   the first script message from a page reaches the UI process
 //   load-finished <ns>  a web view the program loads finished loading its page (after its scripts
-//   ran) window-shown <ns> <title>  a toplevel the program created is mapped (MapNotify)
+//                       ran)
+//   window-shown <ns> <title>  a toplevel the program created is mapped (MapNotify)
+//   page-drawn <ns> <title>    the first frame of a mapped toplevel in which its web view drew page
+//                       content: the frame clock's after-paint of the first draw of the view, after
+//                       the map, that leaves a pixel that is not transparent (both pages draw an
+//                       opaque frame; before their first paint the transparent view leaves the
+//                       window clear)
 // Both variables are removed at once so WebKit's child processes run without the probe.
 
 #include <dlfcn.h>
@@ -16,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +32,9 @@ namespace {
 
 int out_fd = -1;
 std::atomic<bool> first_script_seen{false};
+// Marks kept on a toplevel as object data.
+constexpr const char* kMapped = "tasklark-bench-mapped";
+constexpr const char* kDrawn = "tasklark-bench-drawn";
 
 long long now_ns() {
   timespec ts{};
@@ -80,9 +90,62 @@ gboolean on_script_message(gpointer, gpointer, gpointer, gpointer) {
   return FALSE;
 }
 
+const char* title_of(GtkWidget* window) {
+  const char* title = gtk_window_get_title(GTK_WINDOW(window));
+  return title ? title : "";
+}
+
 gboolean on_map_event(GtkWidget* widget, GdkEvent*, gpointer) {
-  const char* title = gtk_window_get_title(GTK_WINDOW(widget));
-  mark("window-shown", now_ns(), title ? title : "");
+  g_object_set_data(G_OBJECT(widget), kMapped, GINT_TO_POINTER(1));
+  mark("window-shown", now_ns(), title_of(widget));
+  return FALSE;
+}
+
+// Whether the view's drawing left a pixel that is not transparent: one pixel, read back at the
+// middle of the part of the view this draw painted.
+bool drew_page(GtkWidget* view, cairo_t* cr) {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  x1 = std::max(x1, 0.0), y1 = std::max(y1, 0.0);
+  x2 = std::min(x2, double(gtk_widget_get_allocated_width(view)));
+  y2 = std::min(y2, double(gtk_widget_get_allocated_height(view)));
+  if (x2 <= x1 || y2 <= y1) return false;
+  double x = (x1 + x2) / 2, y = (y1 + y2) / 2;
+  cairo_user_to_device(cr, &x, &y);
+  cairo_surface_t* target = cairo_get_group_target(cr);
+  double ox = 0, oy = 0, sx = 1, sy = 1;
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  cairo_surface_get_device_scale(target, &sx, &sy);
+  const cairo_rectangle_int_t pixel{static_cast<int>(x * sx + ox), static_cast<int>(y * sy + oy), 1,
+                                    1};
+  cairo_surface_t* image = cairo_surface_map_to_image(target, &pixel);
+  bool drawn = false;
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+    const auto* data = cairo_image_surface_get_data(image);
+    if (data && cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32)
+      drawn = (*reinterpret_cast<const uint32_t*>(data) >> 24) != 0;
+  }
+  cairo_surface_unmap_image(target, image);
+  return drawn;
+}
+
+void on_after_paint(GdkFrameClock* clock, gpointer window) {
+  g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(on_after_paint), window);
+  mark("page-drawn", now_ns(), title_of(GTK_WIDGET(window)));
+}
+
+// After the view's own drawing; the frame it belongs to ends at the frame clock's after-paint.
+gboolean on_view_draw(GtkWidget* view, cairo_t* cr, gpointer) {
+  GtkWidget* window = gtk_widget_get_toplevel(view);
+  if (!GTK_IS_WINDOW(window) || !g_object_get_data(G_OBJECT(window), kMapped) ||
+      g_object_get_data(G_OBJECT(window), kDrawn) || !drew_page(view, cr))
+    return FALSE;
+  g_object_set_data(G_OBJECT(window), kDrawn, GINT_TO_POINTER(1));
+  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window))
+    real_connect()(clock, "after-paint", G_CALLBACK(on_after_paint), window, nullptr,
+                   GConnectFlags(0));
+  else
+    mark("page-drawn", now_ns(), title_of(window));
   return FALSE;
 }
 
@@ -117,6 +180,7 @@ void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri) {
       dlsym(RTLD_NEXT, "webkit_web_view_load_uri"));
   real_connect()(view, "load-changed", G_CALLBACK(on_load_changed), nullptr, nullptr,
                  GConnectFlags(0));
+  real_connect()(view, "draw", G_CALLBACK(on_view_draw), nullptr, nullptr, G_CONNECT_AFTER);
   real(view, uri);
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Start-up benchmark: time from exec to the page's first script and to the window shown, and the PSS of
-# the whole process tree, for tasklark and for the floor (a bare WebKitGTK window loading a blank page,
-# floor.cpp), each run on its own virtual display (Xvfb, openbox) and session bus with fresh data folders.
-# Prints the medians side by side with the ratio; the target is within 1.25x of the floor.
+# Start-up benchmark: time from exec to the page's first script, to the window shown and to the first
+# frame in which the page is drawn in the visible window, and the PSS of the whole process tree, for
+# tasklark and for the floor (a bare WebKitGTK window loading a page that is one opaque frame,
+# floor.cpp), each run on its own virtual display (Xvfb, openbox) and session bus with fresh data
+# folders. Prints the medians side by side with the ratio; the targets are within 1.25x of the floor,
+# and within 1.1x for the page drawn.
 # Usage: tools/bench/startup.sh [-n runs] [-s settle seconds] [program]   (defaults: 5, 2, build/tasklark)
 # Builds the floor and the probe into <build>/bench with the compiler and flags of the CMake build.
 set -euo pipefail
@@ -56,16 +58,17 @@ for i in $(seq 0 "$runs"); do
 done
 
 # Per run: first script, window shown (ms), PSS (MiB), libraries loaded, page loaded, first script to
-# window shown (ms); "-" when absent.
+# window shown, page drawn (ms); "-" when absent.
 figures() { # kind
   for i in $(seq 1 "$runs"); do
     f=$results/$1-$i/result.txt
-    [[ -f $f ]] || { echo "- - - - - -"; continue; }
+    [[ -f $f ]] || { echo "- - - - - - -"; continue; }
     awk 'function ms(t) { return (s == "-" || t == "-") ? "-" : sprintf("%.0f", (t - s) / 1e6) }
-         NR == 1 { s = $1; ld = $2; lf = $3; fs = $4; ws = $5 }
+         NR == 1 { s = $1; ld = $2; lf = $3; fs = $4; ws = $5; pd = $6 }
          NR == 2 { kib = $2 }
          function gap(a, b) { return (a == "-" || b == "-") ? "-" : sprintf("%.0f", (b - a) / 1e6) }
-         END { print ms(fs), ms(ws), (kib > 0) ? sprintf("%.1f", kib / 1024) : "-", ms(ld), ms(lf), gap(fs, ws) }' "$f"
+         END { print ms(fs), ms(ws), (kib > 0) ? sprintf("%.1f", kib / 1024) : "-", ms(ld), ms(lf), gap(fs, ws),
+               ms(pd) }' "$f"
   done
 }
 median() { # column, figures on stdin
@@ -77,13 +80,15 @@ mine=$(figures tasklark) floor=$(figures floor)
 
 echo "start-up, median of $runs runs (Xvfb 1920x1080x24, $(command -v openbox >/dev/null && echo openbox || echo no window manager), dbus-run-session, fresh data folders)"
 printf '%-28s %10s %10s %8s %s\n' "" tasklark floor ratio " (per run: tasklark | floor)"
-row() { # name column unit [note in place of the verdict; "none": no ratio either]
-  local a b ratio verdict
+row() { # name column unit [goal as a ratio (1.25 when not given), or a note in place of the verdict;
+      # "none": no ratio either]
+  local a b ratio verdict goal=1.25
+  [[ ${4:-} =~ ^[0-9.]+$ ]] && goal=$4 && set -- "$1" "$2" "$3"
   a=$(median "$2" <<<"$mine") b=$(median "$2" <<<"$floor")
   ratio=- verdict=
   if [[ $a != - && $b != - && ${4:-} != none ]]; then
     ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2fx", a / b }')
-    verdict=$(awk -v r="$ratio" 'BEGIN { print (r + 0 <= 1.25) ? "ok" : "over 1.25" }')
+    verdict=$(awk -v r="$ratio" -v g="$goal" 'BEGIN { print (r + 0 <= g + 0) ? "ok" : "over " g }')
   fi
   [[ $a == - ]] || a+=" $3"
   [[ $b == - ]] || b+=" $3"
@@ -93,6 +98,7 @@ row() { # name column unit [note in place of the verdict; "none": no ratio eithe
 }
 row "exec to first script" 1 ms
 row "exec to window shown" 2 ms
+row "exec to page drawn" 7 ms 1.1
 row "PSS of the process tree" 3 MiB
 row "  exec to libraries loaded" 4 ms " "
 row "  exec to page loaded" 5 ms " "
@@ -101,6 +107,9 @@ row "  exec to page loaded" 5 ms " "
 row "  first script to shown" 6 ms none
 if ! grep -q . < <(cut -d' ' -f2 <<<"$mine" | grep -v '^-$'); then
   echo "tasklark: window not shown by the page"
+fi
+if ! grep -q . < <(cut -d' ' -f7 <<<"$mine" | grep -v '^-$'); then
+  echo "tasklark: no frame with the page drawn in the shown window"
 fi
 if ! grep -q . < <(cut -d' ' -f1 <<<"$mine" | grep -v '^-$'); then
   echo "tasklark: no script message from the page during start-up"
