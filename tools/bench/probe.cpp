@@ -4,8 +4,8 @@
 //   start <ns>          TASKLARK_BENCH_T0 (bash's $EPOCHREALTIME taken just before exec)
 //   loaded <ns>         the libraries are loaded and relocated (this library's constructor)
 //   first-script <ns>   the first script message from a page reaches the UI process
-//   load-finished <ns>  a web view the program loads finished loading its page (after its scripts
-//                       ran)
+//   load-finished <ns>  a web view the program loads reports its page loaded; the floor's inline
+//                       script has run by then, the program's module script may still be running
 //   window-shown <ns> <title>  a toplevel the program created is mapped (MapNotify)
 //   page-drawn <ns> <title>    the first frame of a mapped toplevel in which its web view drew page
 //                       content: the frame clock's after-paint of the first draw of the view, after
