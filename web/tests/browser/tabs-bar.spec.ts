@@ -1,6 +1,7 @@
 import { expect, test } from "@playwright/test";
 import type { Locator, Page } from "@playwright/test";
 import { fixture } from "./fixtures";
+import { armFirstFrameInput, firstFrameInputSent, type FirstFrameInput } from "./firstFrame";
 
 const tab = (page: Page, index: number) => page.locator(`.tab[data-ws-index="${index}"]`);
 const pill = (page: Page, index: number) => page.locator(`.workspace-pill[data-ws-index="${index}"]`);
@@ -324,6 +325,23 @@ test.describe("popovers open and close", () => {
     await moreButton(page).click();
     await expect(popover).toHaveCount(0);
   });
+
+  const SAME_FRAME: readonly { opener: string; input: FirstFrameInput; name: string }[] = [
+    { opener: "More workspaces", input: { kind: "click" }, name: "an outside click" },
+    { opener: "More workspaces", input: { kind: "key", init: { key: "Escape" } }, name: "Escape" },
+    { opener: "More options", input: { kind: "click" }, name: "an outside click" },
+    { opener: "More options", input: { kind: "key", init: { key: "Escape" } }, name: "Escape" },
+  ];
+  for (const { opener, input, name } of SAME_FRAME) {
+    test(`${opener}: ${name} in the frame that first draws it closes it`, async ({ page }) => {
+      await page.goto(fixture("tabs-bar"));
+      await armFirstFrameInput(page, ".popover", input);
+      await page.getByTitle(opener, { exact: true }).click();
+      await firstFrameInputSent(page);
+      await expect(page.locator(".popover")).toHaveCount(0);
+      await expect(page.getByTitle(opener, { exact: true })).toHaveAttribute("aria-expanded", "false");
+    });
+  }
 
   test("the options menu and the workspaces popover are never open together", async ({ page }) => {
     await page.goto(fixture("tabs-bar"));

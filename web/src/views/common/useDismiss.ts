@@ -1,14 +1,16 @@
-import { useEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
 import type { RefObject } from "preact";
 
 /**
- * Closes a popover on a click outside it or on Escape anywhere in the page. The listeners exist only
- * while it is open, so the click that opened it (stopped at its button) cannot close it again.
+ * Closes a popover on a click outside it or on Escape anywhere in the page. The listeners are added as
+ * the popover is drawn, before the browser paints it, so an input that follows at once finds them. They
+ * exist only while it is open, and the click that opened it is stopped at its button, so it cannot close
+ * it again even though it is still being dispatched when they are added.
  */
 export function useDismiss(isOpen: boolean, element: RefObject<Element | null>, onClose: () => void): void {
   const close = useRef(onClose);
   close.current = onClose;
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!isOpen) return;
     const onClick = (event: MouseEvent) => {
       const inside = element.current;

@@ -1,0 +1,49 @@
+// An input sent in the first animation frame after an element appears, before the browser has painted
+// it: the earliest a user's next input can come. Real input from the test cannot be timed that closely.
+import { expect, type Page } from "@playwright/test";
+
+interface KeyInit {
+  readonly key: string;
+  readonly code?: string;
+  readonly ctrlKey?: boolean;
+}
+
+export type FirstFrameInput =
+  | { readonly kind: "click" }
+  /** A key pressed where the focus is: its key, physical code and modifiers as the page reads them. */
+  | { readonly kind: "key"; readonly init: KeyInit };
+
+/** Arms the page: the next time `selector` appears, `input` is sent in the frame after. */
+export async function armFirstFrameInput(
+  page: Page,
+  selector: string,
+  input: FirstFrameInput,
+): Promise<void> {
+  await page.evaluate(
+    ({ selector, input }) => {
+      const root = document.documentElement;
+      delete root.dataset.firstFrameInput;
+      const send = () => {
+        const shown = document.querySelector(selector) !== null;
+        if (input.kind === "click") document.body.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+        else
+          (document.activeElement ?? document.body).dispatchEvent(
+            new KeyboardEvent("keydown", { ...input.init, bubbles: true, cancelable: true, composed: true }),
+          );
+        root.dataset.firstFrameInput = shown ? "sent while shown" : "sent after it went";
+      };
+      const watch = new MutationObserver(() => {
+        if (document.querySelector(selector) === null) return;
+        watch.disconnect();
+        requestAnimationFrame(send);
+      });
+      watch.observe(document.body, { childList: true, subtree: true });
+    },
+    { selector, input },
+  );
+}
+
+/** Waits until the armed input went out, while the element was still there. */
+export async function firstFrameInputSent(page: Page): Promise<void> {
+  await expect(page.locator("html")).toHaveAttribute("data-first-frame-input", "sent while shown");
+}
