@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Todo } from "../store/types";
 import { Icon } from "../views/common/icons";
 import { BUTTON, BUTTON_STYLES } from "../views/dialogs/ModalDialog";
@@ -71,7 +71,8 @@ function PastePanel({ todos, onConfirm, onCancel }: PasteDialogProps) {
   const confirmRef = useRef<HTMLButtonElement>(null);
   const pressedOnBackdrop = useRef(false);
 
-  useEffect(() => confirmRef.current?.focus(), []);
+  // Before the first paint, so an Escape or Enter pressed as the dialog appears already lands in it.
+  useLayoutEffect(() => confirmRef.current?.focus(), []);
 
   return (
     <div

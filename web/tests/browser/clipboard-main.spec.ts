@@ -1,6 +1,7 @@
 import { expect, test } from "@playwright/test";
 import type { Page } from "@playwright/test";
 import { fixture } from "./fixtures";
+import { armFirstFrameInput, firstFrameInputSent } from "./firstFrame";
 
 const open = (page: Page, query = "") => page.goto(fixture("clipboard-main", query));
 const entry = (page: Page, name: string) => page.getByRole("button", { name, exact: true }).click();
@@ -101,6 +102,16 @@ test.describe("paste", () => {
       else await page.locator(".backdrop-enter").click({ position: { x: 4, y: 4 } });
       await expect(pasteDialog(page)).toHaveCount(0);
     }
+    await expect(todos(page)).toHaveCount(2);
+  });
+
+  test("Escape in the frame that first draws the dialog closes it", async ({ page }) => {
+    await open(page);
+    await setClipboard(page, "only one");
+    await armFirstFrameInput(page, ".paste-row", { kind: "key", init: { key: "Escape" } });
+    await entry(page, "Paste");
+    await firstFrameInputSent(page);
+    await expect(pasteDialog(page)).toHaveCount(0);
     await expect(todos(page)).toHaveCount(2);
   });
 
