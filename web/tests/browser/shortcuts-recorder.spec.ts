@@ -1,4 +1,5 @@
 import { expect, test, type Page } from "@playwright/test";
+import { armFirstFrameInput, firstFrameInputSent } from "./firstFrame";
 import { startMain, waitShown } from "./main-helpers";
 
 const held = (page: Page) => page.evaluate(() => [...(window.__tasklarkFake?.shortcuts ?? [])]);
@@ -45,6 +46,26 @@ test("keys: Shift+A errs, Ctrl+Enter shows Ctrl held, Ctrl+Shift+A records; Esca
   await page.keyboard.press("Escape");
   await expect(dialog).toHaveCount(0);
   await expect.poll(() => held(page)).toEqual(["Super+Shift+Q"]);
+});
+
+test("keys pressed in the frame that first draws the dialog are recorded, not taken by the window", async ({
+  page,
+}) => {
+  await armFirstFrameInput(page, ".shortcut-recorder", {
+    kind: "key",
+    init: { key: "e", code: "KeyE", ctrlKey: true },
+  });
+  await openRecorder(page);
+  await firstFrameInputSent(page);
+  const dialog = page.getByRole("dialog", { name: "Quick add shortcut" });
+  await expect(dialog.locator(".recorder-caps kbd")).toHaveText(["Ctrl", "E"]);
+  // Ctrl+E is the window's edit-mode key; it never reached the window.
+  await page.keyboard.press("Escape");
+  await page.locator("#ellipsis-menu-btn").click();
+  await expect(page.getByRole("menuitemcheckbox", { name: "Edit mode" })).toHaveAttribute(
+    "aria-checked",
+    "false",
+  );
 });
 
 test("a taken accelerator shows the message; Cancel restores the old one", async ({ page }) => {

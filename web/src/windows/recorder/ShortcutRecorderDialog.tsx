@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { BUTTON, BUTTON_STYLES } from "../../views/dialogs/ModalDialog";
 import { formatShortcut } from "../../views/common/formatShortcut";
 import { DEFAULT_QUICK_ADD_SHORTCUT } from "../quickadd/quickAddShortcut";
@@ -68,7 +68,9 @@ export function ShortcutRecorderDialog({ current, onSave, onClose }: ShortcutRec
   const save = useRef(saveShortcut);
   save.current = saveShortcut;
 
-  useEffect(() => {
+  // Listening from the first draw: keys pressed as the dialog appears are recorded, not taken by the
+  // main window's own keys.
+  useLayoutEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       event.preventDefault();
       event.stopImmediatePropagation();
