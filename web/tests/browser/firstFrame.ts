@@ -13,34 +13,48 @@ export type FirstFrameInput =
   /** A key pressed where the focus is: its key, physical code and modifiers as the page reads them. */
   | { readonly kind: "key"; readonly init: KeyInit };
 
-/** Arms the page: the next time `selector` appears, `input` is sent in the frame after. */
+interface Armed {
+  readonly selector: string;
+  readonly input: FirstFrameInput;
+}
+
+// Runs in the page, so it names nothing from this module.
+const arm = ({ selector, input }: Armed) => {
+  // Before a page's script runs there may be no root element yet.
+  if (document.documentElement) delete document.documentElement.dataset.firstFrameInput;
+  const send = () => {
+    const shown = document.querySelector(selector) !== null;
+    if (input.kind === "click") document.body.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+    else
+      (document.activeElement ?? document.body).dispatchEvent(
+        new KeyboardEvent("keydown", { ...input.init, bubbles: true, cancelable: true, composed: true }),
+      );
+    document.documentElement.dataset.firstFrameInput = shown ? "sent while shown" : "sent after it went";
+  };
+  const watch = new MutationObserver(() => {
+    if (document.querySelector(selector) === null) return;
+    watch.disconnect();
+    requestAnimationFrame(send);
+  });
+  watch.observe(document, { childList: true, subtree: true });
+};
+
+/** Arms the page: the first time `selector` appears from now on, `input` is sent in the frame after. */
 export async function armFirstFrameInput(
   page: Page,
   selector: string,
   input: FirstFrameInput,
 ): Promise<void> {
-  await page.evaluate(
-    ({ selector, input }) => {
-      const root = document.documentElement;
-      delete root.dataset.firstFrameInput;
-      const send = () => {
-        const shown = document.querySelector(selector) !== null;
-        if (input.kind === "click") document.body.dispatchEvent(new MouseEvent("click", { bubbles: true }));
-        else
-          (document.activeElement ?? document.body).dispatchEvent(
-            new KeyboardEvent("keydown", { ...input.init, bubbles: true, cancelable: true, composed: true }),
-          );
-        root.dataset.firstFrameInput = shown ? "sent while shown" : "sent after it went";
-      };
-      const watch = new MutationObserver(() => {
-        if (document.querySelector(selector) === null) return;
-        watch.disconnect();
-        requestAnimationFrame(send);
-      });
-      watch.observe(document.body, { childList: true, subtree: true });
-    },
-    { selector, input },
-  );
+  await page.evaluate(arm, { selector, input });
+}
+
+/** The same for the next page loaded, from before its script runs. */
+export async function armFirstFrameInputOnLoad(
+  page: Page,
+  selector: string,
+  input: FirstFrameInput,
+): Promise<void> {
+  await page.addInitScript(arm, { selector, input });
 }
 
 /** Waits until the armed input went out, while the element was still there. */

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { currentWindow, listen } from "../../shell";
 import { formatShortcut } from "../../views/common/formatShortcut";
 import { storedQuickAddShortcut } from "../quickadd/quickAddShortcut";
@@ -77,7 +77,8 @@ export function ShortcutsWindow() {
         .catch(() => undefined);
   }, []);
 
-  useEffect(() => {
+  // From the first draw: the page may already be on screen, and its keys must work at once.
+  useLayoutEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== "Escape" && event.key !== "F1") return;
       event.preventDefault();

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { applyTheme, storedThemeId } from "../../appearance/applyTheme";
 import { applyDensity, readDensity, type DensityLevel } from "../../appearance/density";
 import { findTheme, THEMES } from "../../appearance/themes";
@@ -30,7 +30,8 @@ export function ThemesWindow() {
     if (height > 0) void currentWindow().setSize("logical", { width: THEMES_WINDOW_WIDTH, height });
   }, []);
 
-  useEffect(() => {
+  // From the first draw: the page may already be on screen, and Escape or a focus loss must hide it.
+  useLayoutEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== "Escape") return;
       event.preventDefault();
