@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { dropSlot, dropTargetAt, movedIndex, passedDragThreshold } from "./reorder";
 import type { DropTarget, Point } from "./reorder";
 
@@ -51,8 +51,9 @@ export function useReorderDrag(onReorder: (from: number, to: number) => void): R
 
   useEffect(() => () => detach.current?.(), []);
 
-  // The document's cursor and text selection belong to the dragging state alone.
-  useEffect(() => {
+  // The document's cursor and text selection belong to the dragging state alone, so they change in
+  // the same draw as it, not a frame later.
+  useLayoutEffect(() => {
     if (!state.dragging) return;
     const style = document.body.style;
     const before = { cursor: style.cursor, userSelect: style.userSelect };
