@@ -18,6 +18,7 @@ printf 'TODO:\n- Buy milk #shop\n- Water plants !!\n' >"$out/expected-copy.txt"
   printf -- '- Pay rent 50 €\n'; } >"$out/expected-copy-again.txt"
 
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
+  source "$E2E_WAIT"
   program=$0 out=$1
   note() { echo "$*" >>"$out/seen.txt"; }
   # Window-relative places in the 400 x 500 main window, read off the screenshots.
@@ -37,7 +38,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   sleep 1
   "$program" 2>>"$out/stderr.txt" & pid=$!
   id=""
-  for _ in $(seq 100); do id=$(xdotool search --onlyvisible --name "^tasklark$" | head -1); [[ -n $id ]] && break; sleep 0.1; done
+  shown() { id=$(xdotool search --onlyvisible --name "^tasklark$" | head -1); [[ -n $id ]]; }
+  wait_until 45 shown
   [[ -n $id ]] || { note "no window"; exit 0; }
   sleep 1.5
 

@@ -13,6 +13,7 @@ for tool in openbox xdotool xprop import; do
 done
 
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
+  source "$E2E_WAIT"
   program=$0 out=$1
   note() { echo "$*" >>"$out/seen.txt"; }
   geometry() { # x,y wxh of the visible main window
@@ -27,7 +28,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   start() {
     "$program" 2>>"$out/stderr.txt" & pid=$!
     id=""
-    for _ in $(seq 100); do id=$(xdotool search --onlyvisible --name "^tasklark$" | head -1); [[ -n $id ]] && break; sleep 0.1; done
+    shown() { id=$(xdotool search --onlyvisible --name "^tasklark$" | head -1); [[ -n $id ]]; }
+    wait_until 45 shown
     [[ -n $id ]] || { note "no window"; return 1; }
     sleep 1.5
   }

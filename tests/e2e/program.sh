@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Smoke test of the program itself on a virtual display: it starts, keeps running, its page shows the
-# window `main` (titled "tasklark"), and it writes nothing of its own on stderr.
+# Smoke test of the program itself on a virtual display: it starts, its page shows the window `main`
+# (titled "tasklark"), it is still running once the window is up, and it writes nothing of its own
+# on stderr.
 # Usage: program.sh <tasklark> <output folder>
 set -uo pipefail
 program=$1
@@ -8,10 +9,12 @@ program=$1
 out=$2/run-$$
 source "$(dirname "$0")/common.sh"
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
+  source "$E2E_WAIT"
   "$0" 2>"$1/stderr.txt" & pid=$!
-  sleep 6
-  if kill -0 $pid 2>/dev/null; then echo alive >"$1/state.txt"; fi
+  shown() { [[ -n $(xdotool search --onlyvisible --name "^tasklark$") ]]; }
+  wait_until 45 shown
   xdotool search --onlyvisible --name "^tasklark$" | wc -l >"$1/windows.txt"
+  if kill -0 $pid 2>/dev/null; then echo alive >"$1/state.txt"; fi
   kill $pid; wait $pid
 ' "$program" "$out" 2>/dev/null
 failures=0

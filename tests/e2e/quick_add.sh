@@ -31,12 +31,14 @@ EOF
 }
 
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
+  source "$E2E_WAIT"
   program=$0 out=$1 grabber=$2
   note() { echo "$*" >>"$out/seen.txt"; }
   visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
   wait_shown() { # title; prints the window id once visible
     local id=""
-    for _ in $(seq 50); do id=$(visible "$1"); [[ -n $id ]] && break; sleep 0.1; done
+    found() { id=$(visible "$1"); [[ -n $id ]]; }
+    wait_until 30 found "$1"
     echo "$id"
   }
   wait_hidden() { for _ in $(seq 30); do [[ -z $(visible "$1") ]] && return 0; sleep 0.1; done; return 1; }
