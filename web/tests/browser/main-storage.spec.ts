@@ -15,12 +15,14 @@ test("a refused write keeps the to-do and raises one notice", async ({ page }) =
   const field = page.locator('[data-id="1"] .todo-text');
   await field.click();
   await page.keyboard.press("End");
-  await page.keyboard.type(" n");
+  // One key: the notice takes the focus as it opens, so where a second key of the same burst lands
+  // depends on how soon that happens.
+  await page.keyboard.type(" ");
   await expect(page.getByRole("alertdialog")).toContainText("Changes not saved");
   await page.getByRole("button", { name: "OK" }).click();
   await field.click();
   await page.keyboard.press("End");
-  await page.keyboard.type("ow");
+  await page.keyboard.type("now");
   await expect(field).toHaveValue("Buy milk now");
   await expect(page.getByRole("alertdialog")).toHaveCount(0);
 });
