@@ -33,17 +33,18 @@ done
 session "$host" once >"$out/second.txt"
 expect "$out/second.txt" 'count 2'
 
-# Two copies at once, each with its own window; a screenshot while both are up.
+# Two copies at once, each with its own window, held until both are counted; a screenshot of both.
 session bash -c '
-  "$0" hold >"$1/copy-a.txt" & a=$!
-  "$0" hold >"$1/copy-b.txt" & b=$!
-  for _ in $(seq 300); do
-    grep -q ready "$1/copy-a.txt" 2>/dev/null && grep -q ready "$1/copy-b.txt" 2>/dev/null && break
-    sleep 0.1
-  done
-  sleep 1
-  xdotool search --onlyvisible --name "^tasklark-e2e$" | wc -l >"$1/windows.txt"
+  source "$E2E_WAIT"
+  "$0" hold "$1/release" >"$1/copy-a.txt" & a=$!
+  "$0" hold "$1/release" >"$1/copy-b.txt" & b=$!
+  ready() { grep -q ready "$1/copy-a.txt" && grep -q ready "$1/copy-b.txt"; }
+  windows() { xdotool search --onlyvisible --name "^tasklark-e2e$" | wc -l; }
+  wait_until 90 ready "$1" 2>/dev/null
+  wait_until 30 test "$(windows)" -ge 2
+  windows >"$1/windows.txt"
   import -window root "$1/screenshot.png"
+  touch "$1/release"
   wait $a; echo "a $?" >>"$1/status.txt"
   wait $b; echo "b $?" >>"$1/status.txt"
 ' "$host" "$out"

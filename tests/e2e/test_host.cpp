@@ -1,8 +1,10 @@
 // A small host on the real shell for end-to-end tests: one window with a test page that checks the
 // bridge and reports through the host command "report", which prints each line on standard output.
-// Argument: "once" (the page exits at once) or "hold" (the page stays a few seconds, then exits).
+// Arguments: "once" (the page exits at once), or "hold" and a file name: the page stays until that
+// file exists, so a script can look at several copies at once before they go.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <tasklark/shell/shell.hpp>
 #include <vector>
@@ -46,7 +48,9 @@ const report = (line) => call("command", {name: "report", args: {line}});
   const fetched = await fetch("/favicon.ico").then((r) => "status " + r.status, () => "failed");
   await report("favicon " + fetched);
   await report("ready");
-  if (await call("command", {name: "mode"}) === "hold") await new Promise((r) => setTimeout(r, 4000));
+  if (await call("command", {name: "mode"}) === "hold") {
+    while (!(await call("command", {name: "released"}))) await new Promise((r) => setTimeout(r, 100));
+  }
   await call("process:exit", {code: 0});
 })().catch((e) => report("error " + e));
 </script></body></html>)html";
@@ -57,6 +61,7 @@ using tasklark::e2e::pack;
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "once";
+  const std::string release = argc > 2 ? argv[2] : "";
   static const std::vector<std::uint8_t> page = pack(kPage);
 
   ts::Context context;
@@ -75,8 +80,8 @@ int main(int argc, char** argv) {
   context.assets.push_back({"/index.html", page});
 
   ts::Builder builder;
-  builder.invoke_handler([mode](ts::App&, const ts::Window& caller, std::string name,
-                                nlohmann::json args, ts::Resolver resolver) {
+  builder.invoke_handler([mode, release](ts::App&, const ts::Window& caller, std::string name,
+                                         nlohmann::json args, ts::Resolver resolver) {
     if (name == "report") {
       std::printf("%s\n", args.value("line", "").c_str());
       std::fflush(stdout);
@@ -85,6 +90,8 @@ int main(int argc, char** argv) {
       resolver.resolve({{"pong", args.value("n", 0)}, {"from", caller.label()}});
     } else if (name == "mode") {
       resolver.resolve(mode);
+    } else if (name == "released") {
+      resolver.resolve(!release.empty() && std::filesystem::exists(release));
     } else {
       return false;
     }
