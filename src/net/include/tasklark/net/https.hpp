@@ -1,7 +1,7 @@
 #pragma once
-// HTTPS requests over libcurl, shared by sign-in, tokens and updates: a fresh handle per request, the
-// system's CA store (plus a test authority in test builds only), the user's proxy variables, and a
-// time limit on every request. Errors come back as values; nothing here throws or logs.
+// HTTPS requests over libcurl, shared by sign-in, tokens and updates: a fresh handle per request,
+// the system's CA store (plus a test authority in test builds only), the user's proxy variables,
+// and a time limit on every request. Errors come back as values; nothing here throws or logs.
 
 #include <chrono>
 #include <cstdint>
@@ -49,7 +49,7 @@ struct Response {
 enum class FailureKind {
   Unsendable,  // no HTTP answer: name lookup, connect, TLS, reset, time limit, stall
   TooLarge,    // the answer passed `max_body`
-  Refused,     // our own request was refused before sending (not https, bad address, a sink said stop)
+  Refused,  // our own request was refused before sending (not https, bad address, a sink said stop)
 };
 
 struct Failure {
@@ -64,8 +64,8 @@ struct Trust {
   std::string extra_ca_file;  // a PEM file of a test authority, trusted beside the system store
 };
 
-// Proxy settings as the user set them: HTTPS_PROXY / https_proxy, HTTP_PROXY / http_proxy, NO_PROXY /
-// no_proxy (lower case wins where both are set, as curl does).
+// Proxy settings as the user set them: HTTPS_PROXY / https_proxy, HTTP_PROXY / http_proxy, NO_PROXY
+// / no_proxy (lower case wins where both are set, as curl does).
 struct Proxy {
   std::string https;
   std::string http;
@@ -80,7 +80,8 @@ class Client {
   Outcome send(const Request& request) const;
   // Streams the body to `sink` as it arrives; a sink that answers false ends the request with
   // `FailureKind::Refused`. `max_body` still applies.
-  Outcome send(const Request& request, const std::function<bool(std::string_view chunk)>& sink) const;
+  Outcome send(const Request& request,
+               const std::function<bool(std::string_view chunk)>& sink) const;
 
  private:
   Trust trust_;
