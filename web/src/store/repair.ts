@@ -4,9 +4,9 @@
 
 import { tagKey } from "../syntax/tokens";
 import { isCssColor } from "./cssColor";
+import { field, isCount, isPriority, isRecord, isRecur, isTodoId } from "./fieldRules";
 import { newTodoId } from "./ids";
-import { RECUR_VALUES } from "./types";
-import type { Priority, RecurValue, SharedInfo, Todo, Workspace } from "./types";
+import type { SharedInfo, Todo, Workspace } from "./types";
 
 export interface RepairResult {
   readonly workspaces: Workspace[];
@@ -19,39 +19,12 @@ export interface RepairOptions {
   readonly newId?: () => number;
 }
 
-type JsonRecord = Readonly<Record<string, unknown>>;
-
 interface Context {
   readonly problems: string[];
   /** Every well-formed id of the input, so that a fresh id never takes one a later record holds. */
   readonly present: Set<number>;
   readonly kept: Set<number>;
   readonly newId: () => number;
-}
-
-function isRecord(value: unknown): value is JsonRecord {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
-// Own properties only: a key such as "constructor" must never be answered by a prototype.
-function field(record: JsonRecord, key: string): unknown {
-  return Object.hasOwn(record, key) ? record[key] : undefined;
-}
-
-function isTodoId(value: unknown): value is number {
-  return typeof value === "number" && Number.isSafeInteger(value) && value > 0;
-}
-
-function isRecur(value: unknown): value is RecurValue {
-  return typeof value === "string" && (RECUR_VALUES as readonly string[]).includes(value);
-}
-
-function isPriority(value: unknown): value is Priority {
-  return value === 1 || value === 2 || value === 3;
-}
-
-function isCount(value: unknown): value is number {
-  return typeof value === "number" && Number.isSafeInteger(value) && value >= 0;
 }
 
 function collectIds(value: unknown, into: Set<number>): void {
