@@ -71,6 +71,8 @@ struct Proxy {
   std::string http;
   std::string no_proxy;
   static Proxy from_environment();
+  // The proxy for an address, chosen by its scheme as curl does; empty when none.
+  const std::string& for_address(std::string_view url) const;
 };
 
 class Client {
