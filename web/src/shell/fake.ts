@@ -10,6 +10,7 @@
  * or the page address's `?label=` parameter.
  */
 import type { Monitor, Position, Size, WindowOptions, WireMenuItem } from "./index";
+import { FAKE_COMMAND_ANSWERS } from "./fakeCommands";
 import type { ShellEvent, ShellOp, Transport } from "./transport";
 
 export interface FakeConfig {
@@ -188,7 +189,7 @@ export function createFakeShell(config: FakeConfig = readConfig()): {
   };
 
   const builtIn: Partial<Record<ShellOp, Answer>> = {
-    command: () => null,
+    command: (args) => FAKE_COMMAND_ANSWERS.get(String(args.name)) ?? null,
     "event:emit": (args) => {
       const event = { name: String(args.event), payload: args.payload ?? null, source: label };
       sink(event);
