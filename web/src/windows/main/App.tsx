@@ -22,6 +22,7 @@ import {
   pasteTodosFromClipboard,
 } from "../../clipboard";
 import type { ClipboardContext } from "../../clipboard";
+import { ChangelogDialog } from "../../views/changelog";
 import { useQuickAddListener, useQuickAddShortcut } from "../quickadd";
 import { ShortcutRecorderDialog } from "../recorder";
 import { showShortcutsWindow } from "../shortcuts";
@@ -33,8 +34,8 @@ import { MainWindow } from "./MainWindow";
 import { createSecondaryWindows } from "./secondaryWindows";
 import { TitleBar } from "./TitleBar";
 import { listenToTray } from "./trayEvents";
-import { NO_UPDATES, type MainWindowUpdates } from "./updates";
 import { useMainWindow } from "./useMainWindow";
+import { useUpdates } from "./useUpdates";
 import { decideWindowKey } from "./windowKeys";
 import { workspaceDisplayOrder } from "../../store";
 import { deleteWorkspaceDialog, editWorkspaceDialog, newWorkspaceDialog } from "./workspaceDialogs";
@@ -46,7 +47,6 @@ export interface AppProps {
   /** Tests hand in their own; the page makes one over local storage. */
   readonly createStore?: () => TodoStore;
   readonly createWindow?: () => MainWindow;
-  readonly updates?: MainWindowUpdates;
 }
 
 interface CheerToast {
@@ -84,10 +84,11 @@ function focusNew(id: number | undefined): void {
   if (id !== undefined) focusTodoInput(id);
 }
 
-export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProps) {
+export function App({ createStore, createWindow }: AppProps) {
   const s = useTodoStore(createStore);
   const { store } = s;
   const [mainWindow, win] = useMainWindow(createWindow);
+  const { updateAvailable, changelog, closeChangelog, actions: updates } = useUpdates();
   const [settings, toggleSetting] = useStoredSettings();
   const [editMode, setEditMode] = useState(false);
   const [searchOpen, setSearchOpen] = useState(false);
@@ -119,7 +120,7 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
   const focusMemo = useRef(EMPTY_FOCUS_MEMO);
   const searchField = useRef<HTMLInputElement>(null);
 
-  const dialogOpen = modal !== null || pasteTodos !== null;
+  const dialogOpen = modal !== null || pasteTodos !== null || changelog !== null;
   const viewKey = s.isShowingAllTodos ? -1 : s.currentWorkspaceIndex;
   const searching = isSearchActive(searchOpen, query);
   const searchResult = useSearchResult(searching, query, viewKey, s.currentTodos);
@@ -132,10 +133,7 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
   // Window
 
   useEffect(() => {
-    void mainWindow.start({
-      openWhatsNew: (since) => updates.openChangelog(since),
-      runUpdateCheck: updates.runUpdateCheck,
-    });
+    void mainWindow.start({ openWhatsNew: updates.openWhatsNew, runUpdateCheck: updates.runUpdateCheck });
   }, [mainWindow, updates]);
 
   const openChangelog = useCallback(() => {
@@ -346,7 +344,7 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
       <TitleBar
         isPinned={win.isPinned}
         isCollapsed={collapsed}
-        updateAvailable={false}
+        updateAvailable={updateAvailable}
         isAutostart={win.isAutostart}
         progress={progress}
         editMode={editMode}
@@ -464,6 +462,7 @@ export function App({ createStore, createWindow, updates = NO_UPDATES }: AppProp
           onClose={quickAdd.closeRecorder}
         />
       )}
+      {changelog && <ChangelogDialog sinceVersion={changelog.sinceVersion} onClose={closeChangelog} />}
     </div>
   );
 }

@@ -130,10 +130,11 @@ export function TitleBar(props: TitleBarProps) {
             <button
               type="button"
               title="Update application"
-              class="flex h-5 items-center rounded-full bg-accent px-2 text-[11px] font-semibold text-zinc-950"
+              class="mr-1.5 flex h-5 items-center gap-1.5 rounded-full bg-[rgb(251_191_36)] pr-2.5 pl-2 text-[11px] font-semibold text-black transition-colors hover:bg-[rgb(252_211_77)]"
               onClick={props.onUpdate}
               {...swallow}
             >
+              <span class="update-dot size-1.5 rounded-full bg-black/70" aria-hidden="true" />
               Update
             </button>
           )}

@@ -1,15 +1,11 @@
-// What the main window asks of the update pieces. Until they stand, the entries do nothing.
+// What the main window's start, title bar and tray reactions ask of the update pieces.
 
 export interface MainWindowUpdates {
   /** Checks once; reports the update state to the host itself. */
   readonly runUpdateCheck: () => Promise<void>;
   readonly startUpdate: () => void;
-  /** "What's new" since a version when one is given, else the whole changelog. */
-  readonly openChangelog: (sinceVersion?: string) => void;
+  /** The whole changelog; a "What's new" already open stays one. */
+  readonly openChangelog: () => void;
+  /** "What's new" since the version that ran before the update. */
+  readonly openWhatsNew: (sinceVersion: string) => void;
 }
-
-export const NO_UPDATES: MainWindowUpdates = {
-  runUpdateCheck: () => Promise.resolve(),
-  startUpdate: () => {},
-  openChangelog: () => {},
-};

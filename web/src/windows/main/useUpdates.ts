@@ -1,0 +1,39 @@
+import { useCallback, useMemo, useState } from "preact/hooks";
+import { checkForUpdates, performUpdate } from "../../updates";
+import { report } from "./hostReports";
+import type { MainWindowUpdates } from "./updates";
+
+/** The changelog dialog while it is shown; the since-version is null for the whole changelog. */
+export interface OpenChangelog {
+  readonly sinceVersion: string | null;
+}
+
+export interface Updates {
+  readonly updateAvailable: boolean;
+  readonly changelog: OpenChangelog | null;
+  readonly closeChangelog: () => void;
+  readonly actions: MainWindowUpdates;
+}
+
+/** The main window's update state, the update check and the changelog dialog's open state. */
+export function useUpdates(): Updates {
+  const [updateAvailable, setUpdateAvailable] = useState(false);
+  const [changelog, setChangelog] = useState<OpenChangelog | null>(null);
+  const actions = useMemo<MainWindowUpdates>(
+    () => ({
+      // Checks may overlap (timer, menus, tray): the answer that arrives last wins.
+      runUpdateCheck: async () => {
+        const available = await checkForUpdates();
+        if (available === null) return;
+        setUpdateAvailable(available);
+        await report("set_tray_update_state", { hasUpdate: available });
+      },
+      startUpdate: () => void performUpdate(),
+      openChangelog: () => setChangelog((open) => open ?? { sinceVersion: null }),
+      openWhatsNew: (sinceVersion) => setChangelog({ sinceVersion }),
+    }),
+    [],
+  );
+  const closeChangelog = useCallback(() => setChangelog(null), []);
+  return { updateAvailable, changelog, closeChangelog, actions };
+}
