@@ -28,6 +28,10 @@ test("a first start goes to the default place, pinned and expanded, and stores n
 }) => {
   await startMain(page);
   await waitShown(page);
+  // The update check is the start's last step.
+  await expect
+    .poll(async () => (await shellLog(page)).at(-1))
+    .toBe('set_tray_update_state {"hasUpdate":false}');
   const log = await shellLog(page);
   expect(log.slice(log.indexOf("window:primary_monitor"))).toEqual([
     "window:primary_monitor",
@@ -40,6 +44,8 @@ test("a first start goes to the default place, pinned and expanded, and stores n
     "window:set_focus",
     "autostart:is_enabled",
     'set_tray_autostart_state {"enabled":false}',
+    "check_for_updates {}",
+    'set_tray_update_state {"hasUpdate":false}',
   ]);
   expect(await mainWindow(page)).toMatchObject({ position: { x: 1500, y: 540 }, onTop: true });
   expect(await stored(page, "windowState")).toBeNull();
