@@ -1,4 +1,5 @@
 import { expect, test, type Page } from "@playwright/test";
+import { armFirstFrameInput, firstFrameInputSent } from "./firstFrame";
 import { shellLog, startMain, todo, waitShown } from "./main-helpers";
 
 // The fake shell's release notes, newest first (src/shell/fakeCommands.ts).
@@ -263,6 +264,18 @@ test.describe("the changelog dialog", () => {
       await expect(dialog(page)).toHaveCount(0);
     });
   }
+
+  test("an Escape in the frame that first draws the dialog closes it", async ({ page }) => {
+    await startMain(page);
+    await waitShown(page);
+    await armFirstFrameInput(page, "[aria-labelledby=changelog-title]", {
+      kind: "key",
+      init: { key: "Escape", code: "Escape" },
+    });
+    await titleBarMenu(page, "Changelog");
+    await firstFrameInputSent(page);
+    await expect(dialog(page)).toHaveCount(0);
+  });
 
   test("the title-bar menu's Changelog expands a collapsed window; window keys wait while it is open", async ({
     page,
