@@ -82,7 +82,16 @@ proxy.on("connect", (req, client, head) => {
   client.on("error", () => upstream.destroy());
 });
 
-await Promise.all([server, proxy].map((s) => new Promise((ok) => s.listen(0, "127.0.0.1", ok))));
-process.stdout.write(`${JSON.stringify({ https: server.address().port, proxy: proxy.address().port })}\n`);
+// Takes connections and never speaks: a TLS handshake there hangs until the connect limit.
+const silent = net.createServer(() => {});
+
+await Promise.all([server, proxy, silent].map((s) => new Promise((ok) => s.listen(0, "127.0.0.1", ok))));
+process.stdout.write(
+  `${JSON.stringify({
+    https: server.address().port,
+    proxy: proxy.address().port,
+    silent: silent.address().port,
+  })}\n`,
+);
 process.stdin.on("end", () => process.exit(0));
 process.stdin.resume();

@@ -40,6 +40,7 @@ struct Servers {
   int to_child = -1;
   int https_port = 0;
   int proxy_port = 0;
+  int silent_port = 0;
 
   std::string ca() const { return (dir / "ca.crt").string(); }
   std::string url(const std::string& path) const {
@@ -77,6 +78,7 @@ struct Servers {
     const auto ports = nlohmann::json::parse(line);
     https_port = ports.at("https").get<int>();
     proxy_port = ports.at("proxy").get<int>();
+    silent_port = ports.at("silent").get<int>();
   }
 
   void stop() {
@@ -201,6 +203,15 @@ TEST_F(HttpsTest, LimitsEndTheRequest) {
   EXPECT_EQ(answer(get("/bytes/1000", {.max_body = 1000})).body.size(), 1000u);
 }
 
+TEST_F(HttpsTest, ConnectLimitCoversTheHandshake) {
+  Request r;
+  r.url = "https://127.0.0.1:" + std::to_string(servers.silent_port) + "/";
+  r.limits = {.connect = 300ms, .total = 0ms};
+  const auto f = failure(trusted().send(r));
+  EXPECT_EQ(f.kind, FailureKind::Unsendable);
+  EXPECT_NE(f.message.find("time limit"), std::string::npos) << f.message;
+}
+
 TEST_F(HttpsTest, RefusesAddressesThatAreNotHttps) {
   const std::string port = std::to_string(servers.https_port);
   const std::vector<std::string> urls{"http://127.0.0.1:" + port + "/status/200",
@@ -275,6 +286,15 @@ TEST_F(HttpsTest, GoesThroughTheProxyUnlessNoProxyNamesTheHost) {
   // A proxy that does not answer fails the request instead of going around it.
   const auto& f = failure(Client(Trust{servers.ca()}, Proxy{"http://127.0.0.1:1", "", ""}).send(r));
   EXPECT_EQ(f.kind, FailureKind::Unsendable);
+}
+
+TEST_F(HttpsTest, IgnoresProxyVariablesItWasNotGiven) {
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    setenv(name, "http://127.0.0.1:1", 1);
+  }
+  const auto r = answer(get("/status/200"));
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+  EXPECT_EQ(r.status, 200);
 }
 
 TEST(ProxyTest, ReadsBothCasesLowerCaseFirst) {
