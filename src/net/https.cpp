@@ -37,8 +37,9 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-bool has_line_break(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
+// What would end a header line or a C string early, and so change what is sent.
+bool has_break(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 std::optional<std::string> read_file(const char* path) {
@@ -209,8 +210,11 @@ Outcome Client::send(const Request& request,
   if (!is_https(request.url)) {
     return Failure{FailureKind::Refused, "only https addresses are allowed (" + request.url + ")"};
   }
+  if (has_break(request.url)) {
+    return Failure{FailureKind::Refused, "malformed address (" + request.url + ")"};
+  }
   for (const auto& h : request.headers) {
-    if (h.name.empty() || has_line_break(h.name) || has_line_break(h.value) ||
+    if (h.name.empty() || has_break(h.name) || has_break(h.value) ||
         h.name.find(':') != std::string::npos) {
       return Failure{FailureKind::Refused, "malformed request header \"" + h.name + "\""};
     }

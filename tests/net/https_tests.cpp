@@ -215,8 +215,11 @@ TEST_F(HttpsTest, ConnectLimitCoversTheHandshake) {
 TEST_F(HttpsTest, RefusesAddressesThatAreNotHttps) {
   const std::string port = std::to_string(servers.https_port);
   const std::vector<std::string> urls{"http://127.0.0.1:" + port + "/status/200",
-                                      "ftp://127.0.0.1/", "", "127.0.0.1:" + port,
-                                      "https://127.0.0.1:" + port + "/ bad"};
+                                      "ftp://127.0.0.1/",
+                                      "",
+                                      "127.0.0.1:" + port,
+                                      "https://127.0.0.1:" + port + "/ bad",
+                                      "https://127.0.0.1:" + port + std::string("/\0x", 3)};
   for (const auto& url : urls) {
     Request r;
     r.url = url;
@@ -226,8 +229,8 @@ TEST_F(HttpsTest, RefusesAddressesThatAreNotHttps) {
 }
 
 TEST_F(HttpsTest, RefusesHeadersThatWouldSplitTheRequest) {
-  for (const Header& h :
-       {Header{"X-A", "a\r\nX-B: b"}, Header{"X-A\n", "a"}, Header{"", "a"}, Header{"X:A", "a"}}) {
+  for (const Header& h : {Header{"X-A", "a\r\nX-B: b"}, Header{"X-A\n", "a"}, Header{"", "a"},
+                          Header{"X:A", "a"}, Header{"X-A", std::string("a\0b", 3)}}) {
     Request r;
     r.url = servers.url("/echo");
     r.headers = {h};
