@@ -12,6 +12,7 @@ out=$root/build-fuzz
 # (the sign-in's request-line parser: request_line -> its src/auth/ sources).
 declare -A sources=(
   [record]="src/net/record.cpp"
+  [codecs]="src/net/base64url.cpp src/net/form.cpp src/net/utf8.cpp"
 )
 targets=("$@")
 ((${#targets[@]})) || targets=("${!sources[@]}")
