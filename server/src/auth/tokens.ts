@@ -1,0 +1,84 @@
+// Who the caller is: a bearer JWT verified against the configured issuer, audience and key set. The user
+// id is the `oid` claim, the display name `name`. The sharing group, when set, must be in `groups`.
+
+import { readFileSync } from "node:fs";
+import { createLocalJWKSet, createRemoteJWKSet, errors, jwtVerify } from "jose";
+import type { JWTPayload } from "jose";
+import type { Config } from "../config.ts";
+
+export interface Caller {
+  readonly id: string;
+  readonly name: string;
+}
+
+export type TokenCheck =
+  | { readonly ok: true; readonly caller: Caller }
+  | { readonly ok: false; readonly status: 401 | 403 | 503; readonly error: string };
+
+/** Longest user id or display name taken from a token. */
+const MAX_CLAIM_CHARS = 256;
+const CLOCK_TOLERANCE_SECONDS = 30;
+
+export type TokenVerifier = (token: string) => Promise<TokenCheck>;
+
+function keySet(config: Config): Parameters<typeof jwtVerify>[1] {
+  if (config.jwks.kind === "url") return createRemoteJWKSet(config.jwks.url);
+  const file = config.jwks.path;
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(readFileSync(file, "utf8"));
+  } catch (error) {
+    throw new Error(`Can't read the key set file ${file}: ${(error as Error).message}`);
+  }
+  return createLocalJWKSet(parsed as Parameters<typeof createLocalJWKSet>[0]);
+}
+
+function refusal(error: unknown): TokenCheck {
+  if (error instanceof errors.JWTExpired) return { ok: false, status: 401, error: "The access token has expired." };
+  if (error instanceof errors.JWKSTimeout || !(error instanceof errors.JOSEError)) {
+    // The key set could not be fetched: not the caller's fault, so not a 401 that asks for a new token.
+    return { ok: false, status: 503, error: "The server can't check access tokens right now." };
+  }
+  return { ok: false, status: 401, error: "The access token is not valid." };
+}
+
+function shortText(value: unknown): string | undefined {
+  return typeof value === "string" && value !== "" && value.length <= MAX_CLAIM_CHARS ? value : undefined;
+}
+
+export function inGroup(payload: JWTPayload, group: string | null): boolean {
+  if (group === null) return true;
+  const groups = payload["groups"];
+  return Array.isArray(groups) && groups.includes(group);
+}
+
+export function tokenVerifier(config: Config): TokenVerifier {
+  const keys = keySet(config);
+  return async (token) => {
+    let payload: JWTPayload;
+    try {
+      ({ payload } = await jwtVerify(token, keys, {
+        issuer: config.issuer,
+        audience: config.audience,
+        clockTolerance: CLOCK_TOLERANCE_SECONDS,
+        requiredClaims: ["exp"],
+      }));
+    } catch (error) {
+      return refusal(error);
+    }
+    const id = shortText(payload["oid"]);
+    if (id === undefined) return { ok: false, status: 401, error: "The access token names no user (oid)." };
+    if (!inGroup(payload, config.group)) {
+      return { ok: false, status: 403, error: "This account is not in the group that may use sharing." };
+    }
+    const name = shortText(payload["name"]) ?? shortText(payload["preferred_username"]) ?? id;
+    return { ok: true, caller: { id, name } };
+  };
+}
+
+/** The token of an `Authorization: Bearer …` header, or undefined. */
+export function bearerToken(header: string | undefined): string | undefined {
+  if (header === undefined) return undefined;
+  const match = /^Bearer +(\S+)\s*$/i.exec(header);
+  return match?.[1];
+}

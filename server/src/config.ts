@@ -1,0 +1,237 @@
+// Settings come from one JSON file and command-line flags; a flag wins over the file. Paths in the file
+// are relative to the file's folder, paths in flags to the working folder.
+
+import { readFileSync } from "node:fs";
+import { dirname, resolve } from "node:path";
+
+export interface SignInSettings {
+  readonly tenantId: string;
+  readonly clientId: string;
+  readonly scope: string;
+}
+
+export type JwksSource = { readonly kind: "url"; readonly url: URL } | { readonly kind: "file"; readonly path: string };
+
+export interface Config {
+  readonly host: string;
+  readonly port: number;
+  readonly tlsCert: string;
+  readonly tlsKey: string;
+  readonly dataFile: string;
+  /** The one origin allowed to make cross-origin requests (the program's own page). */
+  readonly origin: string;
+  readonly issuer: string;
+  readonly audience: string;
+  readonly jwks: JwksSource;
+  /** A group id that must appear in the token's `groups` claim, or null for every account of the issuer. */
+  readonly group: string | null;
+  readonly signIn: SignInSettings;
+  /** Seconds between the hub's pings to each client. */
+  readonly keepAliveSeconds: number;
+  /** A hub connection that sends nothing for this long is closed. */
+  readonly clientTimeoutSeconds: number;
+  readonly maxBodyBytes: number;
+  readonly logLevel: LogLevel;
+}
+
+export const LOG_LEVELS = ["fatal", "error", "warn", "info", "debug", "silent"] as const;
+export type LogLevel = (typeof LOG_LEVELS)[number];
+
+export const DEFAULTS = {
+  host: "localhost",
+  port: 8787,
+  dataFile: "tasklark-server.sqlite",
+  origin: "tasklark://localhost",
+  keepAliveSeconds: 15,
+  clientTimeoutSeconds: 30,
+  maxBodyBytes: 1024 * 1024,
+  logLevel: "info",
+} as const;
+
+export const USAGE = `Usage: tasklark-server [--config FILE] [flags]
+
+Flags (each overrides the same setting of the file):
+  --host NAME            listen address (default ${DEFAULTS.host})
+  --port N               listen port (default ${DEFAULTS.port}; 0 picks a free one)
+  --tls-cert FILE        server certificate chain, PEM
+  --tls-key FILE         private key of the certificate, PEM
+  --data FILE            SQLite data file (default ${DEFAULTS.dataFile})
+  --origin ORIGIN        origin allowed for cross-origin requests (default ${DEFAULTS.origin})
+  --issuer ISS           required "iss" of access tokens
+  --audience AUD         required "aud" of access tokens
+  --jwks URL|FILE        token signing keys: an https address or a JSON key set file
+  --group ID|everyone    group id required in the "groups" claim, or everyone
+  --tenant-id ID         sign-in settings handed to the program by /api/config
+  --client-id ID
+  --scope SCOPE
+  --log-level LEVEL      ${LOG_LEVELS.join(", ")} (default ${DEFAULTS.logLevel})
+`;
+
+const FLAGS: Readonly<Record<string, string>> = {
+  "--host": "host",
+  "--port": "port",
+  "--tls-cert": "tlsCert",
+  "--tls-key": "tlsKey",
+  "--data": "dataFile",
+  "--origin": "origin",
+  "--issuer": "issuer",
+  "--audience": "audience",
+  "--jwks": "jwks",
+  "--group": "group",
+  "--tenant-id": "signIn.tenantId",
+  "--client-id": "signIn.clientId",
+  "--scope": "signIn.scope",
+  "--log-level": "logLevel",
+};
+
+const FILE_KEYS = new Set([
+  "host",
+  "port",
+  "tlsCert",
+  "tlsKey",
+  "dataFile",
+  "origin",
+  "issuer",
+  "audience",
+  "jwks",
+  "group",
+  "signIn",
+  "keepAliveSeconds",
+  "clientTimeoutSeconds",
+  "maxBodyBytes",
+  "logLevel",
+]);
+const PATH_KEYS = new Set(["tlsCert", "tlsKey", "dataFile"]);
+
+export class ConfigError extends Error {}
+
+type Raw = Record<string, unknown>;
+
+function isRecord(value: unknown): value is Raw {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+function readFile(path: string): Raw {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(readFileSync(path, "utf8"));
+  } catch (error) {
+    throw new ConfigError(`Can't read the configuration file ${path}: ${(error as Error).message}`);
+  }
+  if (!isRecord(parsed)) throw new ConfigError(`The configuration file ${path} must hold a JSON object`);
+  const base = dirname(resolve(path));
+  const out: Raw = {};
+  for (const [key, value] of Object.entries(parsed)) {
+    if (!FILE_KEYS.has(key)) throw new ConfigError(`Unknown setting "${key}" in ${path}`);
+    out[key] = PATH_KEYS.has(key) && typeof value === "string" ? resolve(base, value) : value;
+  }
+  const jwks = out["jwks"];
+  if (typeof jwks === "string" && !jwks.startsWith("https:") && !jwks.startsWith("http:")) {
+    out["jwks"] = resolve(base, jwks);
+  }
+  return out;
+}
+
+function readFlags(args: readonly string[]): { file: string | undefined; values: Raw } {
+  let file: string | undefined;
+  const values: Raw = {};
+  const signIn: Raw = {};
+  for (let i = 0; i < args.length; i += 2) {
+    const flag = args[i] as string;
+    const value = args[i + 1];
+    if (value === undefined) throw new ConfigError(`${flag} needs a value`);
+    if (flag === "--config") {
+      file = value;
+      continue;
+    }
+    const key = FLAGS[flag];
+    if (key === undefined) throw new ConfigError(`Unknown flag ${flag}`);
+    if (key.startsWith("signIn.")) signIn[key.slice("signIn.".length)] = value;
+    else if (PATH_KEYS.has(key)) values[key] = resolve(value);
+    else if (key === "jwks" && !value.startsWith("https:") && !value.startsWith("http:")) values[key] = resolve(value);
+    else values[key] = value;
+  }
+  if (Object.keys(signIn).length > 0) values["signIn"] = signIn;
+  return { file, values };
+}
+
+function text(raw: Raw, key: string, fallback?: string): string {
+  const value = raw[key] ?? fallback;
+  if (value === undefined) throw new ConfigError(`The setting "${key}" is missing`);
+  if (typeof value !== "string" || value.trim() === "") throw new ConfigError(`"${key}" must be a non-empty text`);
+  return value;
+}
+
+function count(raw: Raw, key: string, fallback: number, min: number, max: number): number {
+  const value = raw[key] ?? fallback;
+  const number = typeof value === "string" && /^\d+$/.test(value) ? Number(value) : value;
+  if (typeof number !== "number" || !Number.isSafeInteger(number) || number < min || number > max) {
+    throw new ConfigError(`"${key}" must be a whole number from ${min} to ${max}`);
+  }
+  return number;
+}
+
+function jwksSource(value: string): JwksSource {
+  if (value.startsWith("http:")) throw new ConfigError(`"jwks" must be an https address or a file`);
+  if (!value.startsWith("https:")) return { kind: "file", path: value };
+  try {
+    return { kind: "url", url: new URL(value) };
+  } catch {
+    throw new ConfigError(`"jwks" is not a valid address: ${value}`);
+  }
+}
+
+function signInSettings(value: unknown): SignInSettings {
+  if (!isRecord(value)) throw new ConfigError(`The setting "signIn" ({tenantId, clientId, scope}) is missing`);
+  const settings = {
+    tenantId: text(value, "tenantId"),
+    clientId: text(value, "clientId"),
+    scope: text(value, "scope"),
+  };
+  for (const key of Object.keys(value)) {
+    if (!(key in settings)) throw new ConfigError(`Unknown sign-in setting "${key}"`);
+  }
+  return settings;
+}
+
+function originOf(value: string): string {
+  // The Origin header carries scheme://host[:port] only; a trailing slash would never match it.
+  if (!/^[a-z][a-z0-9+.-]*:\/\/[^/\s]+$/i.test(value)) {
+    throw new ConfigError(`"origin" must look like scheme://host[:port], without a path: ${value}`);
+  }
+  return value;
+}
+
+function logLevel(value: string): LogLevel {
+  const level = LOG_LEVELS.find((known) => known === value);
+  if (level === undefined) throw new ConfigError(`"logLevel" must be one of ${LOG_LEVELS.join(", ")}`);
+  return level;
+}
+
+/** Reads the settings from the command line (and the file it names); throws ConfigError with a user text. */
+export function loadConfig(args: readonly string[]): Config {
+  const flags = readFlags(args);
+  const fromFile = flags.file === undefined ? {} : readFile(flags.file);
+  const raw: Raw = { ...fromFile, ...flags.values };
+  if (isRecord(fromFile["signIn"]) && isRecord(flags.values["signIn"])) {
+    raw["signIn"] = { ...fromFile["signIn"], ...flags.values["signIn"] };
+  }
+  const group = text(raw, "group");
+  return {
+    host: text(raw, "host", DEFAULTS.host),
+    port: count(raw, "port", DEFAULTS.port, 0, 65535),
+    tlsCert: text(raw, "tlsCert"),
+    tlsKey: text(raw, "tlsKey"),
+    dataFile: text(raw, "dataFile", resolve(DEFAULTS.dataFile)),
+    origin: originOf(text(raw, "origin", DEFAULTS.origin)),
+    issuer: text(raw, "issuer"),
+    audience: text(raw, "audience"),
+    jwks: jwksSource(text(raw, "jwks")),
+    group: group === "everyone" ? null : group,
+    signIn: signInSettings(raw["signIn"]),
+    keepAliveSeconds: count(raw, "keepAliveSeconds", DEFAULTS.keepAliveSeconds, 1, 3600),
+    clientTimeoutSeconds: count(raw, "clientTimeoutSeconds", DEFAULTS.clientTimeoutSeconds, 2, 7200),
+    maxBodyBytes: count(raw, "maxBodyBytes", DEFAULTS.maxBodyBytes, 1024, 64 * 1024 * 1024),
+    logLevel: logLevel(text(raw, "logLevel", DEFAULTS.logLevel)),
+  };
+}

@@ -1,0 +1,51 @@
+// Size caps. A body over one of them is answered 413 and never reaches storage. A workspace's tree is
+// held to the caps of the wire rules also after a batch has grown it.
+
+import { MAX_TREE_DEPTH, MAX_TREE_TODOS } from "./ops.ts";
+
+export const LIMITS = {
+  /** To-dos in one workspace, at every depth. */
+  todosPerWorkspace: MAX_TREE_TODOS,
+  /** Nesting of sub-to-dos. */
+  depth: MAX_TREE_DEPTH,
+  /** The stored JSON of one workspace's to-dos. */
+  workspaceChars: 8 * 1024 * 1024,
+  /** Members of one workspace, the owner included. */
+  members: 500,
+  nameChars: 200,
+  colorChars: 64,
+  userIdChars: 256,
+} as const;
+
+export interface TreeSize {
+  readonly todos: number;
+  readonly depth: number;
+}
+
+interface Node {
+  readonly subtodos: readonly Node[];
+}
+
+export function treeSize(todos: readonly Node[]): TreeSize {
+  let count = 0;
+  let deepest = 0;
+  const stack: [readonly Node[], number][] = [[todos, 1]];
+  while (stack.length > 0) {
+    const [list, depth] = stack.pop() as [readonly Node[], number];
+    if (list.length > 0 && depth > deepest) deepest = depth;
+    for (const todo of list) {
+      count += 1;
+      stack.push([todo.subtodos, depth + 1]);
+    }
+  }
+  return { todos: count, depth: deepest };
+}
+
+/** The refusal text when a tree (as stored, `json` its JSON text) is over a cap, else null. */
+export function treeTooLarge(todos: readonly Node[], json: string): string | null {
+  if (json.length > LIMITS.workspaceChars) return `A workspace may hold at most ${LIMITS.workspaceChars} characters of to-dos.`;
+  const size = treeSize(todos);
+  if (size.todos > LIMITS.todosPerWorkspace) return `A workspace may hold at most ${LIMITS.todosPerWorkspace} to-dos.`;
+  if (size.depth > LIMITS.depth) return `Sub-to-dos may nest at most ${LIMITS.depth} levels deep.`;
+  return null;
+}

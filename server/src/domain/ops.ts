@@ -1,0 +1,8 @@
+// The change operations and their input checks are the page's own (web/src/sync/): the server applies a
+// batch with the very code the page uses, so the two can never disagree on what a batch means.
+
+export { applyOps } from "../../../web/src/sync/ops.ts";
+export type { Op } from "../../../web/src/sync/ops.ts";
+export { MAX_TREE_DEPTH, MAX_TREE_TODOS, parseOps, parseTodoTree } from "../../../web/src/sync/wireInput.ts";
+export type { Todo } from "../../../web/src/store/types.ts";
+export { isCssColor } from "../../../web/src/store/cssColor.ts";

@@ -1,0 +1,200 @@
+// The shared workspaces: who may do what, the changes, their versions. Every accepted change takes the
+// next version from one counter for the whole server, kept in storage, so a workspace's version only
+// ever grows, across restarts and even across a delete and a new workspace of the same id.
+
+import type { Caller } from "../auth/tokens.ts";
+import { GroupCommit } from "../storage/groupCommit.ts";
+import type { Account, Storage, StorageChange, WorkspaceRecord } from "../storage/storage.ts";
+import type { CreateBody } from "./bodies.ts";
+import { treeTooLarge } from "./limits.ts";
+import { applyOps } from "./ops.ts";
+import type { Op, Todo } from "./ops.ts";
+import { ok, refuse } from "./outcome.ts";
+import type { Outcome } from "./outcome.ts";
+
+export interface WorkspaceSnapshot {
+  readonly id: string;
+  readonly name: string;
+  readonly color?: string;
+  readonly owner: string;
+  readonly members: readonly string[];
+  readonly version: number;
+  readonly todos: readonly Todo[];
+}
+
+export interface ServerState {
+  readonly members: readonly Account[];
+  readonly people: readonly Account[];
+  readonly workspaces: readonly { id: string; version: number }[];
+}
+
+/** What the hub hears after a change is on disk. */
+export interface ChangeListener {
+  /** The workspace changed; `users` are everyone who should look again (members before and after). */
+  changed(id: string, users: readonly string[]): void;
+  /** The members are now `members` (null: the workspace is gone). */
+  membersChanged(id: string, members: readonly string[] | null): void;
+}
+
+export function snapshotOf(record: WorkspaceRecord): WorkspaceSnapshot {
+  return {
+    id: record.id,
+    name: record.name,
+    ...(record.color === null ? {} : { color: record.color }),
+    owner: record.owner,
+    members: record.members,
+    version: record.version,
+    todos: record.todos,
+  };
+}
+
+const GONE = "This workspace doesn't exist or isn't shared with you.";
+const OWNER_ONLY = "Only the owner of this workspace can do that.";
+
+export class SyncService {
+  private readonly commits: GroupCommit;
+  private version: number;
+  /** The directory: every account that has called the server, by id. */
+  private readonly directory = new Map<string, Account>();
+  private listener: ChangeListener | undefined;
+
+  constructor(private readonly storage: Storage) {
+    this.commits = new GroupCommit(storage);
+    this.version = storage.lastVersion();
+    for (const account of storage.accounts()) this.directory.set(account.id, account);
+  }
+
+  listen(listener: ChangeListener): void {
+    this.listener = listener;
+  }
+
+  /** Notes the caller in the directory (written only when new or renamed). */
+  seen(caller: Caller): void {
+    const known = this.directory.get(caller.id);
+    if (known?.name === caller.name) return;
+    const account = { id: caller.id, name: caller.name };
+    this.directory.set(caller.id, account);
+    // Losing a directory entry to a failed commit is harmless: the next request writes it again.
+    this.commits.stage([{ type: "account", account }]).catch(() => this.directory.delete(caller.id));
+  }
+
+  state(caller: Caller): ServerState {
+    const people = [...this.directory.values()].sort((a, b) => a.name.localeCompare(b.name) || a.id.localeCompare(b.id));
+    return {
+      members: people.filter((person) => person.id !== caller.id),
+      people,
+      workspaces: this.storage.workspacesOf(caller.id),
+    };
+  }
+
+  /** Member ids of a committed workspace (empty when there is none). */
+  members(id: string): readonly string[] {
+    return this.storage.workspace(id)?.members ?? [];
+  }
+
+  workspace(caller: Caller, id: string): Outcome<WorkspaceSnapshot> {
+    const record = this.storage.workspace(id);
+    if (record === undefined || !record.members.includes(caller.id)) return refuse(404, GONE);
+    return ok(snapshotOf(record));
+  }
+
+  create(caller: Caller, body: CreateBody): Promise<Outcome<WorkspaceSnapshot>> {
+    if (this.commits.workspace(body.id) !== undefined) {
+      return Promise.resolve(refuse(409, "A workspace with this id exists already."));
+    }
+    const tooLarge = treeTooLarge(body.todos, JSON.stringify(body.todos));
+    if (tooLarge !== null) return Promise.resolve(refuse(413, tooLarge));
+    const record: WorkspaceRecord = {
+      id: body.id,
+      name: body.name,
+      color: body.color,
+      owner: caller.id,
+      members: [caller.id, ...body.members.filter((id) => id !== caller.id)],
+      version: this.nextVersion(),
+      todos: body.todos,
+    };
+    return this.commit(record, [{ type: "put", workspace: record, membersChanged: true }], record.members);
+  }
+
+  update(caller: Caller, id: string, change: { name: string; color: string | null }): Promise<Outcome<WorkspaceSnapshot>> {
+    const current = this.ownerOf(caller, id);
+    if (!current.ok) return Promise.resolve(current);
+    const record = { ...current.value, ...change, version: this.nextVersion() };
+    return this.commit(record, [{ type: "put", workspace: record, membersChanged: false }], record.members);
+  }
+
+  setMembers(caller: Caller, id: string, members: readonly string[]): Promise<Outcome<WorkspaceSnapshot>> {
+    const current = this.ownerOf(caller, id);
+    if (!current.ok) return Promise.resolve(current);
+    const next = [current.value.owner, ...members.filter((member) => member !== current.value.owner)];
+    const record = { ...current.value, members: next, version: this.nextVersion() };
+    const told = [...new Set([...current.value.members, ...next])];
+    return this.commit(record, [{ type: "put", workspace: record, membersChanged: true }], told);
+  }
+
+  async remove(caller: Caller, id: string): Promise<Outcome<void>> {
+    const current = this.ownerOf(caller, id);
+    if (!current.ok) return current;
+    await this.commits.stage([{ type: "delete", id, version: this.nextVersion() }]);
+    this.listener?.membersChanged(id, null);
+    this.listener?.changed(id, current.value.members);
+    return ok(undefined);
+  }
+
+  async leave(caller: Caller, id: string): Promise<Outcome<void>> {
+    const current = this.memberOf(caller, id);
+    if (!current.ok) return current;
+    if (current.value.owner === caller.id) {
+      return refuse(403, "The owner can't leave a workspace; delete it or stop sharing it instead.");
+    }
+    const members = current.value.members.filter((member) => member !== caller.id);
+    const record = { ...current.value, members, version: this.nextVersion() };
+    const result = await this.commit(record, [{ type: "put", workspace: record, membersChanged: true }], current.value.members);
+    return result.ok ? ok(undefined) : result;
+  }
+
+  ops(caller: Caller, id: string, ops: readonly Op[]): Promise<Outcome<WorkspaceSnapshot>> {
+    const current = this.memberOf(caller, id);
+    if (!current.ok) return Promise.resolve(current);
+    if (ops.length === 0) return Promise.resolve(ok(snapshotOf(current.value)));
+    const todos = applyOps(current.value.todos, ops);
+    const tooLarge = treeTooLarge(todos, JSON.stringify(todos));
+    if (tooLarge !== null) return Promise.resolve(refuse(413, tooLarge));
+    const record = { ...current.value, todos, version: this.nextVersion() };
+    return this.commit(record, [{ type: "put", workspace: record, membersChanged: false }], record.members);
+  }
+
+  /** Commits what is staged at once (at shutdown). */
+  flush(): void {
+    this.commits.flush();
+  }
+
+  private nextVersion(): number {
+    this.version += 1;
+    return this.version;
+  }
+
+  private memberOf(caller: Caller, id: string): Outcome<WorkspaceRecord> {
+    const record = this.commits.workspace(id);
+    if (record === undefined || !record.members.includes(caller.id)) return refuse(404, GONE);
+    return ok(record);
+  }
+
+  private ownerOf(caller: Caller, id: string): Outcome<WorkspaceRecord> {
+    const record = this.memberOf(caller, id);
+    if (record.ok && record.value.owner !== caller.id) return refuse(403, OWNER_ONLY);
+    return record;
+  }
+
+  private async commit(
+    record: WorkspaceRecord,
+    changes: readonly StorageChange[],
+    told: readonly string[],
+  ): Promise<Outcome<WorkspaceSnapshot>> {
+    await this.commits.stage(changes);
+    const membersChanged = changes.some((change) => change.type === "put" && change.membersChanged);
+    if (membersChanged) this.listener?.membersChanged(record.id, record.members);
+    this.listener?.changed(record.id, told);
+    return ok(snapshotOf(record));
+  }
+}

@@ -1,0 +1,263 @@
+// The SignalR hub at /api/changes: negotiate, the WebSocket transport, the JSON hub protocol. Server to
+// client: `changed` (id) and `presence` (id, snapshot). Client to server: `Presence` () and `Here`
+// (workspace id or null, to-do id or null).
+
+import { randomBytes } from "node:crypto";
+import type { IncomingMessage } from "node:http";
+import type { Duplex } from "node:stream";
+import { WebSocketServer } from "ws";
+import type { RawData, WebSocket } from "ws";
+import type { Caller } from "../auth/tokens.ts";
+import { isWorkspaceId } from "../domain/bodies.ts";
+import type { ChangeListener } from "../domain/service.ts";
+import { Presence } from "./presence.ts";
+import type { PresenceSnapshot } from "./presence.ts";
+import {
+  PING_FRAME,
+  RECORD_SEPARATOR,
+  RecordReader,
+  checkHandshake,
+  closeFrame,
+  completion,
+  frame,
+  invocation,
+  parseMessage,
+} from "./protocol.ts";
+
+export const HUB_PATH = "/api/changes";
+
+const MAX_MESSAGE_BYTES = 64 * 1024;
+/** A client whose unsent data grows past this is too slow to keep up and is dropped. */
+const MAX_BUFFERED_BYTES = 4 * 1024 * 1024;
+const NEGOTIATION_LIFETIME_MS = 60_000;
+const MAX_NEGOTIATIONS = 10_000;
+
+export interface HubOptions {
+  readonly keepAliveMs: number;
+  readonly clientTimeoutMs: number;
+  /** Member ids of a committed workspace (empty when there is none). */
+  readonly members: (workspace: string) => readonly string[];
+  /** The ids of the workspaces the user belongs to. */
+  readonly workspacesOf: (user: string) => readonly string[];
+  readonly log: (message: string) => void;
+}
+
+class Connection {
+  handshaken = false;
+  lastHeard = Date.now();
+  readonly reader = new RecordReader(MAX_MESSAGE_BYTES);
+
+  constructor(
+    readonly socket: WebSocket,
+    readonly caller: Caller,
+  ) {}
+
+  send(text: string): void {
+    if (this.socket.readyState !== this.socket.OPEN) return;
+    if (this.socket.bufferedAmount > MAX_BUFFERED_BYTES) {
+      this.socket.terminate();
+      return;
+    }
+    this.socket.send(text);
+  }
+
+  end(error: string | undefined, allowReconnect: boolean): void {
+    this.send(closeFrame(error, allowReconnect));
+    this.socket.close(1000);
+  }
+}
+
+export class Hub implements ChangeListener {
+  private readonly sockets = new WebSocketServer({ noServer: true, maxPayload: MAX_MESSAGE_BYTES });
+  private readonly byUser = new Map<string, Set<Connection>>();
+  private readonly all = new Set<Connection>();
+  /** connectionToken → who negotiated it, until the WebSocket arrives or it expires. */
+  private readonly negotiations = new Map<string, { user: string; expires: number }>();
+  private readonly presence = new Presence<Connection>(Date.now());
+  private readonly timer: NodeJS.Timeout;
+
+  constructor(private readonly options: HubOptions) {
+    this.timer = setInterval(() => this.keepAlive(), options.keepAliveMs);
+    this.timer.unref();
+  }
+
+  /** The answer to POST /api/changes/negotiate. */
+  negotiate(caller: Caller, requestedVersion: number): object {
+    this.expireNegotiations();
+    if (this.negotiations.size >= MAX_NEGOTIATIONS) {
+      const oldest = this.negotiations.keys().next();
+      if (!oldest.done) this.negotiations.delete(oldest.value);
+    }
+    const token = randomBytes(18).toString("base64url");
+    this.negotiations.set(token, { user: caller.id, expires: Date.now() + NEGOTIATION_LIFETIME_MS });
+    const transports = [{ transport: "WebSockets", transferFormats: ["Text", "Binary"] }];
+    if (requestedVersion < 1) return { connectionId: token, negotiateVersion: 0, availableTransports: transports };
+    return {
+      connectionId: randomBytes(18).toString("base64url"),
+      connectionToken: token,
+      negotiateVersion: 1,
+      availableTransports: transports,
+    };
+  }
+
+  /**
+   * Takes over an upgrade request for the hub's path whose caller is already verified. `id` is the
+   * connection token from negotiate, if the client negotiated. Answers false when the id is unknown.
+   */
+  accept(request: IncomingMessage, socket: Duplex, head: Buffer, caller: Caller, id: string | null): boolean {
+    if (id !== null) {
+      const negotiated = this.negotiations.get(id);
+      if (negotiated === undefined || negotiated.user !== caller.id || negotiated.expires < Date.now()) return false;
+      this.negotiations.delete(id);
+    }
+    this.sockets.handleUpgrade(request, socket, head, (ws) => this.open(ws, caller));
+    return true;
+  }
+
+  changed(id: string, users: readonly string[]): void {
+    this.sendTo(users, invocation("changed", [id]));
+  }
+
+  membersChanged(id: string, members: readonly string[] | null): void {
+    if (this.presence.prune(id, members === null ? null : new Set(members))) this.publish(id, members ?? []);
+  }
+
+  /** Sends every client a close that lets it reconnect, then closes. */
+  close(): void {
+    clearInterval(this.timer);
+    for (const connection of this.all) connection.end(undefined, true);
+    this.sockets.close();
+  }
+
+  get connectionCount(): number {
+    return this.all.size;
+  }
+
+  private open(socket: WebSocket, caller: Caller): void {
+    const connection = new Connection(socket, caller);
+    this.all.add(connection);
+    socket.on("message", (data, isBinary) => this.receive(connection, data, isBinary));
+    socket.on("close", () => this.closed(connection));
+    socket.on("error", () => socket.terminate());
+  }
+
+  private receive(connection: Connection, data: RawData, isBinary: boolean): void {
+    connection.lastHeard = Date.now();
+    const text = Buffer.isBuffer(data) ? data.toString("utf8") : Buffer.concat(data as Buffer[]).toString("utf8");
+    void isBinary;
+    const records = connection.reader.push(text);
+    if (records === null) {
+      connection.end("A message is too large.", false);
+      return;
+    }
+    for (const record of records) {
+      if (connection.socket.readyState !== connection.socket.OPEN) return;
+      if (!connection.handshaken) {
+        const error = checkHandshake(record);
+        if (error !== null) {
+          connection.send(frame({ error }));
+          connection.socket.close(1000);
+          return;
+        }
+        connection.handshaken = true;
+        connection.send("{}" + RECORD_SEPARATOR);
+        this.join(connection);
+        continue;
+      }
+      this.dispatch(connection, record);
+    }
+  }
+
+  private join(connection: Connection): void {
+    let set = this.byUser.get(connection.caller.id);
+    if (set === undefined) this.byUser.set(connection.caller.id, (set = new Set()));
+    set.add(connection);
+  }
+
+  private dispatch(connection: Connection, record: string): void {
+    const message = parseMessage(record);
+    switch (message.kind) {
+      case "ping":
+      case "cancel":
+        return;
+      case "close":
+        connection.socket.close(1000);
+        return;
+      case "error":
+        connection.end(message.error, false);
+        return;
+      case "invocation": {
+        const outcome = message.streaming
+          ? { error: `The method '${message.target}' does not stream.` }
+          : this.invoke(connection, message.target, message.arguments);
+        if (message.invocationId !== undefined) connection.send(completion(message.invocationId, outcome));
+      }
+    }
+  }
+
+  private invoke(connection: Connection, target: string, args: readonly unknown[]): { result: unknown } | { error: string } {
+    switch (target) {
+      case "Presence":
+        if (args.length !== 0) return { error: "Presence takes no arguments." };
+        return { result: this.presence.snapshot(this.options.workspacesOf(connection.caller.id)) };
+      case "Here":
+        return this.here(connection, args);
+      default:
+        return { error: `Unknown hub method '${target}'.` };
+    }
+  }
+
+  private here(connection: Connection, args: readonly unknown[]): { result: unknown } | { error: string } {
+    if (args.length !== 2) return { error: "Here takes a workspace id (or null) and a to-do id (or null)." };
+    const [workspace, todo] = args;
+    if (workspace !== null && !isWorkspaceId(workspace)) return { error: "The workspace id must be a UUID or null." };
+    if (todo !== null && !(typeof todo === "number" && Number.isSafeInteger(todo))) {
+      return { error: "The to-do id must be a whole number or null." };
+    }
+    if (workspace !== null && !this.options.members(workspace).includes(connection.caller.id)) {
+      return { error: "That workspace isn't shared with you." };
+    }
+    const entry = workspace === null ? null : { user: connection.caller.id, workspace, todo };
+    for (const id of this.presence.set(connection, entry)) this.publish(id, this.options.members(id));
+    return { result: undefined };
+  }
+
+  private publish(workspace: string, members: readonly string[]): void {
+    const snapshot: PresenceSnapshot = this.presence.snapshot([workspace]);
+    this.sendTo(members, invocation("presence", [workspace, snapshot]));
+  }
+
+  private sendTo(users: readonly string[], text: string): void {
+    for (const user of users) {
+      for (const connection of this.byUser.get(user) ?? []) connection.send(text);
+    }
+  }
+
+  private closed(connection: Connection): void {
+    this.all.delete(connection);
+    const set = this.byUser.get(connection.caller.id);
+    set?.delete(connection);
+    if (set?.size === 0) this.byUser.delete(connection.caller.id);
+    for (const id of this.presence.set(connection, null)) this.publish(id, this.options.members(id));
+  }
+
+  private keepAlive(): void {
+    const now = Date.now();
+    for (const connection of this.all) {
+      if (now - connection.lastHeard > this.options.clientTimeoutMs) {
+        // The client stopped talking (its own pings come every 15 s): the connection is dead.
+        connection.socket.terminate();
+        continue;
+      }
+      if (connection.handshaken) connection.send(PING_FRAME);
+    }
+    this.expireNegotiations();
+  }
+
+  private expireNegotiations(): void {
+    const now = Date.now();
+    for (const [token, negotiation] of this.negotiations) {
+      if (negotiation.expires < now) this.negotiations.delete(token);
+    }
+  }
+}
