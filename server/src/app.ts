@@ -6,7 +6,7 @@ import type { IncomingMessage } from "node:http";
 import type { AddressInfo } from "node:net";
 import type { Duplex } from "node:stream";
 import cors from "@fastify/cors";
-import Fastify from "fastify";
+import Fastify, { LogController } from "fastify";
 import type { FastifyInstance } from "fastify";
 import { bearerToken, tokenVerifier } from "./auth/tokens.ts";
 import type { TokenVerifier } from "./auth/tokens.ts";
@@ -55,10 +55,18 @@ async function upgrade(
   if (origin !== undefined && origin !== context.config.origin) {
     return refuseUpgrade(socket, 403, "Forbidden", "This origin may not connect.");
   }
-  const token = bearerToken(request.headers.authorization) ?? url.searchParams.get("access_token") ?? undefined;
-  if (token === undefined || token === "") return refuseUpgrade(socket, 401, "Unauthorized", "An access token is needed.");
+  const token =
+    bearerToken(request.headers.authorization) ?? url.searchParams.get("access_token") ?? undefined;
+  if (token === undefined || token === "")
+    return refuseUpgrade(socket, 401, "Unauthorized", "An access token is needed.");
   const check = await context.verify(token);
-  if (!check.ok) return refuseUpgrade(socket, check.status, check.status === 403 ? "Forbidden" : "Unauthorized", check.error);
+  if (!check.ok)
+    return refuseUpgrade(
+      socket,
+      check.status,
+      check.status === 403 ? "Forbidden" : "Unauthorized",
+      check.error,
+    );
   context.service.seen(check.caller);
   if (!context.hub.accept(request, socket, head, check.caller, url.searchParams.get("id"))) {
     return refuseUpgrade(socket, 404, "Not Found", "No such connection; negotiate again.");
@@ -73,7 +81,8 @@ export async function startServer(config: Config): Promise<RunningServer> {
     https: { cert: readFileSync(config.tlsCert), key: readFileSync(config.tlsKey) },
     bodyLimit: config.maxBodyBytes,
     forceCloseConnections: true,
-    disableRequestLogging: true,
+    // One line per answered request, written below, with the path only (never the query).
+    logController: new LogController({ disableRequestLogging: true }),
     logger: { level: config.logLevel },
   });
   const hub = new Hub({
@@ -85,12 +94,19 @@ export async function startServer(config: Config): Promise<RunningServer> {
   });
   service.listen(hub);
 
+  // Bodies are JSON or nothing: a text body is refused as a wrong media type, not read as a string.
+  app.removeContentTypeParser("text/plain");
   app.decorateRequest("caller", null);
   app.setErrorHandler(errorHandler);
   app.setNotFoundHandler((_request, reply) => sendRefusal(reply, 404, "Not found."));
   app.addHook("onResponse", async (request, reply) => {
     request.log.info(
-      { method: request.method, path: pathOnly(request.url), status: reply.statusCode, ms: Math.round(reply.elapsedTime) },
+      {
+        method: request.method,
+        path: pathOnly(request.url),
+        status: reply.statusCode,
+        ms: Math.round(reply.elapsedTime),
+      },
       "request",
     );
   });

@@ -10,7 +10,8 @@ export interface SignInSettings {
   readonly scope: string;
 }
 
-export type JwksSource = { readonly kind: "url"; readonly url: URL } | { readonly kind: "file"; readonly path: string };
+export type JwksSource =
+  { readonly kind: "url"; readonly url: URL } | { readonly kind: "file"; readonly path: string };
 
 export interface Config {
   readonly host: string;
@@ -148,7 +149,8 @@ function readFlags(args: readonly string[]): { file: string | undefined; values:
     if (key === undefined) throw new ConfigError(`Unknown flag ${flag}`);
     if (key.startsWith("signIn.")) signIn[key.slice("signIn.".length)] = value;
     else if (PATH_KEYS.has(key)) values[key] = resolve(value);
-    else if (key === "jwks" && !value.startsWith("https:") && !value.startsWith("http:")) values[key] = resolve(value);
+    else if (key === "jwks" && !value.startsWith("https:") && !value.startsWith("http:"))
+      values[key] = resolve(value);
     else values[key] = value;
   }
   if (Object.keys(signIn).length > 0) values["signIn"] = signIn;
@@ -158,7 +160,8 @@ function readFlags(args: readonly string[]): { file: string | undefined; values:
 function text(raw: Raw, key: string, fallback?: string): string {
   const value = raw[key] ?? fallback;
   if (value === undefined) throw new ConfigError(`The setting "${key}" is missing`);
-  if (typeof value !== "string" || value.trim() === "") throw new ConfigError(`"${key}" must be a non-empty text`);
+  if (typeof value !== "string" || value.trim() === "")
+    throw new ConfigError(`"${key}" must be a non-empty text`);
   return value;
 }
 
@@ -182,7 +185,8 @@ function jwksSource(value: string): JwksSource {
 }
 
 function signInSettings(value: unknown): SignInSettings {
-  if (!isRecord(value)) throw new ConfigError(`The setting "signIn" ({tenantId, clientId, scope}) is missing`);
+  if (!isRecord(value))
+    throw new ConfigError(`The setting "signIn" ({tenantId, clientId, scope}) is missing`);
   const settings = {
     tenantId: text(value, "tenantId"),
     clientId: text(value, "clientId"),

@@ -16,7 +16,8 @@ beforeAll(async () => {
   bob = await server.signer.token("bob", { name: "Bob" });
   cid = await server.signer.token("cid", { name: "Cid" });
   // Everyone calls once, so that the directory knows them.
-  for (const token of [ann, bob, cid]) expect((await call(server.url, "GET", "/state", { token })).status).toBe(200);
+  for (const token of [ann, bob, cid])
+    expect((await call(server.url, "GET", "/state", { token })).status).toBe(200);
 });
 
 afterAll(() => server.dispose());
@@ -50,10 +51,22 @@ describe("REST", () => {
     const id = newId();
     const created = await call(server.url, "POST", "/workspaces", {
       token: ann,
-      body: { id, name: "Home", color: "#ff8800", members: ["bob"], todos: [todo(1, "Milk", [todo(2, "Oat")])] },
+      body: {
+        id,
+        name: "Home",
+        color: "#ff8800",
+        members: ["bob"],
+        todos: [todo(1, "Milk", [todo(2, "Oat")])],
+      },
     });
     expect(created.status).toBe(200);
-    expect(created.body).toMatchObject({ id, name: "Home", color: "#ff8800", owner: "ann", members: ["ann", "bob"] });
+    expect(created.body).toMatchObject({
+      id,
+      name: "Home",
+      color: "#ff8800",
+      owner: "ann",
+      members: ["ann", "bob"],
+    });
     const v1 = (created.body as { version: number }).version;
     expect(v1).toBeGreaterThan(0);
 
@@ -79,13 +92,19 @@ describe("REST", () => {
     expect(afterOps.version).toBeGreaterThan(v1);
     expect(afterOps.todos).toEqual([todo(3, "Bread"), { ...todo(1, "Milk"), done: true, tags: ["shop"] }]);
 
-    const renamed = await call(server.url, "PUT", `/workspaces/${id}`, { token: ann, body: { name: "House", color: null } });
+    const renamed = await call(server.url, "PUT", `/workspaces/${id}`, {
+      token: ann,
+      body: { name: "House", color: null },
+    });
     expect(renamed.status).toBe(200);
     expect(renamed.body).not.toHaveProperty("color");
     expect(renamed.body).toMatchObject({ name: "House", todos: afterOps.todos });
     expect((renamed.body as { version: number }).version).toBeGreaterThan(afterOps.version);
 
-    const members = await call(server.url, "PUT", `/workspaces/${id}/members`, { token: ann, body: { members: ["bob", "cid"] } });
+    const members = await call(server.url, "PUT", `/workspaces/${id}/members`, {
+      token: ann,
+      body: { members: ["bob", "cid"] },
+    });
     expect(members.body).toMatchObject({ owner: "ann", members: ["ann", "bob", "cid"] });
 
     expect((await call(server.url, "POST", `/workspaces/${id}/leave`, { token: cid })).status).toBe(204);
@@ -100,8 +119,14 @@ describe("REST", () => {
 
   it("keeps the owner a member whatever the members list says", async () => {
     const id = newId();
-    await call(server.url, "POST", "/workspaces", { token: ann, body: { id, name: "W", members: ["ann", "bob"], todos: [] } });
-    const members = await call(server.url, "PUT", `/workspaces/${id}/members`, { token: ann, body: { members: [] } });
+    await call(server.url, "POST", "/workspaces", {
+      token: ann,
+      body: { id, name: "W", members: ["ann", "bob"], todos: [] },
+    });
+    const members = await call(server.url, "PUT", `/workspaces/${id}/members`, {
+      token: ann,
+      body: { members: [] },
+    });
     expect(members.body).toMatchObject({ owner: "ann", members: ["ann"] });
   });
 
@@ -115,14 +140,20 @@ describe("REST", () => {
 
   it("answers an empty batch with the snapshot as it is", async () => {
     const id = newId();
-    const created = await call(server.url, "POST", "/workspaces", { token: ann, body: { id, name: "W", members: [], todos: [] } });
+    const created = await call(server.url, "POST", "/workspaces", {
+      token: ann,
+      body: { id, name: "W", members: [], todos: [] },
+    });
     const answer = await call(server.url, "POST", `/workspaces/${id}/ops`, { token: ann, body: { ops: [] } });
     expect(answer.body).toEqual(created.body);
   });
 
   it("applies a batch in order, skipping what does not fit, and still counts it as a change", async () => {
     const id = newId();
-    const created = await call(server.url, "POST", "/workspaces", { token: ann, body: { id, name: "W", members: [], todos: [todo(1, "a")] } });
+    const created = await call(server.url, "POST", "/workspaces", {
+      token: ann,
+      body: { id, name: "W", members: [], todos: [todo(1, "a")] },
+    });
     const answer = await call(server.url, "POST", `/workspaces/${id}/ops`, {
       token: ann,
       body: {
@@ -134,6 +165,8 @@ describe("REST", () => {
       },
     });
     expect(answer.body).toMatchObject({ todos: [] });
-    expect((answer.body as { version: number }).version).toBeGreaterThan((created.body as { version: number }).version);
+    expect((answer.body as { version: number }).version).toBeGreaterThan(
+      (created.body as { version: number }).version,
+    );
   });
 });

@@ -33,13 +33,26 @@ function keySet(config: Config): Parameters<typeof jwtVerify>[1] {
   return createLocalJWKSet(parsed as Parameters<typeof createLocalJWKSet>[0]);
 }
 
+/** Faults of the token itself; anything else (the key set unreachable or broken) is the server's. */
+const TOKEN_FAULTS = [
+  errors.JWTClaimValidationFailed,
+  errors.JWTInvalid,
+  errors.JWSInvalid,
+  errors.JWSSignatureVerificationFailed,
+  errors.JWKSNoMatchingKey,
+  errors.JWKSMultipleMatchingKeys,
+  errors.JOSEAlgNotAllowed,
+  errors.JOSENotSupported,
+];
+
 function refusal(error: unknown): TokenCheck {
-  if (error instanceof errors.JWTExpired) return { ok: false, status: 401, error: "The access token has expired." };
-  if (error instanceof errors.JWKSTimeout || !(error instanceof errors.JOSEError)) {
-    // The key set could not be fetched: not the caller's fault, so not a 401 that asks for a new token.
-    return { ok: false, status: 503, error: "The server can't check access tokens right now." };
+  if (error instanceof errors.JWTExpired)
+    return { ok: false, status: 401, error: "The access token has expired." };
+  if (TOKEN_FAULTS.some((kind) => error instanceof kind)) {
+    return { ok: false, status: 401, error: "The access token is not valid." };
   }
-  return { ok: false, status: 401, error: "The access token is not valid." };
+  // Not the caller's fault, so not a 401 that would send them to sign in again.
+  return { ok: false, status: 503, error: "The server can't check access tokens right now." };
 }
 
 function shortText(value: unknown): string | undefined {

@@ -31,26 +31,32 @@ function fields(value: unknown, allowed: readonly string[], required: readonly s
 }
 
 function name(value: unknown): Outcome<string> {
-  if (typeof value !== "string" || value.trim() === "") return refuse(400, `"name" must be a non-empty text.`);
-  if (value.length > LIMITS.nameChars) return refuse(413, `"name" may be at most ${LIMITS.nameChars} characters.`);
+  if (typeof value !== "string" || value.trim() === "")
+    return refuse(400, `"name" must be a non-empty text.`);
+  if (value.length > LIMITS.nameChars)
+    return refuse(413, `"name" may be at most ${LIMITS.nameChars} characters.`);
   return ok(value);
 }
 
 function color(value: unknown): Outcome<string | null> {
   if (value === undefined || value === null) return ok(null);
   if (typeof value !== "string") return refuse(400, `"color" must be a colour text or null.`);
-  if (value.length > LIMITS.colorChars) return refuse(413, `"color" may be at most ${LIMITS.colorChars} characters.`);
+  if (value.length > LIMITS.colorChars)
+    return refuse(413, `"color" may be at most ${LIMITS.colorChars} characters.`);
   if (!isCssColor(value)) return refuse(400, `"color" is not a colour.`);
   return ok(value);
 }
 
 function userIds(value: unknown, field: string): Outcome<string[]> {
   if (!Array.isArray(value)) return refuse(400, `"${field}" must be a list of user ids.`);
-  if (value.length > LIMITS.members) return refuse(413, `A workspace may have at most ${LIMITS.members} members.`);
+  if (value.length > LIMITS.members)
+    return refuse(413, `A workspace may have at most ${LIMITS.members} members.`);
   const ids: string[] = [];
   for (const id of value) {
-    if (typeof id !== "string" || id === "") return refuse(400, `"${field}" must hold non-empty user id texts.`);
-    if (id.length > LIMITS.userIdChars) return refuse(413, `A user id may be at most ${LIMITS.userIdChars} characters.`);
+    if (typeof id !== "string" || id === "")
+      return refuse(400, `"${field}" must hold non-empty user id texts.`);
+    if (id.length > LIMITS.userIdChars)
+      return refuse(413, `A user id may be at most ${LIMITS.userIdChars} characters.`);
     if (!ids.includes(id)) ids.push(id);
   }
   return ok(ids);
@@ -83,7 +89,13 @@ export function checkCreate(value: unknown): Outcome<CreateBody> {
   if (!members.ok) return members;
   const tree = todos(body.value["todos"]);
   if (!tree.ok) return tree;
-  return ok({ id, name: checkedName.value, color: checkedColor.value, members: members.value, todos: tree.value });
+  return ok({
+    id,
+    name: checkedName.value,
+    color: checkedColor.value,
+    members: members.value,
+    todos: tree.value,
+  });
 }
 
 export function checkUpdate(value: unknown): Outcome<{ name: string; color: string | null }> {

@@ -43,9 +43,11 @@ export function treeSize(todos: readonly Node[]): TreeSize {
 
 /** The refusal text when a tree (as stored, `json` its JSON text) is over a cap, else null. */
 export function treeTooLarge(todos: readonly Node[], json: string): string | null {
-  if (json.length > LIMITS.workspaceChars) return `A workspace may hold at most ${LIMITS.workspaceChars} characters of to-dos.`;
+  if (json.length > LIMITS.workspaceChars)
+    return `A workspace may hold at most ${LIMITS.workspaceChars} characters of to-dos.`;
   const size = treeSize(todos);
-  if (size.todos > LIMITS.todosPerWorkspace) return `A workspace may hold at most ${LIMITS.todosPerWorkspace} to-dos.`;
+  if (size.todos > LIMITS.todosPerWorkspace)
+    return `A workspace may hold at most ${LIMITS.todosPerWorkspace} to-dos.`;
   if (size.depth > LIMITS.depth) return `Sub-to-dos may nest at most ${LIMITS.depth} levels deep.`;
   return null;
 }

@@ -79,7 +79,9 @@ export class SyncService {
   }
 
   state(caller: Caller): ServerState {
-    const people = [...this.directory.values()].sort((a, b) => a.name.localeCompare(b.name) || a.id.localeCompare(b.id));
+    const people = [...this.directory.values()].sort(
+      (a, b) => a.name.localeCompare(b.name) || a.id.localeCompare(b.id),
+    );
     return {
       members: people.filter((person) => person.id !== caller.id),
       people,
@@ -116,7 +118,11 @@ export class SyncService {
     return this.commit(record, [{ type: "put", workspace: record, membersChanged: true }], record.members);
   }
 
-  update(caller: Caller, id: string, change: { name: string; color: string | null }): Promise<Outcome<WorkspaceSnapshot>> {
+  update(
+    caller: Caller,
+    id: string,
+    change: { name: string; color: string | null },
+  ): Promise<Outcome<WorkspaceSnapshot>> {
     const current = this.ownerOf(caller, id);
     if (!current.ok) return Promise.resolve(current);
     const record = { ...current.value, ...change, version: this.nextVersion() };
@@ -149,7 +155,11 @@ export class SyncService {
     }
     const members = current.value.members.filter((member) => member !== caller.id);
     const record = { ...current.value, members, version: this.nextVersion() };
-    const result = await this.commit(record, [{ type: "put", workspace: record, membersChanged: true }], current.value.members);
+    const result = await this.commit(
+      record,
+      [{ type: "put", workspace: record, membersChanged: true }],
+      current.value.members,
+    );
     return result.ok ? ok(undefined) : result;
   }
 

@@ -21,12 +21,21 @@ const TEXTS: Readonly<Record<string, string>> = {
   FST_ERR_CTP_INVALID_JSON_BODY: "The body is not valid JSON.",
 };
 
-export function errorHandler(error: FastifyError, request: FastifyRequest, reply: FastifyReply): FastifyReply {
+export function errorHandler(
+  error: FastifyError,
+  request: FastifyRequest,
+  reply: FastifyReply,
+): FastifyReply {
   const status = error.statusCode ?? 500;
   if (status >= 500) {
-    request.log.error({ err: { message: error.message, code: error.code, stack: error.stack } }, "request failed");
+    request.log.error(
+      { err: { message: error.message, code: error.code, stack: error.stack } },
+      "request failed",
+    );
     return sendRefusal(reply, 500, "The server failed; the change was not made.");
   }
-  const text = (error.code !== undefined ? TEXTS[error.code] : undefined) ?? (status === 400 ? "The body is not valid JSON." : error.message);
+  const text =
+    (error.code !== undefined ? TEXTS[error.code] : undefined) ??
+    (status === 400 ? "The body is not valid JSON." : error.message);
   return sendRefusal(reply, status, text);
 }

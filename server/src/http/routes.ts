@@ -14,7 +14,9 @@ interface IdParams {
 }
 
 function badId(id: string, reply: FastifyReply): FastifyReply | undefined {
-  return isWorkspaceId(id) ? undefined : sendRefusal(reply, 400, "The workspace id must be a lower-case UUID.");
+  return isWorkspaceId(id)
+    ? undefined
+    : sendRefusal(reply, 400, "The workspace id must be a lower-case UUID.");
 }
 
 export function configRoute(app: FastifyInstance, signIn: SignInSettings): void {
@@ -31,7 +33,10 @@ export function apiRoutes(app: FastifyInstance, service: SyncService, hub: Hub):
   });
 
   app.get<{ Params: IdParams }>("/api/workspaces/:id", async (request, reply) => {
-    return badId(request.params.id, reply) ?? sendOutcome(reply, service.workspace(callerOf(request), request.params.id));
+    return (
+      badId(request.params.id, reply) ??
+      sendOutcome(reply, service.workspace(callerOf(request), request.params.id))
+    );
   });
 
   app.put<{ Params: IdParams }>("/api/workspaces/:id", async (request, reply) => {
@@ -43,7 +48,10 @@ export function apiRoutes(app: FastifyInstance, service: SyncService, hub: Hub):
   });
 
   app.delete<{ Params: IdParams }>("/api/workspaces/:id", async (request, reply) => {
-    return badId(request.params.id, reply) ?? sendOutcome(reply, await service.remove(callerOf(request), request.params.id));
+    return (
+      badId(request.params.id, reply) ??
+      sendOutcome(reply, await service.remove(callerOf(request), request.params.id))
+    );
   });
 
   app.put<{ Params: IdParams }>("/api/workspaces/:id/members", async (request, reply) => {
@@ -55,7 +63,10 @@ export function apiRoutes(app: FastifyInstance, service: SyncService, hub: Hub):
   });
 
   app.post<{ Params: IdParams }>("/api/workspaces/:id/leave", async (request, reply) => {
-    return badId(request.params.id, reply) ?? sendOutcome(reply, await service.leave(callerOf(request), request.params.id));
+    return (
+      badId(request.params.id, reply) ??
+      sendOutcome(reply, await service.leave(callerOf(request), request.params.id))
+    );
   });
 
   app.post<{ Params: IdParams }>("/api/workspaces/:id/ops", async (request, reply) => {
@@ -66,8 +77,11 @@ export function apiRoutes(app: FastifyInstance, service: SyncService, hub: Hub):
     return sendOutcome(reply, await service.ops(callerOf(request), request.params.id, body.value));
   });
 
-  app.post<{ Querystring: { negotiateVersion?: string } }>(`${HUB_PATH}/negotiate`, async (request, reply) => {
-    const version = Number(request.query.negotiateVersion ?? 0);
-    return reply.send(hub.negotiate(callerOf(request), Number.isFinite(version) ? version : 0));
-  });
+  app.post<{ Querystring: { negotiateVersion?: string } }>(
+    `${HUB_PATH}/negotiate`,
+    async (request, reply) => {
+      const version = Number(request.query.negotiateVersion ?? 0);
+      return reply.send(hub.negotiate(callerOf(request), Number.isFinite(version) ? version : 0));
+    },
+  );
 }

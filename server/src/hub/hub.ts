@@ -91,7 +91,8 @@ export class Hub implements ChangeListener {
     const token = randomBytes(18).toString("base64url");
     this.negotiations.set(token, { user: caller.id, expires: Date.now() + NEGOTIATION_LIFETIME_MS });
     const transports = [{ transport: "WebSockets", transferFormats: ["Text", "Binary"] }];
-    if (requestedVersion < 1) return { connectionId: token, negotiateVersion: 0, availableTransports: transports };
+    if (requestedVersion < 1)
+      return { connectionId: token, negotiateVersion: 0, availableTransports: transports };
     return {
       connectionId: randomBytes(18).toString("base64url"),
       connectionToken: token,
@@ -107,7 +108,8 @@ export class Hub implements ChangeListener {
   accept(request: IncomingMessage, socket: Duplex, head: Buffer, caller: Caller, id: string | null): boolean {
     if (id !== null) {
       const negotiated = this.negotiations.get(id);
-      if (negotiated === undefined || negotiated.user !== caller.id || negotiated.expires < Date.now()) return false;
+      if (negotiated === undefined || negotiated.user !== caller.id || negotiated.expires < Date.now())
+        return false;
       this.negotiations.delete(id);
     }
     this.sockets.handleUpgrade(request, socket, head, (ws) => this.open(ws, caller));
@@ -143,7 +145,9 @@ export class Hub implements ChangeListener {
 
   private receive(connection: Connection, data: RawData, isBinary: boolean): void {
     connection.lastHeard = Date.now();
-    const text = Buffer.isBuffer(data) ? data.toString("utf8") : Buffer.concat(data as Buffer[]).toString("utf8");
+    const text = Buffer.isBuffer(data)
+      ? data.toString("utf8")
+      : Buffer.concat(data as Buffer[]).toString("utf8");
     void isBinary;
     const records = connection.reader.push(text);
     if (records === null) {
@@ -195,7 +199,11 @@ export class Hub implements ChangeListener {
     }
   }
 
-  private invoke(connection: Connection, target: string, args: readonly unknown[]): { result: unknown } | { error: string } {
+  private invoke(
+    connection: Connection,
+    target: string,
+    args: readonly unknown[],
+  ): { result: unknown } | { error: string } {
     switch (target) {
       case "Presence":
         if (args.length !== 0) return { error: "Presence takes no arguments." };
@@ -210,7 +218,8 @@ export class Hub implements ChangeListener {
   private here(connection: Connection, args: readonly unknown[]): { result: unknown } | { error: string } {
     if (args.length !== 2) return { error: "Here takes a workspace id (or null) and a to-do id (or null)." };
     const [workspace, todo] = args;
-    if (workspace !== null && !isWorkspaceId(workspace)) return { error: "The workspace id must be a UUID or null." };
+    if (workspace !== null && !isWorkspaceId(workspace))
+      return { error: "The workspace id must be a UUID or null." };
     if (todo !== null && !(typeof todo === "number" && Number.isSafeInteger(todo))) {
       return { error: "The to-do id must be a whole number or null." };
     }

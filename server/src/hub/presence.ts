@@ -29,7 +29,8 @@ export class Presence<Connection> {
   /** Moves the connection; answers the workspaces whose presence changed (none when nothing moved). */
   set(connection: Connection, entry: PresenceEntry | null): string[] {
     const old = this.byConnection.get(connection);
-    if (old?.workspace === entry?.workspace && old?.todo === entry?.todo && old?.user === entry?.user) return [];
+    if (old?.workspace === entry?.workspace && old?.todo === entry?.todo && old?.user === entry?.user)
+      return [];
     const touched = new Set<string>();
     if (old !== undefined) {
       this.byConnection.delete(connection);

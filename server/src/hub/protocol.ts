@@ -56,7 +56,8 @@ export function checkHandshake(record: string): string | null {
   if (message["protocol"] !== "json") {
     return `Requested protocol '${String(message["protocol"])}' is not available.`;
   }
-  if (message["version"] !== 1) return `The server does not support version ${String(message["version"])} of the 'json' protocol.`;
+  if (message["version"] !== 1)
+    return `The server does not support version ${String(message["version"])} of the 'json' protocol.`;
   return null;
 }
 
@@ -88,14 +89,21 @@ export function parseMessage(record: string): ClientMessage {
       const streaming = message["type"] === MessageType.StreamInvocation;
       const { invocationId, target } = message;
       const args = message["arguments"];
-      if (invocationId !== undefined && (typeof invocationId !== "string" || invocationId.length > MAX_INVOCATION_ID)) {
+      if (
+        invocationId !== undefined &&
+        (typeof invocationId !== "string" || invocationId.length > MAX_INVOCATION_ID)
+      ) {
         return { kind: "error", error: "An invocation id must be a short text." };
       }
-      if (streaming && invocationId === undefined) return { kind: "error", error: "A stream invocation needs an id." };
+      if (streaming && invocationId === undefined)
+        return { kind: "error", error: "A stream invocation needs an id." };
       if (typeof target !== "string") return { kind: "error", error: "An invocation needs a target." };
       if (!Array.isArray(args)) return { kind: "error", error: "An invocation needs an arguments array." };
       // Upload streams are not offered by this hub; the client would wait for items we never read.
-      if (message["streamIds"] !== undefined && !(Array.isArray(message["streamIds"]) && message["streamIds"].length === 0)) {
+      if (
+        message["streamIds"] !== undefined &&
+        !(Array.isArray(message["streamIds"]) && message["streamIds"].length === 0)
+      ) {
         return { kind: "error", error: "This hub takes no streams." };
       }
       return { kind: "invocation", invocationId, target, arguments: args, streaming };

@@ -44,12 +44,16 @@ export function openSqliteStorage(file: string): Storage {
   const found = db.pragma("user_version", { simple: true }) as number;
   if (found > SCHEMA_VERSION) {
     db.close();
-    throw new Error(`${file} was written by a newer server (schema ${found}); this one knows ${SCHEMA_VERSION}`);
+    throw new Error(
+      `${file} was written by a newer server (schema ${found}); this one knows ${SCHEMA_VERSION}`,
+    );
   }
   db.exec(SCHEMA);
   db.pragma(`user_version = ${SCHEMA_VERSION}`);
 
-  const selectVersion = db.prepare<[], { value: number }>("SELECT value FROM meta WHERE key = 'last_version'");
+  const selectVersion = db.prepare<[], { value: number }>(
+    "SELECT value FROM meta WHERE key = 'last_version'",
+  );
   const saveVersion = db.prepare<[number]>(
     "INSERT INTO meta (key, value) VALUES ('last_version', ?) ON CONFLICT (key) DO UPDATE SET value = max(value, excluded.value)",
   );

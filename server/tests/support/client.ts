@@ -22,7 +22,11 @@ export async function call(
     headers["Content-Type"] ??= "application/json";
     body = options.rawBody ?? JSON.stringify(options.body);
   }
-  const response = await fetch(base + "/api" + path, { method, headers, ...(body === undefined ? {} : { body }) });
+  const response = await fetch(base + "/api" + path, {
+    method,
+    headers,
+    ...(body === undefined ? {} : { body }),
+  });
   const text = await response.text();
   let parsed: unknown = text;
   try {

@@ -31,7 +31,10 @@ export interface ServerProcess {
 }
 
 export function startProcess(args: readonly string[], env: NodeJS.ProcessEnv = {}): Promise<ServerProcess> {
-  const child = spawn(process.execPath, [MAIN, ...args], { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
+  const child = spawn(process.execPath, [MAIN, ...args], {
+    stdio: ["ignore", "pipe", "pipe"],
+    env: { ...process.env, ...env },
+  });
   let output = "";
   const exited = new Promise<number | null>((done) => child.once("exit", (code) => done(code)));
   return new Promise((resolveStart, reject) => {
@@ -50,7 +53,12 @@ export function startProcess(args: readonly string[], env: NodeJS.ProcessEnv = {
   });
 }
 
-function handle(child: ChildProcess, url: string, output: () => string, exited: Promise<number | null>): ServerProcess {
+function handle(
+  child: ChildProcess,
+  url: string,
+  output: () => string,
+  exited: Promise<number | null>,
+): ServerProcess {
   return {
     url,
     output,
@@ -80,7 +88,10 @@ export interface TestServerOptions {
   readonly env?: NodeJS.ProcessEnv;
 }
 
-export async function startServer(options: TestServerOptions = {}, reuse?: { signer: Signer; dir: string }): Promise<TestServer> {
+export async function startServer(
+  options: TestServerOptions = {},
+  reuse?: { signer: Signer; dir: string },
+): Promise<TestServer> {
   const signer = reuse?.signer ?? (await makeSigner());
   const dir = reuse?.dir ?? mkdtempSync(join(tmpdir(), "tasklark-server-"));
   const configFile = join(dir, "config.json");

@@ -1,0 +1,54 @@
+import { describe, expect, it } from "vitest";
+import { GroupCommit } from "./groupCommit.ts";
+import type { Storage, StorageChange, WorkspaceRecord } from "./storage.ts";
+
+const record = (id: string, version: number): WorkspaceRecord => ({
+  id,
+  name: "W",
+  color: null,
+  owner: "ann",
+  members: ["ann"],
+  version,
+  todos: [],
+});
+
+function memoryStorage(fail = false) {
+  const commits: StorageChange[][] = [];
+  const storage: Storage = {
+    lastVersion: () => 0,
+    workspace: () => undefined,
+    workspacesOf: () => [],
+    accounts: () => [],
+    commit(changes) {
+      if (fail) throw new Error("disk full");
+      commits.push([...changes]);
+    },
+    close: () => undefined,
+  };
+  return { storage, commits };
+}
+
+describe("GroupCommit", () => {
+  it("commits everything staged in one turn once, in order, and shows staged state to later changes", async () => {
+    const { storage, commits } = memoryStorage();
+    const group = new GroupCommit(storage);
+    const a = group.stage([{ type: "put", workspace: record("a", 1), membersChanged: true }]);
+    expect(group.workspace("a")?.version).toBe(1);
+    const b = group.stage([{ type: "put", workspace: record("a", 2), membersChanged: false }]);
+    const c = group.stage([{ type: "delete", id: "a", version: 3 }]);
+    expect(group.workspace("a")).toBeUndefined();
+    expect(commits).toEqual([]);
+    await Promise.all([a, b, c]);
+    expect(commits.map((batch) => batch.map((change) => change.type))).toEqual([["put", "put", "delete"]]);
+  });
+
+  it("fails every waiter of a failed commit and forgets what they staged", async () => {
+    const { storage } = memoryStorage(true);
+    const group = new GroupCommit(storage);
+    const a = group.stage([{ type: "put", workspace: record("a", 1), membersChanged: true }]);
+    const b = group.stage([{ type: "put", workspace: record("b", 2), membersChanged: true }]);
+    await expect(a).rejects.toThrow("disk full");
+    await expect(b).rejects.toThrow("disk full");
+    expect(group.workspace("a")).toBeUndefined();
+  });
+});

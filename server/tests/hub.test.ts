@@ -1,0 +1,300 @@
+// The hub, driven by the official SignalR client (and by a bare WebSocket where the client would hide
+// what the server sends).
+
+import { HubConnectionState } from "@microsoft/signalr";
+import type { HubConnection } from "@microsoft/signalr";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import WebSocket from "ws";
+import { Inbox, call, hubConnection, newId } from "./support/client.ts";
+import { ORIGIN, startServer } from "./support/server.ts";
+import type { TestServer } from "./support/server.ts";
+
+interface Snapshot {
+  seq: number;
+  people: { user: string; workspace: string; todo: number | null }[];
+}
+
+let server: TestServer;
+const tokens: Record<string, string> = {};
+const open: HubConnection[] = [];
+
+beforeAll(async () => {
+  server = await startServer({ settings: { keepAliveSeconds: 1, clientTimeoutSeconds: 3 } });
+  for (const user of ["ann", "bob", "cid", "dan"]) tokens[user] = await server.signer.token(user);
+});
+
+afterEach(async () => {
+  await Promise.all(open.splice(0).map((connection) => connection.stop()));
+});
+
+afterAll(() => server.dispose());
+
+async function connect(
+  user: string,
+): Promise<{ hub: HubConnection; changed: Inbox<[string]>; presence: Inbox<[string, Snapshot]> }> {
+  const hub = hubConnection(server.url, () => tokens[user] as string);
+  const changed = new Inbox<[string]>(hub, "changed");
+  const presence = new Inbox<[string, Snapshot]>(hub, "presence");
+  await hub.start();
+  open.push(hub);
+  return { hub, changed, presence };
+}
+
+async function share(owner: string, members: string[]): Promise<string> {
+  const id = newId();
+  const answer = await call(server.url, "POST", "/workspaces", {
+    token: tokens[owner] as string,
+    body: { id, name: "W", members, todos: [{ id: 1, text: "a", done: false, subtodos: [] }] },
+  });
+  expect(answer.status).toBe(200);
+  return id;
+}
+
+/** A bare WebSocket to the hub after negotiating, with every record it receives. */
+async function rawClient(user: string, headers: Record<string, string> = {}) {
+  const negotiated = await call(server.url, "POST", "/changes/negotiate?negotiateVersion=1", {
+    token: tokens[user] as string,
+  });
+  const { connectionToken } = negotiated.body as { connectionToken: string };
+  const url = `${server.url.replace("https:", "wss:")}/api/changes?id=${encodeURIComponent(connectionToken)}`;
+  const socket = new WebSocket(url, {
+    headers: { Authorization: `Bearer ${tokens[user] as string}`, ...headers },
+  });
+  const records: unknown[] = [];
+  let waiters: (() => void)[] = [];
+  socket.on("message", (data: Buffer) => {
+    for (const part of data.toString().split("\u001e")) if (part !== "") records.push(JSON.parse(part));
+    waiters.forEach((wake) => wake());
+  });
+  const closed = new Promise<number>((done) => socket.on("close", (code) => done(code)));
+  await new Promise<void>((done, fail) => {
+    socket.once("open", () => done());
+    socket.once("error", fail);
+  });
+  const until = (test: (records: unknown[]) => boolean) =>
+    new Promise<unknown[]>((done) => {
+      const check = () => {
+        if (!test(records)) return;
+        waiters = waiters.filter((wake) => wake !== check);
+        done(records);
+      };
+      waiters.push(check);
+      check();
+    });
+  return { socket, records, until, closed };
+}
+
+describe("hub: changed", () => {
+  it("tells every member's connections, and nobody else, after an accepted batch", async () => {
+    const id = await share("ann", ["bob"]);
+    const ann = await connect("ann");
+    const bob = await connect("bob");
+    const bobAgain = await connect("bob");
+    const cid = await connect("cid");
+    const answer = await call(server.url, "POST", `/workspaces/${id}/ops`, {
+      token: tokens["bob"] as string,
+      body: { ops: [{ type: "put", id: 1, parentId: null, fields: { text: "b" } }] },
+    });
+    expect(answer.status).toBe(200);
+    await ann.changed.until((items) => items.length === 1);
+    await bob.changed.until((items) => items.length === 1);
+    await bobAgain.changed.until((items) => items.length === 1);
+    expect(ann.changed.items).toEqual([[id]]);
+    // The outsider's connection heard nothing: it gets a later change of its own workspace first.
+    const own = await share("cid", []);
+    await cid.changed.until((items) => items.length > 0);
+    expect(cid.changed.items).toEqual([[own]]);
+  });
+
+  it("tells removed members too, so they find the workspace gone", async () => {
+    const id = await share("ann", ["bob", "cid"]);
+    const bob = await connect("bob");
+    const cid = await connect("cid");
+    await call(server.url, "PUT", `/workspaces/${id}/members`, {
+      token: tokens["ann"] as string,
+      body: { members: ["bob"] },
+    });
+    await cid.changed.until((items) => items.length === 1);
+    await call(server.url, "DELETE", `/workspaces/${id}`, { token: tokens["ann"] as string });
+    await bob.changed.until((items) => items.length === 2);
+    expect(bob.changed.items).toEqual([[id], [id]]);
+    expect(
+      (await call(server.url, "GET", `/workspaces/${id}`, { token: tokens["bob"] as string })).status,
+    ).toBe(404);
+  });
+
+  it("is not sent for a refused batch", async () => {
+    const id = await share("ann", ["bob"]);
+    const bob = await connect("bob");
+    const refused = await call(server.url, "POST", `/workspaces/${id}/ops`, {
+      token: tokens["ann"] as string,
+      body: { ops: [{ type: "nope" }] },
+    });
+    expect(refused.status).toBe(400);
+    await call(server.url, "PUT", `/workspaces/${id}`, {
+      token: tokens["ann"] as string,
+      body: { name: "Next", color: null },
+    });
+    await bob.changed.until((items) => items.length > 0);
+    expect(bob.changed.items).toEqual([[id]]);
+  });
+});
+
+describe("hub: presence", () => {
+  it("sends snapshots in seq order to the members as people move, and answers Presence", async () => {
+    const id = await share("ann", ["bob"]);
+    const ann = await connect("ann");
+    const bob = await connect("bob");
+    await ann.hub.invoke("Here", id, 1);
+    await ann.hub.invoke("Here", id, null);
+    await bob.hub.invoke("Here", id, 1);
+    const seen = await ann.presence.until((items) => items.length === 3);
+    const seqs = seen.map(([, snapshot]) => snapshot.seq);
+    expect([...seqs].sort((a, b) => a - b)).toEqual(seqs);
+    expect(new Set(seqs).size).toBe(3);
+    expect(seen.map(([workspace, snapshot]) => [workspace, snapshot.people])).toEqual([
+      [id, [{ user: "ann", workspace: id, todo: 1 }]],
+      [id, [{ user: "ann", workspace: id, todo: null }]],
+      [
+        id,
+        [
+          { user: "ann", workspace: id, todo: null },
+          { user: "bob", workspace: id, todo: 1 },
+        ],
+      ],
+    ]);
+    const all = (await bob.hub.invoke("Presence")) as Snapshot;
+    expect(all.seq).toBeGreaterThanOrEqual(seqs[2] as number);
+    expect(all.people).toEqual((seen[2] as [string, Snapshot])[1].people);
+  });
+
+  it("takes Here without an invocation id and answers nothing for it", async () => {
+    const id = await share("ann", ["bob"]);
+    const ann = await connect("ann");
+    const bob = await connect("bob");
+    await ann.hub.send("Here", id, 7);
+    const [[, snapshot]] = (await bob.presence.until((items) => items.length === 1)) as [[string, Snapshot]];
+    expect(snapshot.people).toEqual([{ user: "ann", workspace: id, todo: 7 }]);
+  });
+
+  it("drops a closed connection from its workspace's presence", async () => {
+    const id = await share("ann", ["bob"]);
+    const ann = await connect("ann");
+    const bob = await connect("bob");
+    await ann.hub.invoke("Here", id, 3);
+    await bob.presence.until((items) => items.length === 1);
+    await ann.hub.stop();
+    const seen = await bob.presence.until((items) => items.length === 2);
+    expect(seen[1]?.[1].people).toEqual([]);
+    expect(seen[1]?.[1].seq).toBeGreaterThan(seen[0]?.[1].seq as number);
+  });
+
+  it("drops a removed member from presence, and keeps them out of it", async () => {
+    const id = await share("ann", ["bob"]);
+    const ann = await connect("ann");
+    const bob = await connect("bob");
+    await bob.hub.invoke("Here", id, 1);
+    await ann.presence.until((items) => items.length === 1);
+    await call(server.url, "PUT", `/workspaces/${id}/members`, {
+      token: tokens["ann"] as string,
+      body: { members: [] },
+    });
+    const seen = await ann.presence.until((items) => items.length === 2);
+    expect(seen[1]?.[1].people).toEqual([]);
+    await expect(bob.hub.invoke("Here", id, 2)).rejects.toThrow(/isn't shared with you/);
+  });
+
+  it("refuses Here for a workspace the caller is not in, and bad arguments", async () => {
+    const id = await share("ann", []);
+    const dan = await connect("dan");
+    await expect(dan.hub.invoke("Here", id, 1)).rejects.toThrow(/isn't shared with you/);
+    await expect(dan.hub.invoke("Here", "not-a-uuid", 1)).rejects.toThrow(/UUID/);
+    await expect(dan.hub.invoke("Here", null, 1.5)).rejects.toThrow(/whole number/);
+    await expect(dan.hub.invoke("Here", null)).rejects.toThrow(/Here takes/);
+    await expect(dan.hub.invoke("Nope")).rejects.toThrow(/Unknown hub method/);
+    expect(dan.hub.state).toBe(HubConnectionState.Connected);
+    expect(await dan.hub.invoke("Here", null, null)).toBeUndefined();
+  });
+});
+
+describe("hub: protocol", () => {
+  it("negotiates version 1 with a connection token, and only WebSockets", async () => {
+    const answer = await call(server.url, "POST", "/changes/negotiate?negotiateVersion=1", {
+      token: tokens["ann"] as string,
+    });
+    expect(answer.body).toEqual({
+      connectionId: expect.any(String),
+      connectionToken: expect.any(String),
+      negotiateVersion: 1,
+      availableTransports: [{ transport: "WebSockets", transferFormats: ["Text", "Binary"] }],
+    });
+  });
+
+  it("answers the handshake, takes records split across frames and several in one frame, and pings", async () => {
+    const client = await rawClient("ann");
+    client.socket.send('{"protocol":"json",');
+    client.socket.send(
+      '"version":1}\u001e{"type":1,"invocationId":"1","target":"Presence","arguments":[]}\u001e{"type":1,"invocationId":"2",',
+    );
+    client.socket.send('"target":"Here","arguments":[null,null]}\u001e');
+    const records = await client.until((all) => all.length >= 3);
+    expect(records.slice(0, 3)).toEqual([
+      {},
+      { type: 3, invocationId: "1", result: { seq: expect.any(Number), people: [] } },
+      { type: 3, invocationId: "2" },
+    ]);
+    await client.until((all) => all.some((record) => (record as { type?: number }).type === 6));
+    client.socket.close();
+  });
+
+  it("refuses a protocol it does not speak in the handshake", async () => {
+    const client = await rawClient("ann");
+    client.socket.send('{"protocol":"messagepack","version":1}\u001e');
+    const [answer] = await client.until((all) => all.length === 1);
+    expect(answer).toEqual({ error: expect.stringContaining("messagepack") });
+    await client.closed;
+  });
+
+  it("ends the connection with a close message on a protocol error", async () => {
+    const client = await rawClient("ann");
+    client.socket.send('{"protocol":"json","version":1}\u001e{"type":3,"invocationId":"x"}\u001e');
+    const records = await client.until((all) => all.length === 2);
+    expect(records[1]).toEqual({ type: 7, error: expect.any(String), allowReconnect: false });
+    await client.closed;
+  });
+
+  it("closes a connection that goes silent", async () => {
+    const client = await rawClient("ann");
+    client.socket.send('{"protocol":"json","version":1}\u001e');
+    expect(await client.closed).toBeGreaterThan(0);
+  });
+
+  it("refuses an unknown connection token, another origin, and a missing token", async () => {
+    const wss = server.url.replace("https:", "wss:") + "/api/changes";
+    const status = (url: string, headers: Record<string, string>) =>
+      new Promise<number>((done) => {
+        const socket = new WebSocket(url, { headers });
+        socket.on("unexpected-response", (_request, response) => done(response.statusCode ?? 0));
+        socket.on("open", () => done(101));
+        socket.on("error", () => undefined);
+      });
+    const bearer = { Authorization: `Bearer ${tokens["ann"] as string}` };
+    expect(await status(`${wss}?id=made-up`, bearer)).toBe(404);
+    expect(await status(wss, { ...bearer, Origin: "https://evil.example" })).toBe(403);
+    expect(await status(wss, { ...bearer, Origin: ORIGIN })).toBe(101);
+    expect(await status(wss, {})).toBe(401);
+    expect(await status(`${wss}?access_token=${encodeURIComponent(tokens["ann"] as string)}`, {})).toBe(101);
+  });
+
+  it("refuses the official client without a valid token", async () => {
+    const hub = hubConnection(server.url, () => "not-a-token");
+    await expect(hub.start()).rejects.toThrow(/401/);
+  });
+
+  it("never writes a token into its log", () => {
+    const output = server.output();
+    expect(output).toContain('"path":"/api/changes/negotiate"');
+    for (const token of Object.values(tokens)) expect(output).not.toContain(token);
+    expect(output).not.toContain("access_token");
+  });
+});
