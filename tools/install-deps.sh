@@ -24,3 +24,4 @@ if [ "$node_major" -lt 20 ]; then
 fi
 
 "$root/tools/web-deps.sh"
+"$root/tools/server-deps.sh"

@@ -12,7 +12,8 @@ export interface Caller {
 }
 
 export type TokenCheck =
-  | { readonly ok: true; readonly caller: Caller }
+  /** `expires`: when the token stops being valid, ms since the epoch. */
+  | { readonly ok: true; readonly caller: Caller; readonly expires?: number | undefined }
   | { readonly ok: false; readonly status: 401 | 403 | 503; readonly error: string };
 
 /** Longest user id or display name taken from a token. */
@@ -65,7 +66,37 @@ export function inGroup(payload: JWTPayload, group: string | null): boolean {
   return Array.isArray(groups) && groups.includes(group);
 }
 
+/** Verified tokens kept, so a client's every request does not pay for a signature check. */
+const CACHE_ENTRIES = 10_000;
+
+/**
+ * Remembers accepted tokens until they expire: the page sends the same token with every request until
+ * it is refreshed, and a signature check costs more than the rest of a small request. A key removed
+ * from the key set stops new tokens at once; tokens accepted before stay valid until they expire.
+ */
+export function cachedVerifier(verify: TokenVerifier, now: () => number = Date.now): TokenVerifier {
+  const accepted = new Map<string, { caller: Caller; expires: number }>();
+  return async (token) => {
+    const hit = accepted.get(token);
+    if (hit !== undefined) {
+      if (hit.expires > now()) return { ok: true, caller: hit.caller };
+      accepted.delete(token);
+    }
+    const check = await verify(token);
+    if (check.ok && check.expires !== undefined) {
+      // Oldest first: a Map keeps insertion order.
+      if (accepted.size >= CACHE_ENTRIES) accepted.delete(accepted.keys().next().value as string);
+      accepted.set(token, { caller: check.caller, expires: check.expires });
+    }
+    return check;
+  };
+}
+
 export function tokenVerifier(config: Config): TokenVerifier {
+  return cachedVerifier(signatureVerifier(config));
+}
+
+function signatureVerifier(config: Config): TokenVerifier {
   const keys = keySet(config);
   return async (token) => {
     let payload: JWTPayload;
@@ -85,7 +116,8 @@ export function tokenVerifier(config: Config): TokenVerifier {
       return { ok: false, status: 403, error: "This account is not in the group that may use sharing." };
     }
     const name = shortText(payload["name"]) ?? shortText(payload["preferred_username"]) ?? id;
-    return { ok: true, caller: { id, name } };
+    const expires = typeof payload.exp === "number" ? payload.exp * 1000 : undefined;
+    return { ok: true, caller: { id, name }, expires };
   };
 }
 

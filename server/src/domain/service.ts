@@ -91,11 +91,11 @@ export class SyncService {
 
   /** Member ids of a committed workspace (empty when there is none). */
   members(id: string): readonly string[] {
-    return this.storage.workspace(id)?.members ?? [];
+    return this.commits.committed(id)?.members ?? [];
   }
 
   workspace(caller: Caller, id: string): Outcome<WorkspaceSnapshot> {
-    const record = this.storage.workspace(id);
+    const record = this.commits.committed(id);
     if (record === undefined || !record.members.includes(caller.id)) return refuse(404, GONE);
     return ok(snapshotOf(record));
   }
@@ -104,7 +104,8 @@ export class SyncService {
     if (this.commits.workspace(body.id) !== undefined) {
       return Promise.resolve(refuse(409, "A workspace with this id exists already."));
     }
-    const tooLarge = treeTooLarge(body.todos, JSON.stringify(body.todos));
+    const todosJson = JSON.stringify(body.todos);
+    const tooLarge = treeTooLarge(body.todos, todosJson);
     if (tooLarge !== null) return Promise.resolve(refuse(413, tooLarge));
     const record: WorkspaceRecord = {
       id: body.id,
@@ -115,7 +116,11 @@ export class SyncService {
       version: this.nextVersion(),
       todos: body.todos,
     };
-    return this.commit(record, [{ type: "put", workspace: record, membersChanged: true }], record.members);
+    return this.commit(
+      record,
+      [{ type: "put", workspace: record, todosJson, membersChanged: true }],
+      record.members,
+    );
   }
 
   update(
@@ -126,7 +131,7 @@ export class SyncService {
     const current = this.ownerOf(caller, id);
     if (!current.ok) return Promise.resolve(current);
     const record = { ...current.value, ...change, version: this.nextVersion() };
-    return this.commit(record, [{ type: "put", workspace: record, membersChanged: false }], record.members);
+    return this.commit(record, [this.put(record, false)], record.members);
   }
 
   setMembers(caller: Caller, id: string, members: readonly string[]): Promise<Outcome<WorkspaceSnapshot>> {
@@ -135,7 +140,7 @@ export class SyncService {
     const next = [current.value.owner, ...members.filter((member) => member !== current.value.owner)];
     const record = { ...current.value, members: next, version: this.nextVersion() };
     const told = [...new Set([...current.value.members, ...next])];
-    return this.commit(record, [{ type: "put", workspace: record, membersChanged: true }], told);
+    return this.commit(record, [this.put(record, true)], told);
   }
 
   async remove(caller: Caller, id: string): Promise<Outcome<void>> {
@@ -155,11 +160,7 @@ export class SyncService {
     }
     const members = current.value.members.filter((member) => member !== caller.id);
     const record = { ...current.value, members, version: this.nextVersion() };
-    const result = await this.commit(
-      record,
-      [{ type: "put", workspace: record, membersChanged: true }],
-      current.value.members,
-    );
+    const result = await this.commit(record, [this.put(record, true)], current.value.members);
     return result.ok ? ok(undefined) : result;
   }
 
@@ -168,15 +169,25 @@ export class SyncService {
     if (!current.ok) return Promise.resolve(current);
     if (ops.length === 0) return Promise.resolve(ok(snapshotOf(current.value)));
     const todos = applyOps(current.value.todos, ops);
-    const tooLarge = treeTooLarge(todos, JSON.stringify(todos));
+    const todosJson = JSON.stringify(todos);
+    const tooLarge = treeTooLarge(todos, todosJson);
     if (tooLarge !== null) return Promise.resolve(refuse(413, tooLarge));
     const record = { ...current.value, todos, version: this.nextVersion() };
-    return this.commit(record, [{ type: "put", workspace: record, membersChanged: false }], record.members);
+    return this.commit(
+      record,
+      [{ type: "put", workspace: record, todosJson, membersChanged: false }],
+      record.members,
+    );
   }
 
   /** Commits what is staged at once (at shutdown). */
   flush(): void {
     this.commits.flush();
+  }
+
+  /** A put of a record whose to-dos did not change since they were measured. */
+  private put(record: WorkspaceRecord, membersChanged: boolean): StorageChange {
+    return { type: "put", workspace: record, todosJson: JSON.stringify(record.todos), membersChanged };
   }
 
   private nextVersion(): number {

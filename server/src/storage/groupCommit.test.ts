@@ -32,9 +32,13 @@ describe("GroupCommit", () => {
   it("commits everything staged in one turn once, in order, and shows staged state to later changes", async () => {
     const { storage, commits } = memoryStorage();
     const group = new GroupCommit(storage);
-    const a = group.stage([{ type: "put", workspace: record("a", 1), membersChanged: true }]);
+    const a = group.stage([
+      { type: "put", workspace: record("a", 1), todosJson: "[]", membersChanged: true },
+    ]);
     expect(group.workspace("a")?.version).toBe(1);
-    const b = group.stage([{ type: "put", workspace: record("a", 2), membersChanged: false }]);
+    const b = group.stage([
+      { type: "put", workspace: record("a", 2), todosJson: "[]", membersChanged: false },
+    ]);
     const c = group.stage([{ type: "delete", id: "a", version: 3 }]);
     expect(group.workspace("a")).toBeUndefined();
     expect(commits).toEqual([]);
@@ -45,8 +49,12 @@ describe("GroupCommit", () => {
   it("fails every waiter of a failed commit and forgets what they staged", async () => {
     const { storage } = memoryStorage(true);
     const group = new GroupCommit(storage);
-    const a = group.stage([{ type: "put", workspace: record("a", 1), membersChanged: true }]);
-    const b = group.stage([{ type: "put", workspace: record("b", 2), membersChanged: true }]);
+    const a = group.stage([
+      { type: "put", workspace: record("a", 1), todosJson: "[]", membersChanged: true },
+    ]);
+    const b = group.stage([
+      { type: "put", workspace: record("b", 2), todosJson: "[]", membersChanged: true },
+    ]);
     await expect(a).rejects.toThrow("disk full");
     await expect(b).rejects.toThrow("disk full");
     expect(group.workspace("a")).toBeUndefined();

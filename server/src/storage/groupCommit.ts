@@ -1,5 +1,7 @@
 // Group commit: changes staged during one turn of the event loop go to storage in one transaction, so one
 // disk sync serves every request of that turn. Nobody hears of a change before its transaction is on disk.
+// The last committed state of recently used workspaces is kept parsed (records are never changed in place),
+// so a busy workspace is not read back from the database for every batch.
 
 import type { Storage, StorageChange, WorkspaceRecord } from "./storage.ts";
 
@@ -8,7 +10,11 @@ interface Waiter {
   readonly reject: (error: unknown) => void;
 }
 
+/** Workspaces kept parsed; the least recently used one goes first. */
+const RECENT_WORKSPACES = 1_000;
+
 export class GroupCommit {
+  private readonly recent = new Map<string, WorkspaceRecord>();
   private changes: StorageChange[] = [];
   /** Workspaces as staged changes left them (null: deleted), read by the next changes of the same turn. */
   private staged = new Map<string, WorkspaceRecord | null>();
@@ -21,7 +27,26 @@ export class GroupCommit {
   workspace(id: string): WorkspaceRecord | undefined {
     const staged = this.staged.get(id);
     if (staged !== undefined) return staged ?? undefined;
-    return this.storage.workspace(id);
+    return this.committed(id);
+  }
+
+  /** The workspace as it is on disk. */
+  committed(id: string): WorkspaceRecord | undefined {
+    const kept = this.recent.get(id);
+    if (kept !== undefined) {
+      this.recent.delete(id);
+      this.recent.set(id, kept);
+      return kept;
+    }
+    const read = this.storage.workspace(id);
+    if (read !== undefined) this.keep(read);
+    return read;
+  }
+
+  private keep(record: WorkspaceRecord): void {
+    this.recent.delete(record.id);
+    this.recent.set(record.id, record);
+    if (this.recent.size > RECENT_WORKSPACES) this.recent.delete(this.recent.keys().next().value as string);
   }
 
   /** Stages the changes; resolves once they are committed, rejects when the commit failed. */
@@ -51,6 +76,10 @@ export class GroupCommit {
     } catch (error) {
       for (const waiter of waiters) waiter.reject(error);
       return;
+    }
+    for (const change of changes) {
+      if (change.type === "put") this.keep(change.workspace);
+      if (change.type === "delete") this.recent.delete(change.id);
     }
     for (const waiter of waiters) waiter.resolve();
   }

@@ -85,7 +85,7 @@ export function openSqliteStorage(file: string): Storage {
     switch (change.type) {
       case "put": {
         const w = change.workspace;
-        upsertWorkspace.run(w.id, w.name, w.color, w.owner, w.version, JSON.stringify(w.todos));
+        upsertWorkspace.run(w.id, w.name, w.color, w.owner, w.version, change.todosJson);
         if (change.membersChanged) {
           deleteMembers.run(w.id);
           w.members.forEach((user, position) => insertMember.run(w.id, user, position));

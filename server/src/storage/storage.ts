@@ -21,7 +21,13 @@ export interface Account {
 }
 
 export type StorageChange =
-  | { readonly type: "put"; readonly workspace: WorkspaceRecord; readonly membersChanged: boolean }
+  | {
+      readonly type: "put";
+      readonly workspace: WorkspaceRecord;
+      /** `workspace.todos` as JSON, made once by the caller (which measured it). */
+      readonly todosJson: string;
+      readonly membersChanged: boolean;
+    }
   | { readonly type: "delete"; readonly id: string; readonly version: number }
   | { readonly type: "account"; readonly account: Account };
 

@@ -22,6 +22,7 @@ export function tlsDir(): string {
 
 export interface ServerProcess {
   readonly url: string;
+  readonly pid: number;
   /** Everything the server wrote to stdout and stderr so far. */
   output(): string;
   /** SIGTERM, and wait for the exit. */
@@ -61,6 +62,7 @@ function handle(
 ): ServerProcess {
   return {
     url,
+    pid: child.pid ?? NaN,
     output,
     async stop() {
       child.kill("SIGTERM");

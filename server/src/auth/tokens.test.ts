@@ -1,0 +1,41 @@
+import { describe, expect, it } from "vitest";
+import { bearerToken, cachedVerifier } from "./tokens.ts";
+import type { TokenCheck } from "./tokens.ts";
+
+describe("cachedVerifier", () => {
+  it("checks a token's signature once until it expires, and never keeps a refusal", async () => {
+    let now = 1_000;
+    const calls: string[] = [];
+    const verify = cachedVerifier(
+      async (token): Promise<TokenCheck> => {
+        calls.push(token);
+        if (token === "bad") return { ok: false, status: 401, error: "no" };
+        return now < 5_000
+          ? { ok: true, caller: { id: token, name: token }, expires: 5_000 }
+          : { ok: false, status: 401, error: "expired" };
+      },
+      () => now,
+    );
+    expect(await verify("good")).toMatchObject({ ok: true, caller: { id: "good" } });
+    expect(await verify("good")).toMatchObject({ ok: true });
+    expect(await verify("bad")).toMatchObject({ ok: false });
+    expect(await verify("bad")).toMatchObject({ ok: false });
+    expect(calls).toEqual(["good", "bad", "bad"]);
+    now = 5_000;
+    expect(await verify("good")).toMatchObject({ ok: false, error: "expired" });
+    expect(calls).toEqual(["good", "bad", "bad", "good"]);
+  });
+});
+
+describe("bearerToken", () => {
+  it.each([
+    ["Bearer abc.def.ghi", "abc.def.ghi"],
+    ["bearer  abc", "abc"],
+    ["Basic abc", undefined],
+    ["Bearer", undefined],
+    ["Bearer a b", undefined],
+    [undefined, undefined],
+  ])("%s → %s", (header, token) => {
+    expect(bearerToken(header)).toBe(token);
+  });
+});
