@@ -6,6 +6,7 @@
 //   npm run bench [-- --seconds N]
 
 import { readFileSync, writeFileSync } from "node:fs";
+import { cpus, loadavg } from "node:os";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { startProcess } from "../tests/support/server.ts";
@@ -132,6 +133,9 @@ console.log(
 );
 console.log(
   `server CPU:                ${((cpu / elapsed) * 100).toFixed(0)}% of one core, ${((cpu * 1e6) / accepted).toFixed(0)} µs per batch`,
+);
+console.log(
+  `machine:                   ${cpus().length} cores, load average ${loadavg()[0]?.toFixed(1)} at the end`,
 );
 console.log(`server memory:             RSS ${mem.rss.toFixed(0)} MiB, peak ${mem.peak.toFixed(0)} MiB`);
 

@@ -74,7 +74,7 @@ async function upgrade(
 }
 
 export async function startServer(config: Config): Promise<RunningServer> {
-  const storage = openSqliteStorage(config.dataFile);
+  const storage = await openSqliteStorage(config.dataFile);
   const service = new SyncService(storage);
   const verify = tokenVerifier(config);
   const app = Fastify({
@@ -144,8 +144,8 @@ export async function startServer(config: Config): Promise<RunningServer> {
       closing ??= (async () => {
         hub.close();
         await app.close();
-        service.flush();
-        storage.close();
+        await service.drain();
+        await storage.close();
       })();
       return closing;
     },

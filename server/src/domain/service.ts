@@ -180,9 +180,9 @@ export class SyncService {
     );
   }
 
-  /** Commits what is staged at once (at shutdown). */
-  flush(): void {
-    this.commits.flush();
+  /** Resolves when every accepted change is on disk (at shutdown). */
+  drain(): Promise<void> {
+    return this.commits.drain();
   }
 
   /** A put of a record whose to-dos did not change since they were measured. */

@@ -19,11 +19,12 @@ function memoryStorage(fail = false) {
     workspace: () => undefined,
     workspacesOf: () => [],
     accounts: () => [],
-    commit(changes) {
+    async commit(changes) {
+      await Promise.resolve();
       if (fail) throw new Error("disk full");
       commits.push([...changes]);
     },
-    close: () => undefined,
+    close: async () => undefined,
   };
   return { storage, commits };
 }
@@ -58,5 +59,46 @@ describe("GroupCommit", () => {
     await expect(a).rejects.toThrow("disk full");
     await expect(b).rejects.toThrow("disk full");
     expect(group.workspace("a")).toBeUndefined();
+  });
+
+  it("gathers what is staged while a transaction is being written into the next one, and reads it meanwhile", async () => {
+    const commits: string[][] = [];
+    let finish: () => void = () => undefined;
+    const storage: Storage = {
+      ...memoryStorage().storage,
+      commit(changes) {
+        commits.push(
+          changes.map((change) =>
+            change.type === "put" ? `${change.workspace.id}@${change.workspace.version}` : change.type,
+          ),
+        );
+        return new Promise((resolve) => (finish = resolve));
+      },
+    };
+    const group = new GroupCommit(storage);
+    const first = group.stage([
+      { type: "put", workspace: record("a", 1), todosJson: "[]", membersChanged: true },
+    ]);
+    await new Promise((resolve) => setImmediate(resolve));
+    expect(commits).toEqual([["a@1"]]);
+    const second = group.stage([
+      { type: "put", workspace: record("a", 2), todosJson: "[]", membersChanged: false },
+    ]);
+    const third = group.stage([
+      { type: "put", workspace: record("b", 3), todosJson: "[]", membersChanged: true },
+    ]);
+    expect(group.workspace("a")?.version).toBe(2);
+    // On disk is only what was committed: nothing yet.
+    expect(group.committed("a")).toBeUndefined();
+    await new Promise((resolve) => setImmediate(resolve));
+    expect(commits).toHaveLength(1);
+    finish();
+    await first;
+    expect(group.committed("a")?.version).toBe(1);
+    expect(commits).toEqual([["a@1"], ["a@2", "b@3"]]);
+    finish();
+    await Promise.all([second, third]);
+    expect(group.committed("a")?.version).toBe(2);
+    await group.drain();
   });
 });

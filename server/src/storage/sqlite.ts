@@ -1,7 +1,11 @@
-// SQLite storage. WAL with synchronous=FULL: every commit is on disk (the WAL is synced) before commit()
-// returns, so an answered change survives a crash or a power loss.
+// SQLite storage. WAL with synchronous=FULL: a transaction is on disk (the WAL synced) before commit()
+// resolves, so an answered change survives a crash or a power loss. Writes run in a thread of their own
+// (sqliteWriter.ts, built beside main.js) so the disk sync does not stop request handling; reads run
+// here, on a second connection that sees every committed transaction.
 
+import { Worker } from "node:worker_threads";
 import Database from "better-sqlite3";
+import type { WriterChange, WriterReply, WriterRequest } from "./sqliteWire.ts";
 import type { Account, Storage, StorageChange, WorkspaceRecord } from "./storage.ts";
 
 const SCHEMA_VERSION = 1;
@@ -35,7 +39,30 @@ interface WorkspaceRow {
   todos: string;
 }
 
-export function openSqliteStorage(file: string): Storage {
+function wire(change: StorageChange): WriterChange {
+  switch (change.type) {
+    case "put": {
+      const w = change.workspace;
+      const members = change.membersChanged ? w.members : null;
+      return {
+        type: "put",
+        id: w.id,
+        name: w.name,
+        color: w.color,
+        owner: w.owner,
+        version: w.version,
+        todosJson: change.todosJson,
+        members,
+      };
+    }
+    case "delete":
+      return change;
+    case "account":
+      return { type: "account", id: change.account.id, name: change.account.name };
+  }
+}
+
+export async function openSqliteStorage(file: string): Promise<Storage> {
   const db = new Database(file);
   db.pragma("journal_mode = WAL");
   db.pragma("synchronous = FULL");
@@ -54,9 +81,6 @@ export function openSqliteStorage(file: string): Storage {
   const selectVersion = db.prepare<[], { value: number }>(
     "SELECT value FROM meta WHERE key = 'last_version'",
   );
-  const saveVersion = db.prepare<[number]>(
-    "INSERT INTO meta (key, value) VALUES ('last_version', ?) ON CONFLICT (key) DO UPDATE SET value = max(value, excluded.value)",
-  );
   const selectWorkspace = db.prepare<[string], WorkspaceRow>(
     "SELECT id, name, color, owner, version, todos FROM workspaces WHERE id = ?",
   );
@@ -67,43 +91,26 @@ export function openSqliteStorage(file: string): Storage {
     "SELECT w.id, w.version FROM members m JOIN workspaces w ON w.id = m.workspace WHERE m.user = ? ORDER BY w.id",
   );
   const selectAccounts = db.prepare<[], Account>("SELECT id, name FROM accounts ORDER BY name, id");
-  const upsertWorkspace = db.prepare<[string, string, string | null, string, number, string]>(
-    `INSERT INTO workspaces (id, name, color, owner, version, todos) VALUES (?, ?, ?, ?, ?, ?)
-     ON CONFLICT (id) DO UPDATE SET name = excluded.name, color = excluded.color, owner = excluded.owner,
-       version = excluded.version, todos = excluded.todos`,
-  );
-  const deleteMembers = db.prepare<[string]>("DELETE FROM members WHERE workspace = ?");
-  const insertMember = db.prepare<[string, string, number]>(
-    "INSERT INTO members (workspace, user, position) VALUES (?, ?, ?)",
-  );
-  const deleteWorkspace = db.prepare<[string]>("DELETE FROM workspaces WHERE id = ?");
-  const upsertAccount = db.prepare<[string, string]>(
-    "INSERT INTO accounts (id, name) VALUES (?, ?) ON CONFLICT (id) DO UPDATE SET name = excluded.name",
-  );
-
-  const apply = (change: StorageChange): number => {
-    switch (change.type) {
-      case "put": {
-        const w = change.workspace;
-        upsertWorkspace.run(w.id, w.name, w.color, w.owner, w.version, change.todosJson);
-        if (change.membersChanged) {
-          deleteMembers.run(w.id);
-          w.members.forEach((user, position) => insertMember.run(w.id, user, position));
-        }
-        return w.version;
-      }
-      case "delete":
-        deleteWorkspace.run(change.id);
-        return change.version;
-      case "account":
-        upsertAccount.run(change.account.id, change.account.name);
-        return 0;
-    }
+  const writer = new Worker(new URL("./sqliteWriter.js", import.meta.url), { workerData: { file } });
+  const pending = new Map<number, { resolve: () => void; reject: (error: Error) => void }>();
+  let nextId = 0;
+  let failure: Error | null = null;
+  const stopped = (error: Error): void => {
+    failure = error;
+    for (const waiter of pending.values()) waiter.reject(error);
+    pending.clear();
   };
-  const commitAll = db.transaction((changes: readonly StorageChange[]) => {
-    let top = 0;
-    for (const change of changes) top = Math.max(top, apply(change));
-    if (top > 0) saveVersion.run(top);
+  writer.on("error", (error) => stopped(error));
+  writer.on("exit", () => stopped(new Error("the storage writer has stopped")));
+  await new Promise<void>((resolve, reject) => {
+    writer.once("message", () => resolve());
+    writer.once("error", reject);
+  });
+  writer.on("message", (reply: WriterReply) => {
+    const waiter = pending.get(reply.id);
+    pending.delete(reply.id);
+    if (reply.error === undefined) waiter?.resolve();
+    else waiter?.reject(new Error(`storage: ${reply.error}`));
   });
 
   return {
@@ -125,8 +132,20 @@ export function openSqliteStorage(file: string): Storage {
     workspacesOf: (userId) => selectOf.all(userId),
     accounts: () => selectAccounts.all(),
     commit(changes) {
-      if (changes.length > 0) commitAll(changes);
+      if (changes.length === 0) return Promise.resolve();
+      if (failure !== null) return Promise.reject(failure);
+      const id = (nextId += 1);
+      const request: WriterRequest = { type: "commit", id, changes: changes.map(wire) };
+      return new Promise<void>((resolve, reject) => {
+        pending.set(id, { resolve, reject });
+        writer.postMessage(request);
+      });
     },
-    close: () => db.close(),
+    async close() {
+      const exited = new Promise((done) => writer.once("exit", done));
+      writer.postMessage({ type: "close" } satisfies WriterRequest);
+      await exited;
+      db.close();
+    },
   };
 }

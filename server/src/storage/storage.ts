@@ -38,7 +38,7 @@ export interface Storage {
   /** The workspaces the user is a member of, as {id, version}. */
   workspacesOf(userId: string): { id: string; version: number }[];
   accounts(): Account[];
-  /** Writes the changes in order in one transaction; when it returns they survive a crash or power loss. */
-  commit(changes: readonly StorageChange[]): void;
-  close(): void;
+  /** Writes the changes in order in one transaction; once it resolves they survive a crash or power loss. */
+  commit(changes: readonly StorageChange[]): Promise<void>;
+  close(): Promise<void>;
 }
