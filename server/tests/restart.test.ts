@@ -2,6 +2,7 @@
 // versions never go back.
 
 import { afterAll, describe, expect, it } from "vitest";
+import { HubConnectionBuilder, LogLevel } from "@microsoft/signalr";
 import { call, newId } from "./support/client.ts";
 import { startServer } from "./support/server.ts";
 import type { TestServer } from "./support/server.ts";
@@ -63,5 +64,24 @@ describe("restart", () => {
       body: { id, name: "Again", members: [], todos: [] },
     });
     expect((again.body as { version: number }).version).toBeGreaterThan(version + 1);
+  });
+
+  it("tells hub clients on a clean stop that they may reconnect", async () => {
+    const server = await startServer();
+    servers.push(server);
+    const token = await server.signer.token("ann");
+    const hub = new HubConnectionBuilder()
+      .withUrl(server.url + "/api/changes", { accessTokenFactory: () => token })
+      .withAutomaticReconnect([60_000])
+      .configureLogging(LogLevel.None)
+      .build();
+    await hub.start();
+    const reconnecting = new Promise<void>((resolve) => hub.onreconnecting(() => resolve()));
+    let closed = false;
+    hub.onclose(() => (closed = true));
+    expect(await server.stop()).toBe(0);
+    await reconnecting;
+    expect(closed).toBe(false);
+    await hub.stop();
   });
 });
