@@ -90,7 +90,6 @@ export async function startServer(config: Config): Promise<RunningServer> {
     clientTimeoutMs: config.clientTimeoutSeconds * 1000,
     members: (id) => service.members(id),
     workspacesOf: (user) => storage.workspacesOf(user).map((entry) => entry.id),
-    log: (message) => app.log.warn(message),
   });
   service.listen(hub);
 

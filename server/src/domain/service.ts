@@ -48,6 +48,19 @@ export function snapshotOf(record: WorkspaceRecord): WorkspaceSnapshot {
   };
 }
 
+/** A snapshot as the JSON text of its answer, made once; the to-dos' part is the text that was stored. */
+export interface SnapshotText {
+  readonly json: string;
+}
+
+export function snapshotText(
+  record: WorkspaceRecord,
+  todosJson: string = JSON.stringify(record.todos),
+): SnapshotText {
+  const { todos: _todos, ...head } = snapshotOf(record);
+  return { json: `${JSON.stringify(head).slice(0, -1)},"todos":${todosJson}}` };
+}
+
 const GONE = "This workspace doesn't exist or isn't shared with you.";
 const OWNER_ONLY = "Only the owner of this workspace can do that.";
 
@@ -94,13 +107,13 @@ export class SyncService {
     return this.commits.committed(id)?.members ?? [];
   }
 
-  workspace(caller: Caller, id: string): Outcome<WorkspaceSnapshot> {
+  workspace(caller: Caller, id: string): Outcome<SnapshotText> {
     const record = this.commits.committed(id);
     if (record === undefined || !record.members.includes(caller.id)) return refuse(404, GONE);
-    return ok(snapshotOf(record));
+    return ok(snapshotText(record));
   }
 
-  create(caller: Caller, body: CreateBody): Promise<Outcome<WorkspaceSnapshot>> {
+  create(caller: Caller, body: CreateBody): Promise<Outcome<SnapshotText>> {
     if (this.commits.workspace(body.id) !== undefined) {
       return Promise.resolve(refuse(409, "A workspace with this id exists already."));
     }
@@ -127,14 +140,14 @@ export class SyncService {
     caller: Caller,
     id: string,
     change: { name: string; color: string | null },
-  ): Promise<Outcome<WorkspaceSnapshot>> {
+  ): Promise<Outcome<SnapshotText>> {
     const current = this.ownerOf(caller, id);
     if (!current.ok) return Promise.resolve(current);
     const record = { ...current.value, ...change, version: this.nextVersion() };
     return this.commit(record, [this.put(record, false)], record.members);
   }
 
-  setMembers(caller: Caller, id: string, members: readonly string[]): Promise<Outcome<WorkspaceSnapshot>> {
+  setMembers(caller: Caller, id: string, members: readonly string[]): Promise<Outcome<SnapshotText>> {
     const current = this.ownerOf(caller, id);
     if (!current.ok) return Promise.resolve(current);
     const next = [current.value.owner, ...members.filter((member) => member !== current.value.owner)];
@@ -143,7 +156,7 @@ export class SyncService {
     return this.commit(record, [this.put(record, true)], told);
   }
 
-  async remove(caller: Caller, id: string): Promise<Outcome<void>> {
+  async remove(caller: Caller, id: string): Promise<Outcome<undefined>> {
     const current = this.ownerOf(caller, id);
     if (!current.ok) return current;
     await this.commits.stage([{ type: "delete", id, version: this.nextVersion() }]);
@@ -152,7 +165,7 @@ export class SyncService {
     return ok(undefined);
   }
 
-  async leave(caller: Caller, id: string): Promise<Outcome<void>> {
+  async leave(caller: Caller, id: string): Promise<Outcome<undefined>> {
     const current = this.memberOf(caller, id);
     if (!current.ok) return current;
     if (current.value.owner === caller.id) {
@@ -164,10 +177,10 @@ export class SyncService {
     return result.ok ? ok(undefined) : result;
   }
 
-  ops(caller: Caller, id: string, ops: readonly Op[]): Promise<Outcome<WorkspaceSnapshot>> {
+  ops(caller: Caller, id: string, ops: readonly Op[]): Promise<Outcome<SnapshotText>> {
     const current = this.memberOf(caller, id);
     if (!current.ok) return Promise.resolve(current);
-    if (ops.length === 0) return Promise.resolve(ok(snapshotOf(current.value)));
+    if (ops.length === 0) return Promise.resolve(ok(snapshotText(current.value)));
     const todos = applyOps(current.value.todos, ops);
     const todosJson = JSON.stringify(todos);
     const tooLarge = treeTooLarge(todos, todosJson);
@@ -211,11 +224,12 @@ export class SyncService {
     record: WorkspaceRecord,
     changes: readonly StorageChange[],
     told: readonly string[],
-  ): Promise<Outcome<WorkspaceSnapshot>> {
+  ): Promise<Outcome<SnapshotText>> {
     await this.commits.stage(changes);
     const membersChanged = changes.some((change) => change.type === "put" && change.membersChanged);
     if (membersChanged) this.listener?.membersChanged(record.id, record.members);
     this.listener?.changed(record.id, told);
-    return ok(snapshotOf(record));
+    const stored = changes.find((change) => change.type === "put");
+    return ok(snapshotText(record, stored?.todosJson));
   }
 }

@@ -7,11 +7,14 @@ export function sendRefusal(reply: FastifyReply, status: number, error: string):
   return reply.code(status).type("application/json; charset=utf-8").send({ error });
 }
 
-/** Answers an outcome: its value with 200 (204 for none), or its refusal. */
-export function sendOutcome<T>(reply: FastifyReply, outcome: Outcome<T>): FastifyReply {
+/** Answers an outcome: its JSON text with 200 (204 for none), or its refusal. */
+export function sendOutcome(
+  reply: FastifyReply,
+  outcome: Outcome<{ readonly json: string } | undefined>,
+): FastifyReply {
   if (!outcome.ok) return sendRefusal(reply, outcome.status, outcome.error);
   if (outcome.value === undefined) return reply.code(204).send();
-  return reply.code(200).send(outcome.value);
+  return reply.code(200).type("application/json; charset=utf-8").send(outcome.value.json);
 }
 
 const TEXTS: Readonly<Record<string, string>> = {

@@ -39,7 +39,6 @@ export interface HubOptions {
   readonly members: (workspace: string) => readonly string[];
   /** The ids of the workspaces the user belongs to. */
   readonly workspacesOf: (user: string) => readonly string[];
-  readonly log: (message: string) => void;
 }
 
 class Connection {
@@ -138,17 +137,16 @@ export class Hub implements ChangeListener {
   private open(socket: WebSocket, caller: Caller): void {
     const connection = new Connection(socket, caller);
     this.all.add(connection);
-    socket.on("message", (data, isBinary) => this.receive(connection, data, isBinary));
+    socket.on("message", (data) => this.receive(connection, data));
     socket.on("close", () => this.closed(connection));
     socket.on("error", () => socket.terminate());
   }
 
-  private receive(connection: Connection, data: RawData, isBinary: boolean): void {
+  private receive(connection: Connection, data: RawData): void {
     connection.lastHeard = Date.now();
     const text = Buffer.isBuffer(data)
       ? data.toString("utf8")
       : Buffer.concat(data as Buffer[]).toString("utf8");
-    void isBinary;
     const records = connection.reader.push(text);
     if (records === null) {
       connection.end("A message is too large.", false);

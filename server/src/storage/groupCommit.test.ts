@@ -101,4 +101,29 @@ describe("GroupCommit", () => {
     expect(group.committed("a")?.version).toBe(2);
     await group.drain();
   });
+
+  it("fails what was staged on top of a transaction that then failed", async () => {
+    let fail: (error: Error) => void = () => undefined;
+    const storage: Storage = {
+      ...memoryStorage().storage,
+      commit: () => new Promise((_resolve, reject) => (fail = reject)),
+    };
+    const group = new GroupCommit(storage);
+    const first = group.stage([
+      { type: "put", workspace: record("a", 1), todosJson: "[]", membersChanged: true },
+    ]);
+    await new Promise((resolve) => setImmediate(resolve));
+    const onTop = group.stage([
+      {
+        type: "put",
+        workspace: { ...record("a", 2), name: "built on a@1" },
+        todosJson: "[]",
+        membersChanged: false,
+      },
+    ]);
+    fail(new Error("disk full"));
+    await expect(first).rejects.toThrow("disk full");
+    await expect(onTop).rejects.toThrow("disk full");
+    expect(group.workspace("a")).toBeUndefined();
+  });
 });

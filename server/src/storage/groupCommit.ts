@@ -88,7 +88,10 @@ export class GroupCommit {
         this.done(group, (waiter) => waiter.resolve());
       },
       (error: unknown) => {
-        for (const id of group.records.keys()) this.recent.delete(id);
+        // What was staged meanwhile may build on the failed changes (it read them): it fails with them.
+        const onTop = this.staged;
+        this.staged = newGroup();
+        for (const waiter of onTop.waiters) waiter.reject(error);
         this.done(group, (waiter) => waiter.reject(error));
       },
     );
