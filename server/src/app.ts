@@ -90,6 +90,7 @@ export async function startServer(config: Config): Promise<RunningServer> {
     clientTimeoutMs: config.clientTimeoutSeconds * 1000,
     members: (id) => service.members(id),
     workspacesOf: (user) => storage.workspacesOf(user).map((entry) => entry.id),
+    onError: (error) => app.log.error({ err: { message: (error as Error).message } }, "hub failed"),
   });
   service.listen(hub);
 

@@ -39,6 +39,7 @@ export interface HubOptions {
   readonly members: (workspace: string) => readonly string[];
   /** The ids of the workspaces the user belongs to. */
   readonly workspacesOf: (user: string) => readonly string[];
+  readonly onError: (error: unknown) => void;
 }
 
 class Connection {
@@ -137,8 +138,22 @@ export class Hub implements ChangeListener {
   private open(socket: WebSocket, caller: Caller): void {
     const connection = new Connection(socket, caller);
     this.all.add(connection);
-    socket.on("message", (data) => this.receive(connection, data));
-    socket.on("close", () => this.closed(connection));
+    // A fault while handling one client (storage unreadable, say) ends that connection, not the server.
+    socket.on("message", (data) => {
+      try {
+        this.receive(connection, data);
+      } catch (error) {
+        this.options.onError(error);
+        connection.end("The server failed.", true);
+      }
+    });
+    socket.on("close", () => {
+      try {
+        this.closed(connection);
+      } catch (error) {
+        this.options.onError(error);
+      }
+    });
     socket.on("error", () => socket.terminate());
   }
 
