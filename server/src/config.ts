@@ -206,6 +206,10 @@ function originOf(value: string): string {
   return value;
 }
 
+function groupOf(value: string): string | null {
+  return value === "everyone" ? null : value;
+}
+
 function logLevel(value: string): LogLevel {
   const level = LOG_LEVELS.find((known) => known === value);
   if (level === undefined) throw new ConfigError(`"logLevel" must be one of ${LOG_LEVELS.join(", ")}`);
@@ -220,7 +224,6 @@ export function loadConfig(args: readonly string[]): Config {
   if (isRecord(fromFile["signIn"]) && isRecord(flags.values["signIn"])) {
     raw["signIn"] = { ...fromFile["signIn"], ...flags.values["signIn"] };
   }
-  const group = text(raw, "group");
   return {
     host: text(raw, "host", DEFAULTS.host),
     port: count(raw, "port", DEFAULTS.port, 0, 65535),
@@ -231,7 +234,7 @@ export function loadConfig(args: readonly string[]): Config {
     issuer: text(raw, "issuer"),
     audience: text(raw, "audience"),
     jwks: jwksSource(text(raw, "jwks")),
-    group: group === "everyone" ? null : group,
+    group: groupOf(text(raw, "group")),
     signIn: signInSettings(raw["signIn"]),
     keepAliveSeconds: count(raw, "keepAliveSeconds", DEFAULTS.keepAliveSeconds, 1, 3600),
     clientTimeoutSeconds: count(raw, "clientTimeoutSeconds", DEFAULTS.clientTimeoutSeconds, 2, 7200),

@@ -131,10 +131,6 @@ export class Hub implements ChangeListener {
     this.sockets.close();
   }
 
-  get connectionCount(): number {
-    return this.all.size;
-  }
-
   private open(socket: WebSocket, caller: Caller): void {
     const connection = new Connection(socket, caller);
     this.all.add(connection);
