@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "tasklark/manifest/context.hpp"
 #include "tasklark/manifest/update_settings.hpp"
 
 #ifndef TASKLARK_IDENTITY_LOGIN_BASE
@@ -22,6 +23,11 @@ BuildSettings make() {
   s.identity_login_base = TASKLARK_IDENTITY_LOGIN_BASE;
   s.update_endpoint = std::string(manifest::UPDATE_ENDPOINT);
   s.update_public_key = std::string(manifest::UPDATE_PUBLIC_KEY);
+#ifdef TASKLARK_VERSION_OVERRIDE
+  s.version = TASKLARK_VERSION_OVERRIDE;
+#else
+  s.version = manifest::VERSION;
+#endif
 #ifdef TASKLARK_TEST_BUILD
   s.test_build = true;
   take(s.trust.extra_ca_file, "TASKLARK_TEST_CA_FILE");

@@ -5,6 +5,7 @@
 
 #include "tasklark/host/command_args.hpp"
 #include "tasklark/host/setup.hpp"
+#include "tasklark/host/update_commands.hpp"
 #include "tasklark/manifest/release_notes.hpp"
 
 namespace tasklark::host {
@@ -18,16 +19,13 @@ struct TaskCommand {
   std::array<std::string_view, 3> string_keys;  // required text arguments; empty ones unused
 };
 
-// Run on the runtime's workers. Their bodies come with sign-in and updates; until then each answers
-// that it is not available, so the page never waits.
-constexpr std::array<TaskCommand, 7> TASK_COMMANDS{{
+// Run on the runtime's workers. Their bodies come with sign-in; until then each answers that it is
+// not available, so the page never waits. The update commands have their own file.
+constexpr std::array<TaskCommand, 4> TASK_COMMANDS{{
     {"auth_sign_in", {"tenantId", "clientId", "scope"}},
     {"auth_sign_out", {}},
     {"auth_account", {}},
     {"auth_token", {}},
-    {"check_for_updates", {}},
-    {"perform_update", {}},
-    {"get_show_changelog_flag", {}},
 }};
 
 void run_task_command(const TaskCommand& command, const json& args,
@@ -137,6 +135,7 @@ Result<void> set_tray_update_state(const shell::App& app, TrayMenuState& menu, b
 
 bool invoke_app_command(shell::App& app, const shell::Window& /*caller*/, std::string name,
                         json args, shell::Resolver resolver) {
+  if (invoke_update_command(app, name, resolver)) return true;
   for (const TaskCommand& command : TASK_COMMANDS) {
     if (name != command.name) continue;
     app.spawn([&command, args = std::move(args), resolver = std::move(resolver)] {

@@ -19,6 +19,9 @@ struct BuildSettings {
   std::string update_public_key;  // base64 of the minisign public key file
   net::Trust trust;
   bool test_build = false;
+  // The running version the update facility reports; only an older test program differs from the
+  // manifest's (TASKLARK_VERSION_OVERRIDE at build time).
+  std::string version;
 };
 
 const BuildSettings& build_settings();

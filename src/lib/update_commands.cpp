@@ -1,0 +1,91 @@
+#include "tasklark/host/update_commands.hpp"
+
+#include "tasklark/host/build_settings.hpp"
+#include "tasklark/host/update_install.hpp"
+#include "tasklark/host/update_marker.hpp"
+#include "tasklark/update/minisign.hpp"
+#include "tasklark/update/package.hpp"
+
+namespace tasklark::host {
+
+UpdateEnvironment program_update_environment() {
+  const BuildSettings& build = build_settings();
+  UpdateEnvironment env;
+  env.settings = {{build.update_endpoint}, build.update_public_key, build.version,
+                  update::current_target()};
+  env.transport = program_transport(build.trust);
+  env.program = running_program;
+  env.restart = [](const std::filesystem::path& program) {
+    return start_program(program, own_arguments());
+  };
+  return env;
+}
+
+shell::Result<bool> check_for_updates(const UpdateEnvironment& env) {
+  auto found = update::check_for_update(env.settings, env.transport);
+  if (!found) return found.take_error();
+  return found->has_value();
+}
+
+shell::Result<void> perform_update(shell::App& app, const UpdateEnvironment& env) {
+  auto found = update::check_for_update(env.settings, env.transport);
+  if (!found) return found.take_error();
+  if (!*found) {
+    app.exit(0);
+    return {};
+  }
+  const update::Update& offered = **found;
+  auto program = env.program();
+  // The marker is a courtesy: without it the new version only skips "What's new".
+  if (program) {
+    if (auto marker = marker_path(*program))
+      (void)write_marker(*marker, offered.current_version);
+  }
+  auto bytes = update::download_package(offered, env.transport);
+  if (!bytes) return bytes.take_error();
+  // Held in memory until it is verified: nothing that could run is written before.
+  if (auto verified = update::verify_signature(*bytes, offered.signature, env.settings.public_key);
+      !verified)
+    return verified;
+  auto file = update::installable(std::move(*bytes), env.settings.target, update::kPackageMaxBytes);
+  if (!file) return file.take_error();
+  if (!program) return program.take_error();
+  if (auto replaced = replace_program(*program, file->bytes); !replaced) return replaced;
+  if (auto started = env.restart(*program); !started) return started;
+  app.exit(0);
+  return {};
+}
+
+shell::Result<std::string> get_show_changelog_flag(const UpdateEnvironment& env) {
+  auto program = env.program();
+  if (!program) return program.take_error();
+  auto marker = marker_path(*program);
+  if (!marker) return marker.take_error();
+  return take_marker(*marker);
+}
+
+bool invoke_update_command(shell::App& app, std::string_view name,
+                           const shell::Resolver& resolver) {
+  if (name == "check_for_updates") {
+    app.spawn([resolver] {
+      auto found = check_for_updates(program_update_environment());
+      found ? resolver.resolve(*found) : resolver.reject(found.error());
+    });
+  } else if (name == "perform_update") {
+    // A download may take minutes: a thread of its own, not one of the pool's.
+    app.spawn_blocking([&app, resolver] {
+      auto done = perform_update(app, program_update_environment());
+      done ? resolver.resolve(nullptr) : resolver.reject(done.error());
+    });
+  } else if (name == "get_show_changelog_flag") {
+    app.spawn([resolver] {
+      auto flag = get_show_changelog_flag(program_update_environment());
+      flag ? resolver.resolve(*flag) : resolver.reject(flag.error());
+    });
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tasklark::host
