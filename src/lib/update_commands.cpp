@@ -11,8 +11,8 @@ namespace tasklark::host {
 UpdateEnvironment program_update_environment() {
   const BuildSettings& build = build_settings();
   UpdateEnvironment env;
-  env.settings = {{build.update_endpoint}, build.update_public_key, build.version,
-                  update::current_target()};
+  env.settings = {
+      {build.update_endpoint}, build.update_public_key, build.version, update::current_target()};
   env.transport = program_transport(build.trust);
   env.program = running_program;
   env.restart = [](const std::filesystem::path& program) {
@@ -38,8 +38,7 @@ shell::Result<void> perform_update(shell::App& app, const UpdateEnvironment& env
   auto program = env.program();
   // The marker is a courtesy: without it the new version only skips "What's new".
   if (program) {
-    if (auto marker = marker_path(*program))
-      (void)write_marker(*marker, offered.current_version);
+    if (auto marker = marker_path(*program)) (void)write_marker(*marker, offered.current_version);
   }
   auto bytes = update::download_package(offered, env.transport);
   if (!bytes) return bytes.take_error();

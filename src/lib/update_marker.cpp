@@ -1,9 +1,8 @@
 #include "tasklark/host/update_marker.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-
-#include <fstream>
-#include <iterator>
+#include <unistd.h>
 
 #include "tasklark/shell/files.hpp"
 
@@ -72,14 +71,17 @@ std::string take_marker(const std::filesystem::path& marker) {
   struct stat info;
   if (::stat(marker.c_str(), &info) != 0) return "";
   std::string text;
-  {
-    std::ifstream in(marker, std::ios::binary);
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) text.clear();
+  // Plain reads: a stream would throw where the marker's place holds a folder.
+  if (const int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    if (n < 0) text.clear();
+    ::close(fd);
   }
   if (!valid_utf8(text)) text.clear();
-  std::error_code ignored;
-  std::filesystem::remove(marker, ignored);
+  // unlink, not remove: a folder in the marker's place is not ours to delete.
+  (void)::unlink(marker.c_str());
   return std::string(trim(text));
 }
 

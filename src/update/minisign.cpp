@@ -66,8 +66,7 @@ std::optional<PublicKey> read_public_key(std::string_view text) {
   if (lines.size() < 2) return std::nullopt;
   const auto line = base64_decode(lines[1]);
   if (!line || line->size() != 2 + kKeyIdSize + crypto_sign_PUBLICKEYBYTES) return std::nullopt;
-  return PublicKey{line->substr(0, 2), line->substr(2, kKeyIdSize),
-                   line->substr(2 + kKeyIdSize)};
+  return PublicKey{line->substr(0, 2), line->substr(2, kKeyIdSize), line->substr(2 + kKeyIdSize)};
 }
 
 std::optional<Signature> read_signature(std::string_view text) {

@@ -21,7 +21,8 @@ bool is_zip(std::string_view b) {
 bool ends_with_nocase(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
   return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
   });
 }
 
@@ -95,9 +96,12 @@ shell::Result<Installable> from_archive(const std::string& bytes, const Target& 
 }  // namespace
 
 PackageKind package_kind(std::string_view b) {
-  if (b.starts_with("\x7F" "ELF"sv)) return PackageKind::Executable;
+  if (b.starts_with("\x7F"
+                    "ELF"sv))
+    return PackageKind::Executable;
   if (b.starts_with("MZ"sv)) return PackageKind::Installer;
-  if (b.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv)) return PackageKind::WindowsInstallerPackage;
+  if (b.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv))
+    return PackageKind::WindowsInstallerPackage;
   if (is_zip(b)) return PackageKind::Archive;
   return PackageKind::Unknown;
 }

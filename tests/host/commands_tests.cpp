@@ -98,10 +98,9 @@ TEST_P(TaskCommands, AnswerThatTheyAreNotAvailableYet) {
   EXPECT_EQ(command(GetParam(), args), err(GetParam() + " is not available in this build"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seven, TaskCommands,
+INSTANTIATE_TEST_SUITE_P(Auth, TaskCommands,
                          ::testing::Values("auth_sign_in", "auth_sign_out", "auth_account",
-                                           "auth_token", "check_for_updates", "perform_update",
-                                           "get_show_changelog_flag"),
+                                           "auth_token"),
                          [](const auto& info) { return std::string(info.param); });
 
 struct MenuChange {
