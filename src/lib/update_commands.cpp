@@ -40,7 +40,7 @@ shell::Result<void> perform_update(shell::App& app, const UpdateEnvironment& env
   if (program) {
     if (auto marker = marker_path(*program)) (void)write_marker(*marker, offered.current_version);
   }
-  auto bytes = update::download_package(offered, env.transport);
+  auto bytes = update::download_package(offered, env.transport, env.download_stall);
   if (!bytes) return bytes.take_error();
   // Held in memory until it is verified: nothing that could run is written before.
   if (auto verified = update::verify_signature(*bytes, offered.signature, env.settings.public_key);

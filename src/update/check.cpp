@@ -168,14 +168,15 @@ shell::Result<std::optional<Update>> check_for_update(const UpdaterSettings& set
                                       found->pub_date, package->url, package->signature});
 }
 
-shell::Result<std::string> download_package(const Update& update, const Transport& transport) {
+shell::Result<std::string> download_package(const Update& update, const Transport& transport,
+                                            std::chrono::milliseconds stall) {
   net::Request request;
   request.url = update.download_url;
   request.headers = {{"Accept", "application/octet-stream"},
                      {"User-Agent", user_agent(update.current_version)}};
   // No limit on the whole download, only on a stall.
   request.limits.total = std::chrono::milliseconds{0};
-  request.limits.stall = kDownloadStall;
+  request.limits.stall = stall;
   request.limits.max_body = kPackageMaxBytes;
   request.follow_redirects = true;
   net::Outcome outcome = transport(request);

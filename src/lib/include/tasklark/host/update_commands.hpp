@@ -20,6 +20,7 @@ struct UpdateEnvironment {
   std::function<shell::Result<std::filesystem::path>()> program;
   // Starts the installed program in this one's place.
   std::function<shell::Result<void>(const std::filesystem::path&)> restart;
+  std::chrono::milliseconds download_stall = update::kDownloadStall;
 };
 
 UpdateEnvironment program_update_environment();

@@ -42,7 +42,9 @@ struct Update {
 shell::Result<std::optional<Update>> check_for_update(const UpdaterSettings& settings,
                                                       const Transport& transport);
 
-// The package's bytes, held in memory, at most kPackageMaxBytes.
-shell::Result<std::string> download_package(const Update& update, const Transport& transport);
+// The package's bytes, held in memory, at most kPackageMaxBytes. Fails when no byte arrives for
+// `stall`.
+shell::Result<std::string> download_package(const Update& update, const Transport& transport,
+                                            std::chrono::milliseconds stall = kDownloadStall);
 
 }  // namespace tasklark::update
