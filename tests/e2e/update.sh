@@ -86,7 +86,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
 failures=0
 expect() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || { echo "FAIL: expected \"$1\""; failures=1; }; }
 expect "none exit 0"
-expect "none check false "
+expect "none check {\"ok\":false} "
 expect "none no marker"
 expect "missing update {\"err\":\"Download request failed with status: 404 Not Found\"}"
 expect "missing marker 0.80.0"

@@ -28,6 +28,16 @@ const std::string kNew = std::string(
                              4) +
                          std::string(4096, 'n');
 
+// One stand-in and one key for all the cases.
+UpdateStandin* standin_ = nullptr;
+MinisignKey* key_ = nullptr;
+
+std::string here() { return "linux-" + update::current_target().arch; }
+std::string platforms(const std::string& key, const std::string& path) {
+  return R"("platforms":{")" + key + R"(":{"url":")" + standin_->base() + path +
+         R"(","signature":")" + key_->sign(kNew) + R"("}})";
+}
+
 class Standin : public testing_support::HostTest {
  protected:
   static void SetUpTestSuite() {
@@ -48,12 +58,6 @@ class Standin : public testing_support::HostTest {
     standin_->put("tasklark", kNew);
   }
 
-  static std::string platforms(const std::string& key, const std::string& path) {
-    return R"("platforms":{")" + key + R"(":{"url":")" + standin_->base() + path +
-           R"(","signature":")" + key_->sign(kNew) + R"("}})";
-  }
-  static std::string here() { return "linux-" + update::current_target().arch; }
-
   UpdateEnvironment env(const std::string& endpoint_path) {
     UpdateEnvironment e;
     e.settings = {
@@ -69,14 +73,10 @@ class Standin : public testing_support::HostTest {
   }
   fs::path marker() const { return dir_.path() / ".show-changelog"; }
 
-  static UpdateStandin* standin_;
-  static MinisignKey* key_;
   TempDir dir_;
   fs::path program_;
   int restarts_ = 0;
 };
-UpdateStandin* Standin::standin_ = nullptr;
-MinisignKey* Standin::key_ = nullptr;
 
 struct Served {
   const char* name;
