@@ -8,6 +8,11 @@
 
 namespace tasklark::host {
 
+update::Transport program_transport(const net::Trust& trust) {
+  return
+      [client = net::Client(trust)](const net::Request& request) { return client.send(request); };
+}
+
 UpdateEnvironment program_update_environment() {
   const BuildSettings& build = build_settings();
   UpdateEnvironment env;
