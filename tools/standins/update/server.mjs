@@ -22,27 +22,40 @@ if (!tlsDir || !filesDir) {
 const stalled = new Set();
 
 const server = createServer(
-  { key: readFileSync(join(tlsDir, "server.key")), cert: readFileSync(join(tlsDir, "server.crt")) },
+  {
+    key: readFileSync(join(tlsDir, "server.key")),
+    cert: readFileSync(join(tlsDir, "server.crt")),
+  },
   (req, res) => {
-    console.log(`${req.method} ${req.url} accept=${req.headers.accept ?? ""} agent=${req.headers["user-agent"] ?? ""}`);
+    console.log(
+      `${req.method} ${req.url} accept=${req.headers.accept ?? ""} agent=${req.headers["user-agent"] ?? ""}`,
+    );
     const [, route, rest = ""] = req.url.match(/^\/([^/]+)\/?(.*)$/) ?? [];
     // Names are file names in FILES_DIR only.
     const file = rest && join(filesDir, basename(rest));
     if (route === "files" && file && existsSync(file)) {
       const body = readFileSync(file);
-      res.writeHead(200, { "content-type": "application/octet-stream", "content-length": body.length });
+      res.writeHead(200, {
+        "content-type": "application/octet-stream",
+        "content-length": body.length,
+      });
       res.end(body);
     } else if (route === "status" && /^\d{3}$/.test(rest)) {
       res.writeHead(Number(rest));
       res.end();
     } else if (route === "stall" && file && existsSync(file)) {
       const body = readFileSync(file);
-      res.writeHead(200, { "content-type": "application/octet-stream", "content-length": body.length });
+      res.writeHead(200, {
+        "content-type": "application/octet-stream",
+        "content-length": body.length,
+      });
       res.write(body.subarray(0, Math.floor(body.length / 2)));
       stalled.add(res);
       res.on("close", () => stalled.delete(res));
     } else if (route === "redirect") {
-      res.writeHead(302, { location: `http://127.0.0.1:${server.address().port}/${rest}` });
+      res.writeHead(302, {
+        location: `http://127.0.0.1:${server.address().port}/${rest}`,
+      });
       res.end();
     } else {
       res.writeHead(404);
@@ -51,7 +64,9 @@ const server = createServer(
   },
 );
 
-server.listen(0, "127.0.0.1", () => console.log(`listening ${server.address().port}`));
+server.listen(0, "127.0.0.1", () =>
+  console.log(`listening ${server.address().port}`),
+);
 for (const signal of ["SIGTERM", "SIGINT"]) {
   process.on(signal, () => {
     for (const res of stalled) res.destroy();
