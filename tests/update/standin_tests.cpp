@@ -188,5 +188,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Download{"redirect_off_https", "/redirect/files/tasklark", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The page's calls reach the commands with the test program's build settings, read once from the
+// environment, so it is set before the first call.
+TEST_F(Standin, ThePageReachesTheCommandsWithTheBuildSettings) {
+  ::setenv("TASKLARK_TEST_UPDATE_ENDPOINT", (standin_->base() + "/status/204").c_str(), 1);
+  ::setenv("TASKLARK_TEST_CA_FILE", standin_->ca_file().c_str(), 1);
+  EXPECT_EQ(command("check_for_updates"), testing_support::ok(false));
+  EXPECT_EQ(command("get_show_changelog_flag"), testing_support::ok(""));
+  EXPECT_EQ(command("perform_update"), testing_support::ok(nullptr));
+  EXPECT_EQ(fake().exit_status(), 0);
+}
+
 }  // namespace
 }  // namespace tasklark::host
