@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "tasklark/shell/files.hpp"
 
 namespace tasklark::host {
@@ -75,7 +77,9 @@ std::string take_marker(const std::filesystem::path& marker) {
   if (const int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
     char buffer[4096];
     ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+      if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    }
     if (n < 0) text.clear();
     ::close(fd);
   }
