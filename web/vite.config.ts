@@ -1,11 +1,13 @@
 import { defineConfig } from "vitest/config";
 import preact from "@preact/preset-vite";
 import tailwindcss from "@tailwindcss/vite";
+import { buildDefines } from "./buildSettings.ts";
 
 // One page, one script, one stylesheet under /assets/: the host embeds exactly these three files.
 export default defineConfig({
   plugins: [preact(), tailwindcss()],
   base: "/",
+  define: buildDefines(),
   build: {
     outDir: "dist",
     emptyOutDir: true,

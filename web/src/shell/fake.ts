@@ -9,6 +9,7 @@
  * Configuration, read once at start: `window.__TASKLARK_FAKE_CONFIG__` (set by a test's init script)
  * or the page address's `?label=` parameter.
  */
+import type { Account } from "../views/common/syncState";
 import type { Monitor, Position, Size, WindowOptions, WireMenuItem } from "./index";
 import { FAKE_COMMAND_ANSWERS } from "./fakeCommands";
 import type { ShellEvent, ShellOp, Transport } from "./transport";
@@ -18,7 +19,24 @@ export interface FakeConfig {
   monitors?: Monitor[];
   /** Index into `monitors` of the primary one; -1 for none. */
   primary?: number;
+  auth?: Partial<FakeAuth>;
 }
+
+/**
+ * The host's sign-in as the fake plays it: `auth_account` answers `account`; `auth_token` hands out
+ * `token`, or fails with "signin_required" when nobody is signed in or `token` is null; `auth_sign_in`
+ * fails with `signInError` or signs `signInAccount` in; `auth_sign_out` fails with `signOutError` or
+ * forgets the account.
+ */
+export interface FakeAuth {
+  account: Account | null;
+  token: string | null;
+  signInAccount: Account;
+  signInError: string | null;
+  signOutError: string | null;
+}
+
+const FAKE_ACCOUNT: Account = { id: "fake-user", name: "Fake User", username: "fake.user@example.com" };
 
 export interface FakeWindow {
   label: string;
@@ -69,6 +87,7 @@ export interface FakeShell {
   autostart: boolean;
   readonly shortcuts: Set<string>;
   exitCode: number | null;
+  auth: FakeAuth;
 }
 
 declare global {
@@ -156,6 +175,14 @@ export function createFakeShell(config: FakeConfig = readConfig()): {
     autostart: false,
     shortcuts: new Set(),
     exitCode: null,
+    auth: {
+      account: null,
+      token: null,
+      signInAccount: FAKE_ACCOUNT,
+      signInError: null,
+      signOutError: null,
+      ...config.auth,
+    },
   };
 
   const scale = () => fake.monitors[fake.primary]?.scaleFactor ?? 1;
@@ -188,8 +215,39 @@ export function createFakeShell(config: FakeConfig = readConfig()): {
     return [Number(args[a]) * factor, Number(args[b]) * factor] as const;
   };
 
+  const hostCommands = new Map<string, Answer>([
+    ["auth_account", () => fake.auth.account],
+    [
+      "auth_token",
+      () => {
+        if (fake.auth.account === null || fake.auth.token === null) throw "signin_required";
+        return fake.auth.token;
+      },
+    ],
+    [
+      "auth_sign_in",
+      () => {
+        if (fake.auth.signInError !== null) throw fake.auth.signInError;
+        return (fake.auth.account = fake.auth.signInAccount);
+      },
+    ],
+    [
+      "auth_sign_out",
+      () => {
+        if (fake.auth.signOutError !== null) throw fake.auth.signOutError;
+        fake.auth.account = null;
+      },
+    ],
+  ]);
+
   const builtIn: Partial<Record<ShellOp, Answer>> = {
-    command: (args) => FAKE_COMMAND_ANSWERS.get(String(args.name)) ?? null,
+    command: (args) => {
+      const name = String(args.name);
+      const host = hostCommands.get(name);
+      return host
+        ? host((args.args ?? {}) as Record<string, unknown>)
+        : (FAKE_COMMAND_ANSWERS.get(name) ?? null);
+    },
     "event:emit": (args) => {
       const event = { name: String(args.event), payload: args.payload ?? null, source: label };
       sink(event);

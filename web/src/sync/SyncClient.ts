@@ -1,0 +1,137 @@
+// The page's REST client of the sync server and its glue to the host's sign-in commands. It retries
+// nothing, logs nothing and shows nothing: every failure reaches the caller as one of the kinds in
+// errors.ts.
+
+import { invoke as shellInvoke } from "../shell";
+import type { Account } from "../views/common/syncState";
+import { BadAnswerError, HttpError, NetworkError, SignInConfigError, SignInRequiredError } from "./errors";
+import { SYNC_SERVER_BASE, trimBase } from "./serverBase";
+import { readSignInSettings } from "./signInSettings";
+import { makeSyncApi, type SyncApi } from "./syncApi";
+
+/** A request without an answer by then is a network failure, so a hung server never holds a caller. */
+export const REQUEST_TIMEOUT_MS = 30_000;
+
+export type Invoke = (name: string, args?: Record<string, unknown>) => Promise<unknown>;
+export type Fetch = (input: string, init: RequestInit) => Promise<Response>;
+export type Method = "GET" | "POST" | "PUT" | "DELETE";
+
+export interface SyncClientOptions {
+  /** The server's base address; the build setting when not given. */
+  readonly base?: string;
+  readonly fetch?: Fetch;
+  /** The host command call; the shell's when not given. */
+  readonly invoke?: Invoke;
+}
+
+interface Exchange {
+  readonly status: number;
+  readonly ok: boolean;
+  /** "" when the body of a refusal could not be read. */
+  readonly body: string;
+}
+
+export class SyncClient {
+  readonly base: string;
+  readonly api: SyncApi;
+  private readonly fetch: Fetch;
+  private readonly invoke: Invoke;
+
+  constructor(options: SyncClientOptions = {}) {
+    this.base = trimBase(options.base ?? SYNC_SERVER_BASE);
+    // Called unbound: the browser's fetch refuses any other `this`.
+    this.fetch = options.fetch ?? ((input, init) => globalThis.fetch(input, init));
+    this.invoke = options.invoke ?? ((name, args) => shellInvoke(name, args));
+    this.api = makeSyncApi((method, path, body) => this.apiRequest(method, path, body));
+  }
+
+  /** The signed-in account, or null. A failure arrives as the host's error text. */
+  async fetchAccount(): Promise<Account | null> {
+    return ((await this.invoke("auth_account")) as Account | null) ?? null;
+  }
+
+  /** Asks the server for the sign-in settings, checks them, and signs in through the host. */
+  async signInWithServerConfig(): Promise<Account> {
+    const answer = await this.exchange(`${this.base}/api/config`, { method: "GET" });
+    if (!answer.ok) throw new SignInConfigError(answer.status, "Couldn't load the sign-in settings");
+    let parsed: unknown;
+    try {
+      parsed = JSON.parse(answer.body);
+    } catch {
+      throw new SignInConfigError(null, "they are not JSON");
+    }
+    const settings = readSignInSettings(parsed);
+    return (await this.invoke("auth_sign_in", { ...settings })) as Account;
+  }
+
+  /** A failure arrives as the host's error text. */
+  async signOutOfHost(): Promise<void> {
+    await this.invoke("auth_sign_out");
+  }
+
+  /** The access token for one request (and the hub's token source). */
+  async getAccessToken(): Promise<string> {
+    let token: unknown;
+    try {
+      token = await this.invoke("auth_token");
+    } catch (error) {
+      if (error === "signin_required") throw new SignInRequiredError();
+      throw new Error(
+        typeof error === "string" ? error : error instanceof Error ? error.message : String(error),
+      );
+    }
+    if (typeof token !== "string" || token === "") throw new Error("The host answered no access token");
+    return token;
+  }
+
+  /** One authorised request; resolves with the parsed answer, or undefined for 204. */
+  async apiRequest(method: Method, path: string, body?: unknown): Promise<unknown> {
+    const token = await this.getAccessToken();
+    const headers: Record<string, string> = { Authorization: `Bearer ${token}` };
+    const init: RequestInit = { method, headers };
+    if (body !== undefined) {
+      headers["Content-Type"] = "application/json";
+      init.body = JSON.stringify(body);
+    }
+    const answer = await this.exchange(`${this.base}/api${path}`, init);
+    if (!answer.ok) throw new HttpError(answer.status, answer.body);
+    if (answer.status === 204) return undefined;
+    try {
+      return JSON.parse(answer.body) as unknown;
+    } catch {
+      throw new BadAnswerError(`The tasklark server's answer to ${method} ${path} is not JSON`);
+    }
+  }
+
+  /** The request and its body, both within the time limit; no answer at all is a NetworkError. */
+  private async exchange(url: string, init: RequestInit): Promise<Exchange> {
+    const controller = new AbortController();
+    const timer = setTimeout(() => controller.abort(), REQUEST_TIMEOUT_MS);
+    const networkError = (error: unknown, otherwise: string): NetworkError =>
+      new NetworkError(
+        controller.signal.aborted ? `no answer within ${REQUEST_TIMEOUT_MS / 1000} s` : otherwise,
+        {
+          cause: error,
+        },
+      );
+    try {
+      let response: Response;
+      try {
+        response = await this.fetch(url, { ...init, signal: controller.signal });
+      } catch (error) {
+        throw networkError(error, error instanceof Error ? error.message : String(error));
+      }
+      let body: string;
+      try {
+        body = await response.text();
+      } catch (error) {
+        // A refusal keeps its status; an answer without its body is no answer.
+        if (!response.ok) body = "";
+        else throw networkError(error, "the answer was cut off");
+      }
+      return { status: response.status, ok: response.ok, body };
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+}

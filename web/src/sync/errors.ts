@@ -1,0 +1,45 @@
+// The kinds of failure of the sync client. The sync engine tells them apart by class; describeSyncError
+// turns each into the line a user reads.
+
+/** The server answered with a status outside 200-299; the message is the answer's body text. */
+export class HttpError extends Error {
+  override readonly name = "HttpError";
+  constructor(
+    readonly status: number,
+    message: string,
+  ) {
+    super(message);
+  }
+}
+
+/** The host has no usable session: its token command failed with "signin_required". */
+export class SignInRequiredError extends Error {
+  override readonly name = "SignInRequiredError";
+  constructor() {
+    super("signin_required");
+  }
+}
+
+/** No HTTP answer at all: the request could not be made, was cut off, or got no answer in time. */
+export class NetworkError extends Error {
+  override readonly name = "NetworkError";
+}
+
+/**
+ * The sign-in settings could not be had from the server: `status` for an answer outside 200-299, null
+ * when the answer came but is not a usable settings object (the message says what is wrong with it).
+ */
+export class SignInConfigError extends Error {
+  override readonly name = "SignInConfigError";
+  constructor(
+    readonly status: number | null,
+    message: string,
+  ) {
+    super(message);
+  }
+}
+
+/** A 2xx answer that is not JSON, or not the record the call answers. */
+export class BadAnswerError extends Error {
+  override readonly name = "BadAnswerError";
+}
