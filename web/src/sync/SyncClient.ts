@@ -107,13 +107,12 @@ export class SyncClient {
   private async exchange(url: string, init: RequestInit): Promise<Exchange> {
     const controller = new AbortController();
     const timer = setTimeout(() => controller.abort(), REQUEST_TIMEOUT_MS);
-    const networkError = (error: unknown, otherwise: string): NetworkError =>
-      new NetworkError(
-        controller.signal.aborted ? `no answer within ${REQUEST_TIMEOUT_MS / 1000} s` : otherwise,
-        {
-          cause: error,
-        },
-      );
+    const networkError = (error: unknown, otherwise: string): NetworkError => {
+      const message = controller.signal.aborted
+        ? `no answer within ${REQUEST_TIMEOUT_MS / 1000} s`
+        : otherwise;
+      return new NetworkError(message, { cause: error });
+    };
     try {
       let response: Response;
       try {
