@@ -1,0 +1,138 @@
+// The real sync server (server/, as `npm start` runs its build) for browser tests: its storage in a
+// temporary folder, HTTPS with a certificate from a test authority made for the run, and access tokens
+// signed with a key pair made here, whose public half the server reads from a key set file.
+
+import { execFileSync, spawn } from "node:child_process";
+import { X509Certificate, createHash, generateKeyPairSync, sign, type KeyObject } from "node:crypto";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+const ROOT = resolve(import.meta.dirname, "../../..");
+const SERVER_MAIN = join(ROOT, "server/dist/main.js");
+
+export const ISSUER = "https://login.test/tenant-1/v2.0";
+export const AUDIENCE = "api://tasklark-sync";
+export const GROUP = "velmora-group";
+export const SIGN_IN = { tenantId: "tenant-1", clientId: "client-1", scope: "api://tasklark-sync/Sync" };
+
+const base64url = (data: string | Buffer) => Buffer.from(data).toString("base64url");
+
+export interface TokenOptions {
+  readonly groups?: readonly string[];
+  /** Seconds from now; negative for a token that has expired. */
+  readonly expiresIn?: number;
+}
+
+export class Signer {
+  private readonly privateKey: KeyObject;
+  readonly jwks: { keys: object[] };
+
+  constructor() {
+    const { publicKey, privateKey } = generateKeyPairSync("ec", { namedCurve: "P-256" });
+    this.privateKey = privateKey;
+    this.jwks = {
+      keys: [{ ...publicKey.export({ format: "jwk" }), kid: "browser-test", alg: "ES256", use: "sig" }],
+    };
+  }
+
+  /** An ES256 access token for the user id `oid`, as the identity platform would issue it. */
+  token(oid: string, name: string, options: TokenOptions = {}): string {
+    const now = Math.floor(Date.now() / 1000);
+    const header = base64url(JSON.stringify({ alg: "ES256", typ: "JWT", kid: "browser-test" }));
+    const claims = {
+      iss: ISSUER,
+      aud: AUDIENCE,
+      oid,
+      name,
+      groups: options.groups ?? [GROUP],
+      iat: now - 60,
+      nbf: now - 60,
+      exp: now + (options.expiresIn ?? 3600),
+    };
+    const payload = base64url(JSON.stringify(claims));
+    const signature = sign("sha256", Buffer.from(`${header}.${payload}`), {
+      key: this.privateKey,
+      dsaEncoding: "ieee-p1363",
+    });
+    return `${header}.${payload}.${base64url(signature)}`;
+  }
+}
+
+export interface SyncServer {
+  /** The https base address the server listens on. */
+  readonly url: string;
+  readonly signer: Signer;
+  /** The flag that makes Chromium trust exactly this server's certificate. */
+  readonly trustFlag: string;
+  output(): string;
+  /** Stops the server and removes its folder. */
+  dispose(): Promise<void>;
+}
+
+/** base64 of the SHA-256 of the certificate's public key, as Chromium's SPKI list wants it. */
+function spkiHash(certificatePath: string): string {
+  const key = new X509Certificate(readFileSync(certificatePath)).publicKey;
+  return createHash("sha256")
+    .update(key.export({ type: "spki", format: "der" }))
+    .digest("base64");
+}
+
+export async function startSyncServer(origin: string): Promise<SyncServer> {
+  if (!existsSync(SERVER_MAIN)) {
+    throw new Error(
+      `${SERVER_MAIN} is missing: build the server first (./tools/build.sh, or npm ci && npm run build in server/)`,
+    );
+  }
+  const dir = mkdtempSync(join(tmpdir(), "tasklark-browser-sync-"));
+  execFileSync(join(ROOT, "tools/standins/tls/make-test-ca.sh"), [dir]);
+  const signer = new Signer();
+  writeFileSync(join(dir, "jwks.json"), JSON.stringify(signer.jwks));
+  const config = join(dir, "config.json");
+  writeFileSync(
+    config,
+    JSON.stringify({
+      host: "localhost",
+      port: 0,
+      tlsCert: join(dir, "server.crt"),
+      tlsKey: join(dir, "server.key"),
+      dataFile: join(dir, "data.sqlite"),
+      origin,
+      issuer: ISSUER,
+      audience: AUDIENCE,
+      jwks: join(dir, "jwks.json"),
+      group: GROUP,
+      signIn: SIGN_IN,
+      logLevel: "warn",
+    }),
+  );
+
+  const child = spawn(process.execPath, [SERVER_MAIN, "--config", config], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  const exited = new Promise<number | null>((done) => child.once("exit", (code) => done(code)));
+  const url = await new Promise<string>((listening, failed) => {
+    const read = (chunk: Buffer) => {
+      output += chunk.toString();
+      const match = /tasklark-server listening on (\S+)/.exec(output);
+      if (match?.[1] !== undefined) listening(match[1]);
+    };
+    child.stdout.on("data", read);
+    child.stderr.on("data", read);
+    void exited.then((code) =>
+      failed(new Error(`the sync server exited (${code}) before listening:\n${output}`)),
+    );
+  });
+  return {
+    url,
+    signer,
+    trustFlag: `--ignore-certificate-errors-spki-list=${spkiHash(join(dir, "server.crt"))}`,
+    output: () => output,
+    async dispose() {
+      if (child.exitCode === null) child.kill("SIGTERM");
+      await exited;
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
