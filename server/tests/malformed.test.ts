@@ -60,6 +60,8 @@ interface Bad {
   readonly contentType?: string;
 }
 
+// The sync engine keeps a batch that is not answered 400 and sends it again with every later flush, so
+// a batch refused for its size must be a 400 too, or the workspace would never sync again.
 const badOps: Bad[] = [
   { name: "not JSON", status: 400, raw: "{ops:" },
   { name: "an array body", status: 400, body: [] },
@@ -79,15 +81,20 @@ const badOps: Bad[] = [
   { name: "a text body type", status: 415, raw: '{"ops":[]}', contentType: "text/plain" },
   {
     name: "a body over the size cap",
-    status: 413,
+    status: 400,
     raw: JSON.stringify({ ops: [put({ fields: { text: "x".repeat(300_000) } })] }),
   },
   {
     name: "more operations than a batch may hold",
-    status: 413,
+    status: 400,
     body: { ops: Array.from({ length: 10_001 }, () => ({ type: "delete", id: 9 })) },
   },
-  { name: "a batch that nests to-dos past the depth cap", status: 413, body: { ops: chain(80) } },
+  { name: "a batch that nests to-dos past the depth cap", status: 400, body: { ops: chain(80) } },
+  {
+    name: "a text over the cap",
+    status: 400,
+    body: { ops: [put({ fields: { text: "x".repeat(20_001) } })] },
+  },
 ];
 
 const badCreates: Bad[] = [

@@ -1,13 +1,14 @@
 // The REST calls under /api.
 
-import type { FastifyInstance, FastifyReply } from "fastify";
+import type { FastifyError, FastifyInstance, FastifyReply, FastifyRequest } from "fastify";
 import type { SignInSettings } from "../config.ts";
 import { checkCreate, checkMembers, checkOps, checkUpdate, isWorkspaceId } from "../domain/bodies.ts";
 import type { SyncService } from "../domain/service.ts";
+import type { Outcome } from "../domain/outcome.ts";
 import type { Hub } from "../hub/hub.ts";
 import { HUB_PATH } from "../hub/hub.ts";
 import { callerOf } from "./auth.ts";
-import { sendOutcome, sendRefusal } from "./errors.ts";
+import { errorHandler, sendOutcome, sendRefusal } from "./errors.ts";
 
 interface IdParams {
   id: string;
@@ -17,6 +18,18 @@ function badId(id: string, reply: FastifyReply): FastifyReply | undefined {
   return isWorkspaceId(id)
     ? undefined
     : sendRefusal(reply, 400, "The workspace id must be a lower-case UUID.");
+}
+
+// The sync engine discards a batch answered 400 and fetches the workspace again; any other refusal
+// keeps the batch queued and sends it again with every later flush. A batch refused for its size
+// would so come back for ever and hold up every later edit of the workspace: it is a 400 as well.
+function refusedBatch<T>(outcome: Outcome<T>): Outcome<T> {
+  return !outcome.ok && outcome.status === 413 ? { ...outcome, status: 400 } : outcome;
+}
+
+function batchErrorHandler(error: FastifyError, request: FastifyRequest, reply: FastifyReply): FastifyReply {
+  if (error.statusCode === 413) error.statusCode = 400;
+  return errorHandler(error, request, reply);
 }
 
 export function configRoute(app: FastifyInstance, signIn: SignInSettings): void {
@@ -69,13 +82,20 @@ export function apiRoutes(app: FastifyInstance, service: SyncService, hub: Hub):
     );
   });
 
-  app.post<{ Params: IdParams }>("/api/workspaces/:id/ops", async (request, reply) => {
-    const bad = badId(request.params.id, reply);
-    if (bad !== undefined) return bad;
-    const body = checkOps(request.body);
-    if (!body.ok) return sendOutcome(reply, body);
-    return sendOutcome(reply, await service.ops(callerOf(request), request.params.id, body.value));
-  });
+  app.post<{ Params: IdParams }>(
+    "/api/workspaces/:id/ops",
+    { errorHandler: batchErrorHandler },
+    async (request, reply) => {
+      const bad = badId(request.params.id, reply);
+      if (bad !== undefined) return bad;
+      const body = checkOps(request.body);
+      if (!body.ok) return sendOutcome(reply, refusedBatch(body));
+      return sendOutcome(
+        reply,
+        refusedBatch(await service.ops(callerOf(request), request.params.id, body.value)),
+      );
+    },
+  );
 
   app.post<{ Querystring: { negotiateVersion?: string } }>(
     `${HUB_PATH}/negotiate`,
