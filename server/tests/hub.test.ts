@@ -204,6 +204,37 @@ describe("hub: presence", () => {
     await expect(bob.hub.invoke("Here", id, 2)).rejects.toThrow(/isn't shared with you/);
   });
 
+  it("tells a member added later who is already there", async () => {
+    const id = await share("ann", ["bob"]);
+    const bob = await connect("bob");
+    const cid = await connect("cid");
+    await bob.hub.invoke("Here", id, 1);
+    await call(server.url, "PUT", `/workspaces/${id}/members`, {
+      token: tokens["ann"] as string,
+      body: { members: ["bob", "cid"] },
+    });
+    const [[workspace, snapshot]] = (await cid.presence.until((items) => items.length === 1)) as [
+      [string, Snapshot],
+    ];
+    expect([workspace, snapshot.people]).toEqual([id, [{ user: "bob", workspace: id, todo: 1 }]]);
+  });
+
+  it("takes a refused Here as leaving the place reported before", async () => {
+    const here = await share("ann", ["bob"]);
+    const gone = await share("cid", ["bob"]);
+    const ann = await connect("ann");
+    const bob = await connect("bob");
+    await bob.hub.invoke("Here", here, 1);
+    await ann.presence.until((items) => items.length === 1);
+    await call(server.url, "PUT", `/workspaces/${gone}/members`, {
+      token: tokens["cid"] as string,
+      body: { members: [] },
+    });
+    await expect(bob.hub.invoke("Here", gone, 2)).rejects.toThrow(/isn't shared with you/);
+    const seen = await ann.presence.until((items) => items.length === 2);
+    expect(seen[1]).toEqual([here, { seq: expect.any(Number), people: [] }]);
+  });
+
   it("refuses Here for a workspace the caller is not in, and bad arguments", async () => {
     const id = await share("ann", []);
     const dan = await connect("dan");

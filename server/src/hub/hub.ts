@@ -11,7 +11,7 @@ import type { Caller } from "../auth/tokens.ts";
 import { isWorkspaceId } from "../domain/bodies.ts";
 import type { ChangeListener } from "../domain/service.ts";
 import { Presence } from "./presence.ts";
-import type { PresenceSnapshot } from "./presence.ts";
+import type { PresenceEntry, PresenceSnapshot } from "./presence.ts";
 import {
   PING_FRAME,
   RECORD_SEPARATOR,
@@ -121,7 +121,10 @@ export class Hub implements ChangeListener {
   }
 
   membersChanged(id: string, members: readonly string[] | null): void {
-    if (this.presence.prune(id, members === null ? null : new Set(members))) this.publish(id, members ?? []);
+    const pruned = this.presence.prune(id, members === null ? null : new Set(members));
+    // A member just added hears who is there already (the others get the same snapshot again).
+    const present = members !== null && this.presence.snapshot([id]).people.length > 0;
+    if (pruned || present) this.publish(id, members ?? []);
   }
 
   /** Sends every client a close that lets it reconnect, then closes. */
@@ -233,11 +236,16 @@ export class Hub implements ChangeListener {
       return { error: "The to-do id must be a whole number or null." };
     }
     if (workspace !== null && !this.options.members(workspace).includes(connection.caller.id)) {
+      // The caller has left where they were, only not for a place they may be seen in.
+      this.move(connection, null);
       return { error: "That workspace isn't shared with you." };
     }
-    const entry = workspace === null ? null : { user: connection.caller.id, workspace, todo };
-    for (const id of this.presence.set(connection, entry)) this.publish(id, this.options.members(id));
+    this.move(connection, workspace === null ? null : { user: connection.caller.id, workspace, todo });
     return { result: undefined };
+  }
+
+  private move(connection: Connection, entry: PresenceEntry | null): void {
+    for (const id of this.presence.set(connection, entry)) this.publish(id, this.options.members(id));
   }
 
   private publish(workspace: string, members: readonly string[]): void {
@@ -256,7 +264,7 @@ export class Hub implements ChangeListener {
     const set = this.byUser.get(connection.caller.id);
     set?.delete(connection);
     if (set?.size === 0) this.byUser.delete(connection.caller.id);
-    for (const id of this.presence.set(connection, null)) this.publish(id, this.options.members(id));
+    this.move(connection, null);
   }
 
   private keepAlive(): void {
