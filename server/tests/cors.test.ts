@@ -2,6 +2,7 @@
 // for any other origin.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { call, newId } from "./support/client.ts";
 import { startServer, ORIGIN } from "./support/server.ts";
 import type { TestServer } from "./support/server.ts";
 
@@ -50,6 +51,37 @@ describe("CORS", () => {
       expect(other.headers.get("access-control-allow-origin")).toBeNull();
       const answer = await preflight(origin, "POST", "authorization");
       expect(answer.headers.get("access-control-allow-origin")).toBeNull();
+    }
+  });
+
+  // Without the header the page's fetch sees a refusal as a network failure and cannot tell a gone
+  // workspace (404, 403) or a refused batch (400) from a server it cannot reach.
+  it("marks refusals for the program's origin too, so the page can read their status", async () => {
+    const owner = await server.signer.token("ann");
+    const outsider = await server.signer.token("eve", { groups: [] });
+    const id = newId();
+    const made = await call(server.url, "POST", "/workspaces", {
+      token: owner,
+      body: { id, name: "W", members: [], todos: [] },
+    });
+    expect(made.status).toBe(200);
+    const gone = newId();
+    const refusals: [string, string, string, { token?: string; body?: unknown; rawBody?: string }, number][] =
+      [
+        ["no token", "GET", "/state", {}, 401],
+        ["outside the group", "GET", "/state", { token: outsider }, 403],
+        ["a gone workspace", "POST", `/workspaces/${gone}/ops`, { token: owner, body: { ops: [] } }, 404],
+        ["a refused batch", "POST", `/workspaces/${id}/ops`, { token: owner, body: { ops: [{}] } }, 400],
+        ["a body that is no JSON", "POST", `/workspaces/${id}/ops`, { token: owner, rawBody: "{" }, 400],
+        ["no such path", "GET", "/nothing", { token: owner }, 404],
+      ];
+    for (const [what, method, path, options, status] of refusals) {
+      const answer = await call(server.url, method, path, { ...options, headers: { Origin: ORIGIN } });
+      expect([what, answer.status, answer.headers.get("access-control-allow-origin")]).toEqual([
+        what,
+        status,
+        ORIGIN,
+      ]);
     }
   });
 
