@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs secret_service_tests: `running` under a private D-Bus with gnome-keyring-daemon unlocked by a
+# test password, `absent` with no bus to reach.
+set -euo pipefail
+tests=$1 mode=$2
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -m 700 "$home/run"
+export HOME=$home XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run
+unset DISPLAY WAYLAND_DISPLAY
+case $mode in
+  running)
+    # shellcheck disable=SC2016
+    exec dbus-run-session -- bash -c '
+      printf %s test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+      exec "$0" --gtest_filter=SecretService.SealsWithAKeyKeptInTheKeyringAndReadsItBack' "$tests" ;;
+  absent)
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$home/run/no-bus
+    exec "$tests" --gtest_filter=SecretService.WithoutOneSavingRefusesAndSaysWhatToDo ;;
+esac
