@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "tasklark/host/auth_commands.hpp"
 #include "tasklark/host/command_args.hpp"
 #include "tasklark/host/setup.hpp"
 #include "tasklark/host/update_commands.hpp"
@@ -13,30 +14,6 @@ namespace {
 
 using nlohmann::json;
 using shell::Result;
-
-struct TaskCommand {
-  std::string_view name;
-  std::array<std::string_view, 3> string_keys;  // required text arguments; empty ones unused
-};
-
-// Run on the runtime's workers. Their bodies come with sign-in; until then each answers that it is
-// not available, so the page never waits. The update commands have their own file.
-constexpr std::array<TaskCommand, 4> TASK_COMMANDS{{
-    {"auth_sign_in", {"tenantId", "clientId", "scope"}},
-    {"auth_sign_out", {}},
-    {"auth_account", {}},
-    {"auth_token", {}},
-}};
-
-void run_task_command(const TaskCommand& command, const json& args,
-                      const shell::Resolver& resolver) {
-  for (std::string_view key : command.string_keys) {
-    if (key.empty()) continue;
-    auto value = string_arg(args, command.name, key);
-    if (!value) return resolver.reject(value.error());
-  }
-  resolver.reject(std::string(command.name) + " is not available in this build");
-}
 
 // The at-once commands that take one boolean argument.
 enum class Body { SkipTaskbar, Pin, Update, Collapse, Autostart, OpenText };
@@ -136,13 +113,7 @@ Result<void> set_tray_update_state(const shell::App& app, TrayMenuState& menu, b
 bool invoke_app_command(shell::App& app, const shell::Window& /*caller*/, std::string name,
                         json args, shell::Resolver resolver) {
   if (invoke_update_command(app, name, resolver)) return true;
-  for (const TaskCommand& command : TASK_COMMANDS) {
-    if (name != command.name) continue;
-    app.spawn([&command, args = std::move(args), resolver = std::move(resolver)] {
-      run_task_command(command, args, resolver);
-    });
-    return true;
-  }
+  if (invoke_auth_command(app, name, args, resolver)) return true;
   if (name == "get_versions_json") {
     resolver.resolve(get_versions_json());
     return true;

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "tasklark/host/auth_commands.hpp"
 #include "tasklark/host/handlers.hpp"
 #include "tasklark/host/run.hpp"
 #include "tasklark/host/states.hpp"
@@ -67,8 +68,12 @@ shell::Result<void> setup_app(shell::App& app) {
                                           entry("check-updates"), entry("update"),
                                           entry("changelog"), entry("autostart")});
   app.manage<SnapState>();
-  // Nobody is signed in until the stored session is read here; that comes with sign-in.
-  app.manage<AuthState>();
+  // A test may have registered its own services before setup; the stored session is read with
+  // whichever are in place.
+  app.manage<AuthServicesState>(AuthServicesState{default_auth_services()});
+  auto services = app.state<AuthServicesState>();
+  if (!services) return services.take_error();
+  app.manage<AuthState>(AuthData{services->get().services.file.load(), std::nullopt, 0});
 
   const auto& icon = app.context().default_icon;
   if (!icon) {

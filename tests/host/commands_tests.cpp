@@ -89,20 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid args `clientId` for command `auth_sign_in`: invalid type: number 7, "
                   "expected a string"}));
 
-class TaskCommands : public CommandTest, public ::testing::WithParamInterface<std::string> {};
-
-TEST_P(TaskCommands, AnswerThatTheyAreNotAvailableYet) {
-  const json args = GetParam() == "auth_sign_in"
-                        ? json{{"tenantId", "t"}, {"clientId", "c"}, {"scope", "s"}}
-                        : json::object();
-  EXPECT_EQ(command(GetParam(), args), err(GetParam() + " is not available in this build"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Auth, TaskCommands,
-                         ::testing::Values("auth_sign_in", "auth_sign_out", "auth_account",
-                                           "auth_token"),
-                         [](const auto& info) { return std::string(info.param); });
-
 struct MenuChange {
   std::string name;
   std::string key;

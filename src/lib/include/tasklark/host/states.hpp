@@ -1,7 +1,6 @@
 #pragma once
 // The application-wide states that setup registers; each lives until exit behind its own lock.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -34,15 +33,8 @@ struct SnapState : shell::Guarded<std::optional<shell::PhysicalPosition>> {
   using Guarded::Guarded;
 };
 
-struct AuthData {
-  std::optional<Session> session;
-  std::optional<std::string> access_token;
-  std::uint64_t expires_at = 0;  // Unix seconds; meaningful only with an access token
-};
-
-// Waiters are served in the order they asked, so concurrent token requests share one refresh.
-struct AuthState : shell::Guarded<AuthData> {
-  using Guarded::Guarded;
-};
+// The sign-in state lives with sign-in; setup registers it.
+using auth::AuthData;
+using auth::AuthState;
 
 }  // namespace tasklark::host

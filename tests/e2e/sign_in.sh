@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Sign-in end to end on a virtual display: the program's setup and commands (test build settings)
+# against the identity stand-in over HTTPS with a test authority, the browser being the stand-in's
+# (xdg-open runs it through BROWSER), the sealing key in a gnome-keyring unlocked with a test
+# password. The page's auth_sign_in answers the stand-in's person, the browser is shown the success
+# page, auth.json is owner-only with no clear-text token; after a restart auth_account answers the
+# same person, and ten auth_token calls at once cost exactly one token request.
+# Usage: sign_in.sh <sign_in_host> <identity stand-in folder> <output folder>
+set -uo pipefail
+host=$1 standin=$2
+out=$3/run-$$
+source "$(dirname "$0")/common.sh"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+for tool in node gnome-keyring-daemon xdg-open curl; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
+done
+
+"$root/tools/standins/tls/make-test-ca.sh" "$out/tls" >/dev/null
+printf '{"tls_dir": "%s", "ready_file": "%s"}\n' "$out/tls" "$out/identity.ready" >"$out/identity.json"
+node "$standin/server.mjs" "$out/identity.json" >"$out/identity.log" 2>&1 & standin_pid=$!
+trap 'kill $standin_pid 2>/dev/null' EXIT
+source "$(dirname "$0")/wait.sh"
+wait_until 30 test -s "$out/identity.ready" || { echo "FAIL: the identity stand-in did not start"; exit 1; }
+ready=$(cat "$out/identity.ready")
+field() { node -e 'process.stdout.write(String(JSON.parse(process.argv[1])[process.argv[2]]))' "$ready" "$1"; }
+base=$(field base) tenant=$(field tenant) client=$(field client_id)
+stats() { curl -s --cacert "$out/tls/ca.crt" "$base/_control/stats"; }
+
+mkdir -p "$out/empty" "$out/run" && chmod 700 "$out/run"
+export TASKLARK_TEST_IDENTITY_LOGIN_BASE=$base TASKLARK_TEST_CA_FILE=$out/tls/ca.crt
+export BROWSER=$standin/browser.mjs STANDIN_BROWSER_LOG=$out/browser.log
+# No desktop's https handler may come before BROWSER.
+export XDG_DATA_DIRS=$out/empty XDG_RUNTIME_DIR=$out/run
+
+xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
+  source "$E2E_WAIT"
+  host=$0 out=$1 tenant=$2 client=$3
+  printf %s test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  run() { # mode, log, arguments...
+    local log=$out/$2; shift 2
+    "$host" "$@" >"$log" 2>>"$out/stderr.txt" & local pid=$!
+    wait_until 90 grep -qx done "$log"
+    kill $pid; wait $pid 2>/dev/null
+  }
+  run sign-in first.txt sign-in "$tenant" "$client" "api://tasklark-sync/Tasks.ReadWrite"
+  stat -c %a "$XDG_DATA_HOME/com.velmora.tasklark/auth.json" >"$out/mode.txt" 2>/dev/null
+  stat -c %a "$XDG_DATA_HOME/com.velmora.tasklark" >"$out/folder-mode.txt" 2>/dev/null
+  cp "$XDG_DATA_HOME/com.velmora.tasklark/auth.json" "$out/auth.json" 2>/dev/null
+  run restart second.txt restart
+' "$host" "$out" "$tenant" "$client" 2>/dev/null &
+display=$!
+# The counts of the stand-in are read between the two runs: once the first run is done.
+wait_until 120 grep -qx done "$out/first.txt"
+before=$(stats)
+wait $display
+after=$(stats)
+
+failures=0
+fail() { echo "FAIL: $*"; failures=1; }
+line() { sed -n "s/^$1 //p" "$2" 2>/dev/null | head -1; }
+json() { node -e 'const v = JSON.parse(process.argv[1]); process.stdout.write(String(eval(process.argv[2])))' "$1" "$2" 2>/dev/null; }
+signed_in=$(line sign_in "$out/first.txt")
+[[ $(json "$signed_in" 'typeof v.ok?.id') == string && $(json "$signed_in" 'v.ok.name') == "Test Person" ]] ||
+  fail "auth_sign_in answered $signed_in"
+[[ $(line account "$out/first.txt") == "$signed_in" ]] || fail "auth_account after sign-in: $(line account "$out/first.txt")"
+grep -q "You're signed in to tasklark." "$out/browser.log" 2>/dev/null || fail "the browser was not shown the success page"
+grep -qx focused "$out/first.txt" || fail "the main window never came to the front"
+[[ $(cat "$out/mode.txt" 2>/dev/null) == 600 ]] || fail "auth.json mode $(cat "$out/mode.txt" 2>/dev/null), not 600"
+[[ $(cat "$out/folder-mode.txt" 2>/dev/null) == 700 ]] || fail "its folder's mode is not 700"
+stored=$(json "$(cat "$out/auth.json" 2>/dev/null)" 'v.refresh_token')
+[[ $stored == tasklark-sealed:1:* ]] || fail "the stored refresh token is not sealed: $stored"
+first_tokens=$(line tokens "$out/first.txt")
+[[ $(json "$first_tokens" 'new Set(v.map((t) => t.ok)).size') == 1 && $(json "$first_tokens" 'typeof v[0].ok') == string ]] ||
+  fail "tokens after sign-in: $first_tokens"
+[[ $(json "$before" 'v.token_requests') == 1 ]] || fail "sign-in with its token cache: $before"
+
+[[ $(line account "$out/second.txt") == "$signed_in" ]] || fail "auth_account after a restart: $(line account "$out/second.txt")"
+tokens=$(line tokens "$out/second.txt")
+[[ $(json "$tokens" 'v.length') == 10 && $(json "$tokens" 'new Set(v.map((t) => t.ok)).size') == 1 &&
+   $(json "$tokens" 'typeof v[0].ok') == string ]] || fail "ten auth_token calls after a restart: $tokens"
+[[ $(json "$tokens" 'v[0].ok') != $(json "$first_tokens" 'v[0].ok') ]] || fail "the token after a restart is not a fresh one"
+[[ $(json "$after" 'v.token_requests') == 2 && $(json "$after" 'v.refresh_grants') == 1 ]] ||
+  fail "ten callers made more than one refresh: $after"
+((failures)) && { echo "--- first run"; cat "$out/first.txt"; echo "--- second run"; cat "$out/second.txt"; echo "--- stderr"; tail -20 "$out/stderr.txt"; }
+exit $failures
