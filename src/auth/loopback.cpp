@@ -1,4 +1,6 @@
 #include "tasklark/auth/loopback.hpp"
+#include "tasklark/net/form.hpp"
+#include "tasklark/net/utf8.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -142,7 +144,7 @@ Result<Listener> listen_on_loopback() {
 }
 
 std::optional<std::string> request_target(std::string_view bytes) {
-  std::string text = utf8_lossy(bytes);
+  std::string text = net::utf8_replacing_invalid(bytes);
   if (const auto lf = text.find('\n'); lf != std::string::npos) {
     text.resize(lf);
     if (!text.empty() && text.back() == '\r') text.pop_back();
@@ -249,7 +251,7 @@ Result<Redirect> wait_for_redirect(Listener listener, const std::string& state,
         send_answer(connection, not_found_answer());
         continue;
       }
-      Pairs query = form_decode(url->query);
+      Pairs query = net::form_parse(url->query);
       // Only the browser we sent holds the state: anyone else's request must not end the wait.
       const std::string* given = query_param(query, "state");
       if (!given || *given != state) {

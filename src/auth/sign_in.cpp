@@ -1,4 +1,6 @@
 #include "tasklark/auth/sign_in.hpp"
+#include "tasklark/net/base64url.hpp"
+#include "tasklark/net/form.hpp"
 
 #include <sodium.h>
 #include <spawn.h>
@@ -18,7 +20,7 @@ Result<std::string> random_token(std::size_t bytes) {
   if (sodium_init() < 0) return fail("OS Error: the random source could not start");
   std::string raw(bytes, '\0');
   randombytes_buf(raw.data(), raw.size());
-  std::string token = base64url_encode(raw);
+  std::string token = net::base64url_encode(raw);
   sodium_memzero(raw.data(), raw.size());
   return token;
 }
@@ -27,22 +29,22 @@ std::string code_challenge(std::string_view verifier) {
   std::string digest(crypto_hash_sha256_BYTES, '\0');
   crypto_hash_sha256(reinterpret_cast<unsigned char*>(digest.data()),
                      reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size());
-  return base64url_encode(digest);
+  return net::base64url_encode(digest);
 }
 
 std::string authorize_address(std::string_view login_base, const SignInRequest& request,
                               std::string_view redirect_uri, std::string_view challenge,
                               std::string_view state) {
   return std::string(login_base) + "/" + request.tenant_id + "/oauth2/v2.0/authorize?" +
-         form_encode({{"client_id", request.client_id},
-                      {"response_type", "code"},
-                      {"redirect_uri", std::string(redirect_uri)},
-                      {"response_mode", "query"},
-                      {"scope", request.scope + std::string(SCOPE_SUFFIX)},
-                      {"code_challenge", std::string(challenge)},
-                      {"code_challenge_method", "S256"},
-                      {"state", std::string(state)},
-                      {"prompt", "select_account"}});
+         net::form_serialize({{"client_id", request.client_id},
+                              {"response_type", "code"},
+                              {"redirect_uri", std::string(redirect_uri)},
+                              {"response_mode", "query"},
+                              {"scope", request.scope + std::string(SCOPE_SUFFIX)},
+                              {"code_challenge", std::string(challenge)},
+                              {"code_challenge_method", "S256"},
+                              {"state", std::string(state)},
+                              {"prompt", "select_account"}});
 }
 
 Result<void> open_in_browser(const std::string& address) {
@@ -85,7 +87,7 @@ Result<Account> account_from_id_token(std::string_view id_token) {
   std::string_view payload = id_token.substr(first + 1);
   payload = payload.substr(0, payload.find('.'));
   while (payload.ends_with('=')) payload.remove_suffix(1);
-  auto bytes = base64url_decode(payload);
+  auto bytes = net::base64url_decode(payload);
   if (!bytes) return bytes.take_error();
   auto claims = read_claims(*bytes);
   if (!claims) return claims.take_error();

@@ -1,4 +1,5 @@
 #include "tasklark/auth/tokens.hpp"
+#include "tasklark/net/form.hpp"
 
 #include <chrono>
 #include <limits>
@@ -38,7 +39,7 @@ Result<TokenResponse> token_request(const AuthServices& services, const std::str
   request.method = "POST";
   request.url = services.login_base + "/" + tenant + "/oauth2/v2.0/token";
   request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-  request.body = form_encode(pairs);
+  request.body = net::form_serialize(pairs);
   const net::Outcome outcome = services.transport(request);
   if (const auto* failure = std::get_if<net::Failure>(&outcome)) {
     if (failure->kind == net::FailureKind::Unsendable) return fail("network: " + failure->message);

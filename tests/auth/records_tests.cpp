@@ -19,6 +19,7 @@ Reader reader(Read read) {
 }
 
 struct Row {
+  friend void PrintTo(const Row& row, std::ostream* os) { *os << row.record << " " << row.text; }
   const char* record;
   const char* text;
   const char* error;  // nullptr: reads
@@ -53,25 +54,27 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"Session", "{" SESSION_HEAD R"(,"account":)" ACCOUNT R"(,"extra":{"a":1,"a":2}})",
             nullptr},
         Row{"Session", "{" SESSION_HEAD R"(,"scope":"x","account":)" ACCOUNT "}",
-            "duplicate field `scope` in struct Session"},
+            "struct Session: key \"scope\" occurs more than once"},
         Row{"Session",
             "{" SESSION_HEAD R"(,"account":{"id":"o","id":"p","name":"n","username":"u"}})",
-            "duplicate field `id`"},
-        Row{"Session", "{" SESSION_HEAD R"(,"account":7})", "expected struct Account"},
-        Row{"Session", "{" SESSION_HEAD "}", "missing field `account` in struct Session"},
+            "struct Account: key \"id\" occurs more than once"},
+        Row{"Session", "{" SESSION_HEAD R"(,"account":7})",
+            "struct Session: key \"account\" holds a whole number, expected an object"},
+        Row{"Session", "{" SESSION_HEAD "}", "struct Session: required key \"account\" is missing"},
         Row{"Session",
             R"({"tenant_id":null,"client_id":"c","scope":"s","refresh_token":"r","account":)" ACCOUNT
             "}",
-            "invalid type: null, expected a string for `tenant_id` in struct Session"},
+            "struct Session: required key \"tenant_id\" is null"},
         Row{"Session", "{" SESSION_HEAD R"(,"account":)" ACCOUNT "} x", "parse error"},
         Row{"Session", "{" SESSION_HEAD R"(,"account":)" ACCOUNT "} \n\t", nullptr},
-        Row{"Session", "[]", "invalid type: array, expected struct Session"},
+        Row{"Session", "[]", "struct Session: expected a JSON object, found an array"},
         // Account
         Row{"Account", ACCOUNT, nullptr},
-        Row{"Account", R"({"id":"o","name":"n","username":"u","id":"o"})", "duplicate field `id`"},
+        Row{"Account", R"({"id":"o","name":"n","username":"u","id":"o"})",
+            "struct Account: key \"id\" occurs more than once"},
         Row{"Account", R"({"id":"o","name":5,"username":"u"})",
-            "invalid type: number 5, expected a string for `name` in struct Account"},
-        Row{"Account", R"({"id":"o","name":null,"username":"u"})", "invalid type: null"},
+            "struct Account: key \"name\" holds a whole number, expected a text"},
+        Row{"Account", R"({"id":"o","name":null,"username":"u"})", "is null"},
         Row{"Account", ACCOUNT "{}", "parse error"},
         Row{"Account", R"({"id":"o","name":"n","username":"u","x":[null]})", nullptr},
         // TokenResponse
@@ -80,33 +83,35 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"access_token":"a","expires_in":3600,"refresh_token":null,"id_token":null,"ext_expires_in":"x"})",
             nullptr},
         Row{"TokenResponse", R"({"access_token":"a","expires_in":1,"expires_in":2})",
-            "duplicate field `expires_in` in struct TokenResponse"},
+            "struct TokenResponse: key \"expires_in\" occurs more than once"},
         Row{"TokenResponse", R"({"access_token":"a","expires_in":"3600"})",
-            "expected an unsigned whole number for `expires_in`"},
-        Row{"TokenResponse", R"({"access_token":"a","expires_in":-1})", "number -1"},
-        Row{"TokenResponse", R"({"access_token":"a","expires_in":36.5})", "number 36.5"},
-        Row{"TokenResponse", R"({"access_token":null,"expires_in":1})", "invalid type: null"},
+            "key \"expires_in\" holds a text, expected a whole number of at least 0"},
+        Row{"TokenResponse", R"({"access_token":"a","expires_in":-1})", "holds a negative number"},
+        Row{"TokenResponse", R"({"access_token":"a","expires_in":36.5})",
+            "holds a fractional number"},
+        Row{"TokenResponse", R"({"access_token":null,"expires_in":1})", "is null"},
         Row{"TokenResponse", R"({"access_token":"a","expires_in":1,"refresh_token":3})",
-            "for `refresh_token`"},
-        Row{"TokenResponse", R"({"expires_in":1})", "missing field `access_token`"},
+            "key \"refresh_token\" holds a whole number, expected a text"},
+        Row{"TokenResponse", R"({"expires_in":1})", "required key \"access_token\" is missing"},
         Row{"TokenResponse", R"({"access_token":"a","expires_in":1}})", "parse error"},
         // TokenError
         Row{"TokenError", R"({"error":"invalid_grant","trace_id":"x"})", nullptr},
         Row{"TokenError", R"({"error":"e","error":"f"})",
-            "duplicate field `error` in struct TokenError"},
+            "struct TokenError: key \"error\" occurs more than once"},
         Row{"TokenError", R"({"error":"e","error_description":false})",
-            "invalid type: boolean false"},
-        Row{"TokenError", R"({"error":null})", "invalid type: null"},
+            "key \"error_description\" holds a boolean"},
+        Row{"TokenError", R"({"error":null})", "is null"},
         Row{"TokenError", R"({"error":"e"}])", "parse error"},
         // Claims
         Row{"Claims", R"({"oid":"o","name":null,"aud":["x"]})", nullptr},
-        Row{"Claims", R"({"oid":"o","oid":"o"})", "duplicate field `oid` in struct Claims"},
+        Row{"Claims", R"({"oid":"o","oid":"o"})",
+            "struct Claims: key \"oid\" occurs more than once"},
         Row{"Claims", R"({"oid":1})",
-            "invalid type: number 1, expected a string for `oid` in struct Claims"},
-        Row{"Claims", R"({"oid":null})", "invalid type: null"},
-        Row{"Claims", R"({"name":"n"})", "missing field `oid` in struct Claims"},
+            "struct Claims: key \"oid\" holds a whole number, expected a text"},
+        Row{"Claims", R"({"oid":null})", "is null"},
+        Row{"Claims", R"({"name":"n"})", "struct Claims: required key \"oid\" is missing"},
         Row{"Claims", R"({"oid":"o"}x)", "parse error"},
-        Row{"Claims", R"("o")", "invalid type: string \"o\", expected struct Claims"}));
+        Row{"Claims", R"("o")", "struct Claims: expected a JSON object, found a text"}));
 
 TEST(SessionJson, IsCompactInFixedOrderWithMinimalEscapes) {
   const Session session{"tén\"ant", "c\\l", "a\tb\nc\rd\be\ff\x01\x1f\x7f", "r/é😀",

@@ -1,4 +1,6 @@
 #include "tasklark/auth/sign_in.hpp"
+#include "tasklark/net/base64url.hpp"
+#include "tasklark/net/form.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -16,7 +18,7 @@ constexpr std::uint64_t kNow = 1'800'000'000;
 const Session kEarlier{"old-tenant", "old-client", "old", "old-refresh", Account{"a", "b", "c"}};
 
 std::string id_token(std::string_view claims, bool padded = false, bool two_parts = false) {
-  std::string payload = base64url_encode(claims);
+  std::string payload = net::base64url_encode(claims);
   if (padded) payload += std::string((4 - payload.size() % 4) % 4, '=');
   return "eyJhbGciOiJub25lIn0." + payload + (two_parts ? "" : ".c2ln");
 }
@@ -40,19 +42,19 @@ class SignInTest : public ::testing::Test {
                                     path.empty() ? file().string() : path),
                         transport_.transport(), "https://login.test", [] { return kNow; }};
   }
-  PendingSignIn pending(std::string scope = "api://sync/Tasks") const {
-    return PendingSignIn{{"tenant-x", "client-x", std::move(scope)},
+  PendingSignIn pending() const {
+    return PendingSignIn{{"tenant-x", "client-x", "api://sync/Tasks"},
                          "verifier-43",
                          "state-22",
                          "http://localhost:40000",
-                         {}};
+                         Listener{}};
   }
   // Runs the checks after the browser came back with `query`; keeps what the browser was shown.
   shell::Result<Account> finish(const std::string& query, AuthServices use) {
     int ends[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
     Redirect redirect;
-    redirect.query = form_decode(query);
+    redirect.query = net::form_parse(query);
     redirect.connection = Socket(ends[0]);
     auto account = finish_sign_in(state_, use, pending(), std::move(redirect));
     page_.clear();
@@ -165,12 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"IdTokenWithoutDot", "code=c&state=state-22",
                 [](auto& t) { t.answer(200, granted("nodots")); }, "malformed id token"},
         Failure{"PayloadNotBase64url", "code=c&state=state-22",
-                [](auto& t) { t.answer(200, granted("h.e+yJ.s")); }, "Invalid base64url…"},
+                [](auto& t) { t.answer(200, granted("h.e+yJ.s")); }, "invalid base64url: …"},
         Failure{"PayloadNotClaims", "code=c&state=state-22",
                 [](auto& t) { t.answer(200, granted(id_token(R"({"oid":5})"))); },
-                "invalid type: number 5, expected a string for `oid` in struct Claims"},
+                "struct Claims: key \"oid\" holds a whole number, expected a text"},
         Failure{"PayloadNotJson", "code=c&state=state-22",
-                [](auto& t) { t.answer(200, granted(id_token("not json"))); }, "parse error…"},
+                [](auto& t) { t.answer(200, granted(id_token("not json"))); },
+                "struct Claims: parse error…"},
         Failure{"NoRefreshToken", "code=c&state=state-22",
                 [](auto& t) { t.answer(200, granted(id_token(kGood), false)); },
                 "No refresh token"}),

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "tasklark/auth/encoding.hpp"
 #include "tasklark/auth/loopback.hpp"
+#include "tasklark/auth/pairs.hpp"
+#include "tasklark/net/form.hpp"
+#include "tasklark/net/utf8.hpp"
 
 namespace {
 
@@ -24,15 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!target) return 0;
   require(!target->empty());
   require(target->find_first_of(" \t\r\n") == std::string::npos);
-  require(utf8_lossy(*target) == *target);
+  require(net::utf8_replacing_invalid(*target) == *target);
   const auto url = parse_target(*target);
   if (!url) return 0;
   require(url->path.starts_with('/'));
-  const Pairs pairs = form_decode(url->query);
+  const Pairs pairs = net::form_parse(url->query);
   for (const auto& [name, value] : pairs) {
-    require(utf8_lossy(name) == name && utf8_lossy(value) == value);
+    require(net::utf8_replacing_invalid(name) == name &&
+            net::utf8_replacing_invalid(value) == value);
   }
   // What we would send is read back as the same pairs.
-  require(form_decode(form_encode(pairs)) == pairs);
+  require(net::form_parse(net::form_serialize(pairs)) == pairs);
   return 0;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tasklark/auth/encoding.hpp"
+#include "tasklark/auth/pairs.hpp"
 #include "tasklark/shell/result.hpp"
 
 namespace tasklark::auth {
@@ -16,7 +16,8 @@ namespace tasklark::auth {
 // A socket descriptor closed on every way out.
 class Socket {
  public:
-  explicit Socket(int fd = -1) : fd_(fd) {}
+  Socket() = default;
+  explicit Socket(int fd) : fd_(fd) {}
   Socket(Socket&& other) noexcept;
   Socket& operator=(Socket&& other) noexcept;
   Socket(const Socket&) = delete;
@@ -27,7 +28,7 @@ class Socket {
   void close();
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 // 127.0.0.1, a port the system picks, listening at once.

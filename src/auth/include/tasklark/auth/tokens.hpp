@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tasklark/auth/encoding.hpp"
+#include "tasklark/auth/pairs.hpp"
 #include "tasklark/auth/records.hpp"
 #include "tasklark/auth/session.hpp"
 #include "tasklark/auth/session_file.hpp"
