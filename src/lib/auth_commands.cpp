@@ -21,13 +21,14 @@ json account_json(const auth::Account& account) {
 struct AuthStates {
   AuthState* state = nullptr;
   const auth::AuthServices* services = nullptr;
+  const auth::OpenBrowser* open_browser = nullptr;
 };
 shell::Result<AuthStates> auth_states(shell::App& app) {
   auto state = app.state<AuthState>();
   if (!state) return state.take_error();
   auto services = app.state<AuthServicesState>();
   if (!services) return services.take_error();
-  return AuthStates{&state->get(), &services->get().services};
+  return AuthStates{&state->get(), &services->get().services, &services->get().open_browser};
 }
 
 void sign_in(shell::App& app, const json& args, const shell::Resolver& resolver) {
@@ -42,7 +43,7 @@ void sign_in(shell::App& app, const json& args, const shell::Resolver& resolver)
   auto states = auth_states(app);
   if (!states) return resolver.reject(states.error());
   auto begun =
-      auth::begin_sign_in(std::move(request), states->services->login_base, auth::open_in_browser);
+      auth::begin_sign_in(std::move(request), states->services->login_base, *states->open_browser);
   if (!begun) return resolver.reject(begun.error());
   auto pending = std::make_shared<auth::PendingSignIn>(std::move(*begun));
   // Up to five minutes of waiting for the browser: on a thread of its own, not a worker.

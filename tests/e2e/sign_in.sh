@@ -64,7 +64,6 @@ signed_in=$(line sign_in "$out/first.txt")
   fail "auth_sign_in answered $signed_in"
 [[ $(line account "$out/first.txt") == "$signed_in" ]] || fail "auth_account after sign-in: $(line account "$out/first.txt")"
 grep -q "You're signed in to tasklark." "$out/browser.log" 2>/dev/null || fail "the browser was not shown the success page"
-grep -qx focused "$out/first.txt" || fail "the main window never came to the front"
 [[ $(cat "$out/mode.txt" 2>/dev/null) == 600 ]] || fail "auth.json mode $(cat "$out/mode.txt" 2>/dev/null), not 600"
 [[ $(cat "$out/folder-mode.txt" 2>/dev/null) == 700 ]] || fail "its folder's mode is not 700"
 stored=$(json "$(cat "$out/auth.json" 2>/dev/null)" 'v.refresh_token')

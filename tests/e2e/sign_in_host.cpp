@@ -84,12 +84,6 @@ int main(int argc, char** argv) {
         if (auto ok = host::setup_app(app); !ok) return ok;
         if (auto window = host::main_window(app)) (void)window->show();
         return {};
-      })
-      .on_window_event([](ts::App&, const ts::Window& window, const ts::WindowEvent& event) {
-        // The browser's return brings the window to the front.
-        if (const auto* focused = std::get_if<ts::Focused>(&event);
-            focused && focused->focused && window.label() == "main")
-          say("focused");
       });
   return tasklark::e2e::build_and_run(builder, std::move(context));
 }

@@ -4,13 +4,21 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "../auth/auth_support.hpp"
 #include "host_fixture.hpp"
 #include "tasklark/auth/records.hpp"
 #include "tasklark/host/auth_commands.hpp"
 #include "tasklark/host/states.hpp"
+#include "tasklark/net/base64url.hpp"
 
 namespace tasklark::host {
 namespace {
@@ -96,6 +104,63 @@ TEST_F(AuthCommandTest, SignInRefusesATenantThatIsNotOnePathSegment) {
   ASSERT_TRUE(answer.contains("err")) << answer.dump();
   EXPECT_NE(answer["err"].get<std::string>().find("tenant"), std::string::npos);
   EXPECT_TRUE(fake().calls("window:set_focus").empty());
+}
+
+// A browser that goes straight back to the redirect address with a code and the state it was given.
+std::thread come_back(const std::string& address, std::string& page) {
+  const auth::Pairs query = net::form_parse(address.substr(address.find('?') + 1));
+  const std::string redirect = *auth::query_param(query, "redirect_uri");
+  const std::string state = *auth::query_param(query, "state");
+  const int port = std::stoi(redirect.substr(redirect.rfind(':') + 1));
+  return std::thread([port, state, &page] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      const std::string request = "GET /?code=the-code&state=" + state + " HTTP/1.1\r\n\r\n";
+      (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+      char buffer[1024];
+      for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) page.append(buffer, n);
+    }
+    ::close(fd);
+  });
+}
+
+TEST_F(AuthCommandTest, SignInStoresTheAccountAndBringsTheMainWindowToTheFront) {
+  build();
+  auth::testing_support::ScriptedTransport identity;
+  const std::string claims = R"({"oid":"o-9","name":"Ada","preferred_username":"ada@x"})";
+  identity.answer(200, R"({"access_token":"at","expires_in":3600,"refresh_token":"rt",)"
+                       R"("id_token":"h.)" +
+                           net::base64url_encode(claims) + R"(.s"})");
+  std::string page;
+  std::thread browser;
+  AuthServicesState services{
+      auth::AuthServices{
+          auth::SessionFile(
+              auth::sealing_protector(std::make_shared<auth::testing_support::MemoryKeys>()),
+              file().string()),
+          identity.transport(), "https://login.test", auth::now_unix_secs},
+      [&](const std::string& address) -> shell::Result<void> {
+        browser = come_back(address, page);
+        return {};
+      }};
+  app().manage<AuthServicesState>(std::move(services));
+  ASSERT_TRUE(fake().start().ok());
+  fake().clear_calls();
+
+  const json account = {{"id", "o-9"}, {"name", "Ada"}, {"username", "ada@x"}};
+  EXPECT_EQ(command("auth_sign_in", {{"tenantId", "t"}, {"clientId", "c"}, {"scope", "s"}}),
+            ok(account));
+  browser.join();
+  EXPECT_NE(page.find("You're signed in to tasklark."), std::string::npos) << page;
+  EXPECT_FALSE(fake().calls("window:set_focus").empty());
+  EXPECT_EQ(command("auth_account"), ok(account));
+  EXPECT_EQ(command("auth_token"), ok("at")) << "the token of the sign-in is cached";
+  EXPECT_EQ(identity.sent().size(), 1u);
+  EXPECT_TRUE(fs::exists(file()));
 }
 
 }  // namespace
