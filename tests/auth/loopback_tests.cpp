@@ -206,6 +206,15 @@ TEST_F(WaitTest, ReachesIpv6AndGoesOnWithoutIt) {
   if (taken >= 0) ::close(taken);
 }
 
+TEST(SendAnswer, ToABrowserThatLeftRaisesNoSignal) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  ::close(ends[1]);
+  Socket gone(ends[0]);
+  send_answer(gone, answer_page(true));  // SIGPIPE would end the test program here
+  EXPECT_FALSE(gone);
+}
+
 TEST(RequestTarget, IsTheSecondWordOfTheFirstLine) {
   struct Case {
     std::string bytes;

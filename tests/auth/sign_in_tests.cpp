@@ -3,6 +3,7 @@
 #include "tasklark/net/form.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -202,6 +203,8 @@ TEST(BeginSignIn, OpensTheAuthorizeAddressForItsOwnListener) {
   EXPECT_EQ(pending->verifier.size(), 43u);
   EXPECT_EQ(pending->state.size(), 22u);
   EXPECT_EQ(pending->redirect_uri, "http://localhost:" + std::to_string(pending->listener.port));
+  EXPECT_TRUE(::fcntl(pending->listener.socket.get(), F_GETFD) & FD_CLOEXEC)
+      << "the browser started next must not inherit the listener";
   EXPECT_EQ(opened, authorize_address("https://login.test", pending->request, pending->redirect_uri,
                                       code_challenge(pending->verifier), pending->state));
 }
