@@ -86,6 +86,32 @@ void run(shell::App& app, std::string_view name, const json& args,
 
 }  // namespace
 
+void AuthCommandQueue::post(shell::App& app, std::function<void()> task) {
+  {
+    std::lock_guard guard(mutex_);
+    tasks_.push_back(std::move(task));
+    if (running_) return;
+    running_ = true;
+  }
+  app.spawn([this] { drain(); });
+}
+
+void AuthCommandQueue::drain() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard guard(mutex_);
+      if (tasks_.empty()) {
+        running_ = false;
+        return;
+      }
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
 auth::AuthServices default_auth_services() {
   const BuildSettings& settings = build_settings();
   const net::Trust trust = settings.trust;
@@ -102,9 +128,16 @@ bool invoke_auth_command(shell::App& app, std::string_view name, const json& arg
   if (name != "auth_sign_in" && name != "auth_sign_out" && name != "auth_account" &&
       name != "auth_token")
     return false;
-  app.spawn([&app, name = std::string(name), args, resolver = std::move(resolver)] {
+  auto task = [&app, name = std::string(name), args, resolver = std::move(resolver)] {
     run(app, name, args, resolver);
-  });
+  };
+  // The sign-in waits for the browser and redeems without the lock: it runs beside the queue.
+  auto* queue = app.try_state<AuthCommandQueue>();
+  if (name == "auth_sign_in" || !queue) {
+    app.spawn(std::move(task));
+  } else {
+    queue->post(app, std::move(task));
+  }
   return true;
 }
 

@@ -74,6 +74,7 @@ shell::Result<void> setup_app(shell::App& app) {
   auto services = app.state<AuthServicesState>();
   if (!services) return services.take_error();
   app.manage<AuthState>(AuthData{services->get().services.file.load(), std::nullopt, 0});
+  app.manage<AuthCommandQueue>();
 
   const auto& icon = app.context().default_icon;
   if (!icon) {

@@ -2,8 +2,8 @@
 #include "tasklark/net/base64url.hpp"
 #include "tasklark/net/form.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -9,9 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "../auth/auth_support.hpp"
 #include "host_fixture.hpp"
@@ -104,6 +107,40 @@ TEST_F(AuthCommandTest, SignInRefusesATenantThatIsNotOnePathSegment) {
   ASSERT_TRUE(answer.contains("err")) << answer.dump();
   EXPECT_NE(answer["err"].get<std::string>().find("tenant"), std::string::npos);
   EXPECT_TRUE(fake().calls("window:set_focus").empty());
+}
+
+TEST_F(AuthCommandTest, QueuedCommandsWaitInOrderWithoutHoldingWorkers) {
+  build_and_start();
+  AuthCommandQueue& queue = *app().try_state<AuthCommandQueue>();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false, other_ran = false;
+  std::vector<int> order;
+  queue.post(app(), [&] {
+    std::unique_lock guard(mutex);
+    changed.wait(guard, [&] { return release; });
+    order.push_back(0);
+  });
+  for (int i = 1; i < 10; ++i) {
+    queue.post(app(), [&, i] {
+      std::lock_guard guard(mutex);
+      order.push_back(i);
+      changed.notify_all();
+    });
+  }
+  // Ten commands wait for the first one; another task still finds a free worker.
+  app().spawn([&] {
+    std::lock_guard guard(mutex);
+    other_ran = true;
+    changed.notify_all();
+  });
+  std::unique_lock guard(mutex);
+  changed.wait(guard, [&] { return other_ran; });
+  EXPECT_TRUE(order.empty());
+  release = true;
+  changed.notify_all();
+  changed.wait(guard, [&] { return order.size() == 10; });
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 // A browser that goes straight back to the redirect address with a code and the state it was given.

@@ -1,6 +1,9 @@
 #pragma once
 // The four sign-in commands on the runtime, and what they use from outside.
 
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -14,6 +17,21 @@ namespace tasklark::host {
 struct AuthServicesState {
   auth::AuthServices services;
   auth::OpenBrowser open_browser = auth::open_in_browser;
+};
+
+// `auth_token`, `auth_account` and `auth_sign_out` hold the AuthState lock for their whole run, so
+// they wait their turn here, in order, instead of each holding a worker while it waits: one worker
+// at a time runs them. Registered by setup.
+class AuthCommandQueue {
+ public:
+  void post(shell::App& app, std::function<void()> task);
+
+ private:
+  void drain();
+
+  std::mutex mutex_;
+  std::deque<std::function<void()>> tasks_;
+  bool running_ = false;
 };
 
 // The session file with the platform's protection, the HTTPS client with the build's trust, the
