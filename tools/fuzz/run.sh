@@ -13,6 +13,7 @@ out=$root/build-fuzz
 declare -A sources=(
   [record]="src/net/record.cpp"
   [codecs]="src/net/base64url.cpp src/net/form.cpp src/net/utf8.cpp"
+  [request_line]="src/auth/loopback.cpp src/auth/pairs.cpp src/net/form.cpp src/net/utf8.cpp"
 )
 targets=("$@")
 ((${#targets[@]})) || targets=("${!sources[@]}")

@@ -21,6 +21,7 @@ void require(bool holds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tasklark::auth;
+  namespace net = tasklark::net;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const auto target = request_target(bytes);
   if (!target) return 0;
