@@ -85,6 +85,11 @@ std::optional<ReleaseManifest> read(const json& body, std::string& invalid) {
       if (!invalid.empty()) return std::nullopt;
       platforms[key] = {std::move(*url), std::move(*signature)};
     }
+  } else if (!m.url || !m.signature) {
+    // Without platforms both are required: the check moves on to the next endpoint.
+    invalid = std::string("the `") + (m.url ? "signature" : "url") +
+              "` field was not set on the updater response";
+    return std::nullopt;
   }
   return m;
 }
