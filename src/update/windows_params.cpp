@@ -25,10 +25,10 @@ std::string msi_property_arg(std::string_view arg) {
 }  // namespace
 
 std::string quote_windows_arg(std::string_view arg) {
-  // A quote also needs quoting: left bare, the command line parser would drop it.
-  if (!arg.empty() && arg.find_first_of(" \t/\"") == std::string_view::npos)
-    return std::string(arg);
-  std::string out = "\"";
+  // "/" too, so the installer does not take the argument for one of its own options. A quote is
+  // escaped, quoted or not.
+  const bool quoted = arg.empty() || arg.find_first_of(" \t/") != std::string_view::npos;
+  std::string out = quoted ? "\"" : "";
   std::size_t backslashes = 0;
   for (const char c : arg) {
     if (c == '\\') {
@@ -40,8 +40,9 @@ std::string quote_windows_arg(std::string_view arg) {
     backslashes = 0;
     out += c;
   }
-  out.append(backslashes * 2, '\\');
-  out += '"';
+  // Before the closing quote they are doubled too.
+  out.append(quoted ? backslashes * 2 : backslashes, '\\');
+  if (quoted) out += '"';
   return out;
 }
 

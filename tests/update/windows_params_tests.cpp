@@ -24,7 +24,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Quoting{"/flag", "\"/flag\""}, Quoting{"C:\\dir\\", "C:\\dir\\"},
                     Quoting{"C:\\my dir\\", "\"C:\\my dir\\\\\""},
                     Quoting{"say \"hi\"", "\"say \\\"hi\\\"\""},
-                    Quoting{"a\\\"b", "\"a\\\\\\\"b\""}, Quoting{"a\\b c", "\"a\\b c\""}));
+                    // Quotes are escaped; they alone do not make the argument quoted.
+                    Quoting{"say\"hi", "say\\\"hi"}, Quoting{"a\\\"b", "a\\\\\\\"b"},
+                    Quoting{"a\\b c", "\"a\\b c\""}));
 
 struct Parameters {
   const char* name;
