@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host_support.hpp"
+#include "page_host.hpp"
 
 namespace ts = tasklark::shell;
 namespace host = tasklark::host;
@@ -41,10 +42,7 @@ report("page");
 
 using tasklark::e2e::pack;
 
-void say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
+using tasklark::e2e::say;
 
 // On the main thread: the window's visibility and the two texts the handlers change.
 std::string state_line(ts::App& app) {
@@ -64,27 +62,10 @@ std::string state_line(ts::App& app) {
 int main() {
   static const std::vector<std::uint8_t> page = pack(kPage);
 
-  ts::Context context;
-  context.product_name = "tasklark-handlers";
-  context.identifier = "com.velmora.tasklark";
-  ts::WindowSettings main = tasklark::manifest::main_window_settings();
-  main.title = "tasklark-handlers";
-  context.windows.push_back(main);
-  context.assets.push_back({"/index.html", page});
-  context.default_icon = tasklark::manifest::load_default_window_icon();
+  auto context = tasklark::e2e::page_host_context("tasklark-handlers", page);
 
   ts::Builder builder;
-  builder
-      .invoke_handler([](ts::App& app, const ts::Window& caller, std::string name,
-                         nlohmann::json args, ts::Resolver resolver) {
-        if (name != "report") {
-          return host::invoke_app_command(app, caller, std::move(name), std::move(args),
-                                          std::move(resolver));
-        }
-        say(args.value("line", ""));
-        resolver.resolve(nullptr);
-        return true;
-      })
+  builder.invoke_handler(tasklark::e2e::report_or_app_command)
       .setup([](ts::App& app) -> ts::Result<void> {
         if (auto ok = host::setup_app(app); !ok) return ok;
         // The page shows the real main window; here the host does.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host_support.hpp"
+#include "page_host.hpp"
 
 namespace ts = tasklark::shell;
 namespace host = tasklark::host;
@@ -39,11 +40,6 @@ const signIn = MODE;
 })();
 </script></body></html>)html";
 
-void say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,27 +55,10 @@ int main(int argc, char** argv) {
   text.replace(text.find("MODE"), 4, sign_in.dump());
   static const std::vector<std::uint8_t> page = tasklark::e2e::pack(text);
 
-  ts::Context context;
-  context.product_name = "tasklark-sign-in";
-  context.identifier = "com.velmora.tasklark";
-  ts::WindowSettings main = tasklark::manifest::main_window_settings();
-  main.title = "tasklark-sign-in";
-  context.windows.push_back(main);
-  context.assets.push_back({"/index.html", page});
-  context.default_icon = tasklark::manifest::load_default_window_icon();
+  auto context = tasklark::e2e::page_host_context("tasklark-sign-in", page);
 
   ts::Builder builder;
-  builder
-      .invoke_handler([](ts::App& app, const ts::Window& caller, std::string name,
-                         nlohmann::json args, ts::Resolver resolver) {
-        if (name != "report") {
-          return host::invoke_app_command(app, caller, std::move(name), std::move(args),
-                                          std::move(resolver));
-        }
-        say(args.value("line", ""));
-        resolver.resolve(nullptr);
-        return true;
-      })
+  builder.invoke_handler(tasklark::e2e::report_or_app_command)
       .setup([](ts::App& app) -> ts::Result<void> {
         if (auto ok = host::setup_app(app); !ok) return ok;
         if (auto window = host::main_window(app)) (void)window->show();

@@ -12,6 +12,7 @@
 #include <tasklark/shell/shell.hpp>
 
 #include "host_support.hpp"
+#include "page_host.hpp"
 
 namespace ts = tasklark::shell;
 namespace host = tasklark::host;
@@ -35,30 +36,11 @@ const report = (line) => call("report", {line});
 
 int main() {
   static const std::vector<std::uint8_t> page = tasklark::e2e::pack(kPage);
-  ts::Context context;
-  context.product_name = "tasklark-update-host";
-  context.identifier = "com.velmora.tasklark";
-  ts::WindowSettings main = tasklark::manifest::main_window_settings();
-  main.title = "tasklark-update-host";
-  main.visible = true;
-  main.transparent = false;
-  context.windows.push_back(main);
-  context.assets.push_back({"/index.html", page});
-  context.default_icon = tasklark::manifest::load_default_window_icon();
+  auto context = tasklark::e2e::page_host_context("tasklark-update-host", page);
+  context.windows.front().visible = true;
+  context.windows.front().transparent = false;
 
   ts::Builder builder;
-  builder
-      .invoke_handler([](ts::App& app, const ts::Window& caller, std::string name,
-                         nlohmann::json args, ts::Resolver resolver) {
-        if (name != "report") {
-          return host::invoke_app_command(app, caller, std::move(name), std::move(args),
-                                          std::move(resolver));
-        }
-        std::printf("%s\n", args.value("line", "").c_str());
-        std::fflush(stdout);
-        resolver.resolve(nullptr);
-        return true;
-      })
-      .setup(host::setup_app);
+  builder.invoke_handler(tasklark::e2e::report_or_app_command).setup(host::setup_app);
   return tasklark::e2e::build_and_run(builder, std::move(context));
 }
