@@ -8,25 +8,12 @@ import type { Account, Storage, StorageChange, WorkspaceRecord } from "../storag
 import type { CreateBody } from "./bodies.ts";
 import { treeTooLarge } from "./limits.ts";
 import { applyOps } from "./ops.ts";
-import type { Op, Todo } from "./ops.ts";
+import type { Op, ServerState, WorkspaceSnapshot } from "./ops.ts";
 import { ok, refuse } from "./outcome.ts";
 import type { Outcome } from "./outcome.ts";
 
-export interface WorkspaceSnapshot {
-  readonly id: string;
-  readonly name: string;
-  readonly color?: string;
-  readonly owner: string;
-  readonly members: readonly string[];
-  readonly version: number;
-  readonly todos: readonly Todo[];
-}
-
-export interface ServerState {
-  readonly members: readonly Account[];
-  readonly people: readonly Account[];
-  readonly workspaces: readonly { id: string; version: number }[];
-}
+// The records answered are the page's own.
+export type { ServerState, WorkspaceSnapshot };
 
 /** What the hub hears after a change is on disk. */
 export interface ChangeListener {
