@@ -188,11 +188,20 @@ INSTANTIATE_TEST_SUITE_P(
                     Download{"redirect_off_https", "/redirect/files/tasklark", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The page's calls reach the commands with the test program's build settings, read once from the
-// environment, so it is set before the first call.
-TEST_F(Standin, ThePageReachesTheCommandsWithTheBuildSettings) {
-  ::setenv("TASKLARK_TEST_UPDATE_ENDPOINT", (standin_->base() + "/status/204").c_str(), 1);
-  ::setenv("TASKLARK_TEST_CA_FILE", standin_->ca_file().c_str(), 1);
+// The test program's build settings are read once from the environment, at the first call: the
+// host's setup already makes one, so they are set before it (CTest runs each test in its own
+// process).
+class StandinSettings : public Standin {
+ protected:
+  void SetUp() override {
+    ::setenv("TASKLARK_TEST_UPDATE_ENDPOINT", (standin_->base() + "/status/204").c_str(), 1);
+    ::setenv("TASKLARK_TEST_CA_FILE", standin_->ca_file().c_str(), 1);
+    Standin::SetUp();
+  }
+};
+
+// The page's calls reach the commands with the test program's build settings.
+TEST_F(StandinSettings, ThePageReachesTheCommandsWithTheBuildSettings) {
   EXPECT_EQ(command("check_for_updates"), testing_support::ok(false));
   EXPECT_EQ(command("get_show_changelog_flag"), testing_support::ok(""));
   EXPECT_EQ(command("perform_update"), testing_support::ok(nullptr));
