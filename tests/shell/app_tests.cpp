@@ -354,7 +354,7 @@ TEST(Guarded, WaitersAreServedInOrder) {
   for (int i = 0; i < 4; ++i) {
     threads.emplace_back([&guarded, i] { (*guarded.lock())->push_back(i); });
     // Each waiter takes its ticket before the next starts.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    while (guarded.queued() < static_cast<std::uint64_t>(i) + 2) std::this_thread::yield();
   }
   first.reset();
   for (auto& t : threads) t.join();

@@ -65,6 +65,11 @@ class Guarded {
     std::lock_guard guard(mutex_);
     return poisoned_;
   }
+  // How many hold the lock or wait for it.
+  std::uint64_t queued() const {
+    std::lock_guard guard(mutex_);
+    return next_ticket_ - serving_;
+  }
 
  private:
   void release() {
