@@ -180,12 +180,26 @@ test.describe("the all-done celebration", () => {
 
   test("rains once and cheers once when the last open to-do is ticked", async ({ page }) => {
     await startMain(page, { storage });
+    // Pieces remove themselves when they land, so count them as they are added, not as they stand.
+    await page.evaluate(() => {
+      const seen = window as unknown as { confettiAdded: number };
+      seen.confettiAdded = 0;
+      new MutationObserver((records) => {
+        for (const record of records) {
+          for (const node of record.addedNodes) {
+            if (node instanceof Element && node.classList.contains("confetti")) seen.confettiAdded += 1;
+          }
+        }
+      }).observe(document.documentElement, { childList: true, subtree: true });
+    });
     await ticking(page);
     await expect(page.locator(".cheer-toast")).toHaveCount(1);
     await expect(page.getByRole("status")).toHaveText(
       /All done|Nailed it|List cleared|You crushed it|Coffee break|Inbox zero/,
     );
-    expect(await page.locator(".confetti").count()).toBeGreaterThanOrEqual(70);
+    expect(
+      await page.evaluate(() => (window as unknown as { confettiAdded: number }).confettiAdded),
+    ).toBeGreaterThanOrEqual(70);
     await expect(page.locator(".cheer-toast")).toHaveCount(0, { timeout: 4000 });
     // Switching to a workspace that is already all done does nothing.
     await page.keyboard.press("Control+2");
