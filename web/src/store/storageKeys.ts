@@ -30,3 +30,5 @@ export const QUICK_ADD_SHORTCUT_KEY = "quickAddShortcut";
 // Sync engine.
 export const SHARED_SYNC_KEY = "sharedSync";
 export const SHARED_DIRECTORY_KEY = "sharedDirectory";
+/** The user id whose operations `sharedSync` holds; they are never sent under another account. */
+export const SHARED_SYNC_ACCOUNT_KEY = "sharedSyncAccount";

@@ -1,0 +1,81 @@
+// The sync engine's records, timings and the callbacks it makes into the main window.
+
+import type { ListChange } from "../../store/TodoStore";
+import type { Todo, WorkspaceList } from "../../store/types";
+import type { Account, SyncStatus } from "../../views/common/syncState";
+import type { Op } from "../ops";
+import type { Person } from "../serverRecords";
+
+export type { Account, SyncStatus };
+
+/** Wait after the last local change that queued operations before sending. */
+export const FLUSH_DELAY_MS = 400;
+/** Refresh after a network failure; restart of a closed or failed hub; cap of the reconnect delay. */
+export const RETRY_DELAY_MS = 30_000;
+export const REFRESH_INTERVAL_MS = 300_000;
+/** Wait after a location change before it is reported. */
+export const PRESENCE_DELAY_MS = 250;
+/** Least time between two refreshes caused by window focus. */
+export const FOCUS_GATE_MS = 30_000;
+
+/** What the engine keeps (and stores) per shared workspace id. */
+export interface SyncRecord {
+  /** The root to-dos as the server last confirmed them. */
+  server: readonly Todo[];
+  version: number;
+  /** Operations not yet sent. */
+  pending: Op[];
+}
+
+/** Per shared workspace id, in memory only. */
+export interface LiveSyncState {
+  /** The batch being sent, or null. */
+  inflight: Op[] | null;
+  /** The to-do tree the engine last compared against; unset until first needed. */
+  local: readonly Todo[] | undefined;
+}
+
+export interface Directory {
+  /** Who can be picked for sharing. */
+  readonly members: readonly Person[];
+  /** User id → display name. */
+  readonly names: Readonly<Record<string, string>>;
+}
+
+export interface PresenceEntry {
+  readonly user: string;
+  readonly workspace: string;
+  readonly todo: number | null;
+}
+
+export interface PresenceSnapshot {
+  /** Higher is newer. */
+  readonly seq: number;
+  readonly people: readonly PresenceEntry[];
+}
+
+/** Where this user is: a shared workspace id and a to-do id or null. */
+export interface PresenceLocation {
+  readonly workspace: string;
+  readonly todo: number | null;
+}
+
+export interface PresenceMark {
+  readonly user: string;
+  readonly todo: number | null;
+}
+
+/** Shared id → who else is there; no empty lists, never the signed-in user. */
+export type PresenceMap = Readonly<Record<string, readonly PresenceMark[]>>;
+
+/** The callbacks the engine is given (`useSync` supplies them). */
+export interface SyncHost {
+  workspaces(): WorkspaceList;
+  applyRemote(change: ListChange, historyChange?: ListChange): void;
+  clearHistory(): void;
+  account(account: Account | null): void;
+  status(status: SyncStatus): void;
+  directory(directory: Directory): void;
+  removed(name: string, owner: string): void;
+  presence(presence: PresenceMap): void;
+}

@@ -1,0 +1,7 @@
+export { SyncEngine, isGoneError } from "./SyncEngine";
+export type { EngineClient, SyncEngineOptions } from "./SyncEngine";
+export { useSync } from "./useSync";
+export type { UseSyncInput, UseSyncResult } from "./useSync";
+export * from "./engineTypes";
+export { loadDirectory } from "./storedSync";
+export { withSharedMeta, newSharedId } from "./sharedMeta";

@@ -1,0 +1,111 @@
+// The engine's local storage: the sync records, whose account they belong to, and the directory.
+// Everything read back goes through the same gates as data from the server.
+
+import { field, isCount, isRecord } from "../../store/fieldRules";
+import { repairWorkspaces } from "../../store/repair";
+import type { StorageLike } from "../../store/storage";
+import { SHARED_DIRECTORY_KEY, SHARED_SYNC_ACCOUNT_KEY, SHARED_SYNC_KEY } from "../../store/storageKeys";
+import { parseOps } from "../wireInput";
+import type { Directory, LiveSyncState, SyncRecord } from "./engineTypes";
+
+type Log = Pick<Console, "warn">;
+
+function readJson(storage: StorageLike, key: string): unknown {
+  const text = storage.getItem(key);
+  if (text === null) return undefined;
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    return null;
+  }
+}
+
+/** A stored record as it must be, or the reason it is not. */
+function readRecord(value: unknown): SyncRecord | string {
+  if (!isRecord(value)) return "not an object";
+  const version = field(value, "version");
+  if (!isCount(version)) return "version is not a count";
+  const server = field(value, "server");
+  if (!Array.isArray(server)) return "server is not a list";
+  // A tree that needs mending is not what the server confirmed: the workspace is fetched afresh instead.
+  let stand = 0;
+  const repaired = repairWorkspaces([{ name: "", todos: server }], { newId: () => (stand -= 1) });
+  if (repaired.problems.length > 0) return `server: ${repaired.problems[0]}`;
+  const pending = parseOps(field(value, "pending"));
+  if (!pending.ok) return `pending: ${pending.error}`;
+  return { server: repaired.workspaces[0]?.todos ?? [], version, pending: pending.ops };
+}
+
+/** The records of `sharedSync`; a broken one is left out with a console line, the rest stand. */
+export function loadSyncRecords(storage: StorageLike, log: Log): Map<string, SyncRecord> {
+  const records = new Map<string, SyncRecord>();
+  const stored = readJson(storage, SHARED_SYNC_KEY);
+  if (stored === undefined) return records;
+  if (!isRecord(stored)) {
+    log.warn("tasklark: stored sync records are unreadable, left out");
+    return records;
+  }
+  for (const [id, value] of Object.entries(stored)) {
+    const record = readRecord(value);
+    if (typeof record === "string") log.warn(`tasklark: stored sync record ${id} left out: ${record}`);
+    else records.set(id, record);
+  }
+  return records;
+}
+
+/** Every record with its in-flight batch ahead of its pending operations, so a cut-off send is resent. */
+export function saveSyncRecords(
+  storage: StorageLike,
+  records: ReadonlyMap<string, SyncRecord>,
+  live: ReadonlyMap<string, LiveSyncState>,
+): void {
+  const out: [string, unknown][] = [];
+  for (const [id, record] of records) {
+    const inflight = live.get(id)?.inflight ?? [];
+    out.push([
+      id,
+      { server: record.server, version: record.version, pending: [...inflight, ...record.pending] },
+    ]);
+  }
+  storage.setItem(SHARED_SYNC_KEY, JSON.stringify(Object.fromEntries(out)));
+}
+
+/** The user id the stored records were made under, or null (none recorded). */
+export function loadRecordsAccount(storage: StorageLike): string | null {
+  return storage.getItem(SHARED_SYNC_ACCOUNT_KEY);
+}
+
+export function saveRecordsAccount(storage: StorageLike, userId: string | null): void {
+  if (userId === null) storage.removeItem(SHARED_SYNC_ACCOUNT_KEY);
+  else storage.setItem(SHARED_SYNC_ACCOUNT_KEY, userId);
+}
+
+export const EMPTY_DIRECTORY: Directory = Object.freeze({ members: [], names: {} });
+
+function readPerson(value: unknown): { id: string; name: string } | undefined {
+  if (!isRecord(value)) return undefined;
+  const id = field(value, "id");
+  const name = field(value, "name");
+  return typeof id === "string" && typeof name === "string" ? { id, name } : undefined;
+}
+
+/** The stored directory; missing or unreadable is the empty one. */
+export function loadDirectory(storage: StorageLike): Directory {
+  const stored = readJson(storage, SHARED_DIRECTORY_KEY);
+  if (!isRecord(stored)) return EMPTY_DIRECTORY;
+  const members = field(stored, "members");
+  const names = field(stored, "names");
+  if (!Array.isArray(members) || !isRecord(names)) return EMPTY_DIRECTORY;
+  const people = members.map(readPerson);
+  if (people.some((person) => person === undefined)) return EMPTY_DIRECTORY;
+  const entries = Object.entries(names);
+  if (!entries.every(([, name]) => typeof name === "string")) return EMPTY_DIRECTORY;
+  return {
+    members: people as { id: string; name: string }[],
+    names: Object.fromEntries(entries) as Record<string, string>,
+  };
+}
+
+export function saveDirectory(storage: StorageLike, directory: Directory): void {
+  storage.setItem(SHARED_DIRECTORY_KEY, JSON.stringify(directory));
+}
