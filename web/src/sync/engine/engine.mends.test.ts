@@ -1,0 +1,194 @@
+// Races and leftovers the engine must survive: a change announced during a pull, answers that overtake
+// a share, leave, remove or stop sharing, operations of another account, and broken stored records.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { todo } from "../../store/testSupport";
+import { SHARED_SYNC_ACCOUNT_KEY, SHARED_SYNC_KEY } from "../../store/storageKeys";
+import { createMemoryStorage } from "../../store/storage";
+import { FLUSH_DELAY_MS } from "./engineTypes";
+import { loadSyncRecords } from "./storedSync";
+import { FakeServer } from "./testing/fakeServer";
+import { ANN, BO, SHARED_ID, rig, seedShared, texts, typeText, type Rig } from "./testing/harness";
+
+beforeEach(() => void vi.useFakeTimers());
+afterEach(() => void vi.useRealTimers());
+
+const settle = () => vi.advanceTimersByTimeAsync(0);
+
+async function online(server = new FakeServer()): Promise<Rig> {
+  if (!server.workspaces.has(SHARED_ID)) seedShared(server);
+  const r = rig({ server });
+  r.engine.start();
+  await settle();
+  return r;
+}
+
+describe("a change announced while the workspace is being fetched", () => {
+  it("fetches it once more after the running fetch ends", async () => {
+    const r = await online();
+    const before = r.server.count("GET", /^\/workspaces\//);
+    const held = r.server.hold("GET", /^\/workspaces\//);
+    r.hub().emit("changed", SHARED_ID);
+    await held.request;
+    r.server.applyFromOther(SHARED_ID, [{ type: "put", id: 1, parentId: null, fields: { text: "later" } }]);
+    r.hub().emit("changed", SHARED_ID);
+    r.hub().emit("changed", SHARED_ID);
+    held.answer({ status: 200, body: { ...r.server.workspaces.get(SHARED_ID), version: 1, todos: [] } });
+    await settle();
+    expect(r.server.count("GET", /^\/workspaces\//)).toBe(before + 2);
+    expect(texts(r.shared()?.todos)).toEqual(["later", "t2"]);
+  });
+});
+
+describe("an answer older than the user's own change of the workspace", () => {
+  it("a refresh that asked before a share finished keeps the new shared workspace", async () => {
+    const r = await online();
+    const held = r.server.hold("GET", /^\/state$/);
+    const refreshed = r.engine.refresh();
+    await held.request;
+    const mine = r.store.workspaces().find((w) => w.name === "Mine");
+    if (!mine) throw new Error("no local workspace");
+    const version = r.server.workspaces.get(SHARED_ID)?.version;
+    await r.engine.share(mine, [BO.id]);
+    // The answer as it was made before the share: without the new workspace.
+    held.answer({ status: 200, body: { members: [], people: [], workspaces: [{ id: SHARED_ID, version }] } });
+    await refreshed;
+    expect(r.store.workspaces().map((w) => [w.name, w.shared !== undefined])).toEqual([
+      ["Mine", true],
+      ["Team", true],
+    ]);
+    expect(r.removed).toEqual([]);
+  });
+
+  it.each([
+    ["leave", (r: Rig) => r.engine.leave(SHARED_ID), false],
+    ["remove", (r: Rig) => r.engine.remove(SHARED_ID), false],
+    ["stopSharing", (r: Rig) => r.engine.stopSharing(SHARED_ID), true],
+  ])(
+    "a refresh and a fetch that asked before %s finished do not bring the workspace back",
+    async (_name, call, kept) => {
+      const r = await online();
+      // Both asked while the workspace was still there; their answers come after the call finished.
+      const state = r.server.hold("GET", /^\/state$/);
+      const refreshed = r.engine.refresh();
+      await state.request;
+      const fetch = r.server.hold("GET", /^\/workspaces\//);
+      r.server.applyFromOther(SHARED_ID, []);
+      r.hub().emit("changed", SHARED_ID);
+      await fetch.request;
+      const snapshot = { ...r.server.workspaces.get(SHARED_ID) };
+      const stateBody = { members: [], people: [], workspaces: [{ id: SHARED_ID, version: 999 }] };
+      await call(r);
+      fetch.answer({ status: 200, body: { ...snapshot, version: 1000 } });
+      state.answer({ status: 200, body: stateBody });
+      await refreshed;
+      await settle();
+      expect(r.store.workspaces().map((w) => [w.name, w.shared !== undefined])).toEqual([
+        ["Mine", false],
+        ...(kept ? [["Team", false]] : []),
+      ]);
+      expect(r.stored()).toEqual({});
+      expect(r.removed).toEqual([]);
+    },
+  );
+});
+
+describe("operations of one account", () => {
+  async function expiredWithEdit(): Promise<Rig> {
+    const r = await online();
+    r.session.expired = true;
+    typeText(r, 1, "Ann's edit");
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    expect(r.status()).toBe("signInRequired");
+    return r;
+  }
+
+  it("are never sent under another person's name: they go, with a console line", async () => {
+    const r = await expiredWithEdit();
+    r.session.signsIn = BO;
+    await r.engine.signIn();
+    await settle();
+    expect(r.server.requests.filter((q) => q.user === BO.id && q.path.endsWith("/ops"))).toEqual([]);
+    expect(r.logged.join("\n")).toMatch(/1 unsynced changes of another account were discarded/);
+    expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(["t1", "t2"]);
+    // Bo is a member too: the workspace comes back as the server has it.
+    expect(texts(r.shared()?.todos)).toEqual(["t1", "t2"]);
+    expect(r.engine.unsynced()).toBe(0);
+  });
+
+  it("are sent when the same person signs in again", async () => {
+    const r = await expiredWithEdit();
+    await r.engine.signIn();
+    await settle();
+    expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(["Ann's edit", "t2"]);
+  });
+
+  it("stay with their account across a restart: another account at start drops them", async () => {
+    const r = await expiredWithEdit();
+    r.engine.stop();
+    expect(r.storage.getItem(SHARED_SYNC_ACCOUNT_KEY)).toBe(ANN.id);
+    const server = r.server;
+    const team = server.workspaces.get(SHARED_ID);
+    if (team) team.members = [ANN.id];
+    const next = rig({ server, storage: r.storage, keepStoredList: true, account: BO });
+    next.engine.start();
+    await settle();
+    expect(next.shared()).toBeUndefined();
+    expect(next.engine.unsynced()).toBe(0);
+    expect(server.requests.filter((q) => q.user === BO.id && q.method !== "GET")).toEqual([]);
+    expect(next.status()).toBe("online");
+  });
+});
+
+describe("stored sync records", () => {
+  const good = { server: [todo(1)], version: 3, pending: [{ type: "delete", id: 1 }] };
+  it.each([
+    ["not an object", 7, /not an object/],
+    ["a version that is no count", { ...good, version: -1 }, /version is not a count/],
+    ["a server tree that is no list", { ...good, server: {} }, /server is not a list/],
+    [
+      "a server tree that needs mending",
+      { ...good, server: [{ id: 1, text: 5, done: false, subtodos: [] }] },
+      /server: .*text/,
+    ],
+    ["an operation of no known kind", { ...good, pending: [{ type: "explode" }] }, /pending: /],
+    ["a pending that is no list", { ...good, pending: null }, /pending: /],
+  ])("a record with %s is left out with a console line, the others stand", (_name, broken, line) => {
+    const storage = createMemoryStorage([[SHARED_SYNC_KEY, JSON.stringify({ a: good, b: broken })]]);
+    const lines: string[] = [];
+    const records = loadSyncRecords(storage, { warn: (text: string) => void lines.push(text) });
+    expect([...records.keys()]).toEqual(["a"]);
+    expect(lines).toHaveLength(1);
+    expect(lines[0]).toMatch(/stored sync record b left out/);
+    expect(lines[0]).toMatch(line);
+  });
+
+  it.each([
+    ["not JSON", "{"],
+    ["a list", "[]"],
+    ["null", "null"],
+  ])("a value that is %s means no records", (_name, text) => {
+    const lines: string[] = [];
+    const records = loadSyncRecords(createMemoryStorage([[SHARED_SYNC_KEY, text]]), {
+      warn: (l: string) => void lines.push(l),
+    });
+    expect(records.size).toBe(0);
+    expect(lines).toEqual(["tasklark: stored sync records are unreadable, left out"]);
+  });
+
+  it("a workspace whose record was broken is fetched back from the server at start", async () => {
+    const server = new FakeServer();
+    seedShared(server);
+    const storage = createMemoryStorage([
+      [SHARED_SYNC_KEY, JSON.stringify({ [SHARED_ID]: { server: 1, version: 1, pending: [] } })],
+    ]);
+    const r = rig({
+      server,
+      storage,
+      workspaces: [{ name: "Team", todos: [todo(9)], shared: { id: SHARED_ID, owner: ANN.id, members: [] } }],
+    });
+    r.engine.start();
+    await settle();
+    expect(texts(r.shared()?.todos)).toEqual(["t1", "t2"]);
+    expect(r.logged.join("\n")).toMatch(/left out: server is not a list/);
+  });
+});
