@@ -26,5 +26,7 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     environment: "node",
+    // A test authority for the tests that talk to the real sync server over HTTPS.
+    globalSetup: ["src/sync/engine/testing/testAuthority.ts"],
   },
 });

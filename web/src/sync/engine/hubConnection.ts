@@ -16,14 +16,19 @@ export function reconnectDelay(failedAttempts: number): number {
   return Math.min(RETRY_DELAY_MS, 1000 * 2 ** failedAttempts);
 }
 
-export const createSignalRHub: CreateHub = (url, accessToken) =>
-  new HubConnectionBuilder()
-    .withUrl(url, { accessTokenFactory: accessToken, withCredentials: false })
-    .withAutomaticReconnect({
-      nextRetryDelayInMilliseconds: (context) => reconnectDelay(context.previousRetryCount),
-    })
-    .configureLogging(LogLevel.Warning)
-    .build();
+/** The hub client as the page uses it; tools that stop hubs by the hundred may quiet its log. */
+export function signalRHub(logLevel: LogLevel = LogLevel.Warning): CreateHub {
+  return (url, accessToken) =>
+    new HubConnectionBuilder()
+      .withUrl(url, { accessTokenFactory: accessToken, withCredentials: false })
+      .withAutomaticReconnect({
+        nextRetryDelayInMilliseconds: (context) => reconnectDelay(context.previousRetryCount),
+      })
+      .configureLogging(logLevel)
+      .build();
+}
+
+export const createSignalRHub: CreateHub = signalRHub();
 
 export function isConnected(hub: HubLike | null): boolean {
   return hub?.state === HubConnectionState.Connected;

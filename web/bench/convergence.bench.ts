@@ -1,0 +1,64 @@
+// The convergence run over many seeds against one real sync server: prints how many diverged, and
+// each divergent seed with what differed. `--seeds N` (default 200), `--from S` (first seed, default 1),
+// `--seed S` replays one seed, `--rounds R` (default 30), `--parallel P` (seeds at once, default 4).
+
+import "./viteDefines";
+import { spawnSync } from "node:child_process";
+import { rmSync } from "node:fs";
+import { join } from "node:path";
+import { runSeed, type RunResult } from "../src/sync/engine/testing/convergence";
+import { startLiveServer } from "../src/sync/engine/testing/liveServer";
+import { TLS_DIR_VARIABLE, makeTestAuthority } from "../src/sync/engine/testing/testAuthority";
+
+function option(name: string, fallback: number): number {
+  const at = process.argv.indexOf(`--${name}`);
+  const value = at >= 0 ? Number(process.argv[at + 1]) : fallback;
+  if (!Number.isSafeInteger(value) || value < 0) throw new Error(`--${name} wants a whole number`);
+  return value;
+}
+
+async function main(tlsDir: string): Promise<number> {
+  const single = process.argv.includes("--seed") ? option("seed", 1) : null;
+  const from = single ?? option("from", 1);
+  const count = single === null ? option("seeds", 200) : 1;
+  const rounds = option("rounds", 30);
+  const parallel = Math.max(1, option("parallel", 4));
+  const server = await startLiveServer(tlsDir);
+  const started = performance.now();
+  const results: RunResult[] = [];
+  let next = from;
+  const worker = async () => {
+    while (next < from + count) {
+      const seed = next++;
+      results.push(await runSeed(server, seed, rounds));
+    }
+  };
+  try {
+    await Promise.all(Array.from({ length: parallel }, worker));
+  } finally {
+    await server.dispose();
+  }
+  const divergent = results.filter((r) => r.divergent).sort((a, b) => a.seed - b.seed);
+  for (const result of divergent)
+    console.log(`divergent seed ${result.seed} (replay: --seed ${result.seed}):\n${result.detail}`);
+  const seconds = (performance.now() - started) / 1000;
+  const actions = results.reduce((sum, r) => sum + r.actions, 0);
+  console.log(
+    `convergence: ${results.length} seeds (${from}..${from + count - 1}), ${rounds} rounds, 3 engines, ` +
+      `${actions} actions, ${divergent.length} divergent, ${seconds.toFixed(1)} s`,
+  );
+  return divergent.length === 0 ? 0 : 1;
+}
+
+// Node trusts the test authority only if told when it starts: make one and run again with it.
+if (process.env[TLS_DIR_VARIABLE] === undefined) {
+  const dir = makeTestAuthority();
+  const run = spawnSync(process.execPath, [...process.execArgv, ...process.argv.slice(1)], {
+    stdio: "inherit",
+    env: { ...process.env, NODE_EXTRA_CA_CERTS: join(dir, "ca.crt"), [TLS_DIR_VARIABLE]: dir },
+  });
+  rmSync(dir, { recursive: true, force: true });
+  process.exitCode = run.status ?? 1;
+} else {
+  process.exitCode = await main(process.env[TLS_DIR_VARIABLE]);
+}

@@ -1,0 +1,234 @@
+// The seeded convergence run: three engines (the real store, client and hub client) on one real
+// server make random edits, moves, deletes, undos, disconnects and restarts of one shared workspace;
+// afterwards every engine's copy must equal the server's. The same seed makes the same choices.
+
+import { LogLevel } from "@microsoft/signalr";
+import { createMemoryStorage, type MemoryStorage } from "../../../store/storage";
+import { TodoStore } from "../../../store/TodoStore";
+import { WORKSPACES_KEY } from "../../../store/storageKeys";
+import type { Todo, Workspace } from "../../../store/types";
+import { diffTodos, indexTodos } from "../../ops";
+import { SyncClient } from "../../SyncClient";
+import type { Account } from "../engineTypes";
+import { signalRHub } from "../hubConnection";
+import { SyncEngine } from "../SyncEngine";
+import type { LiveServer } from "./liveServer";
+
+/** A small fast PRNG (mulberry32): the same seed, the same run of numbers. */
+export function seeded(seed: number): () => number {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+interface Member {
+  readonly account: Account;
+  readonly storage: MemoryStorage;
+  store: TodoStore;
+  engine: SyncEngine;
+  running: boolean;
+  /** Rounds left without a connection. */
+  away: number;
+}
+
+export interface RunResult {
+  readonly seed: number;
+  readonly divergent: boolean;
+  /** What differed, for the failure message. */
+  readonly detail: string;
+  readonly actions: number;
+}
+
+const quiet = { warn: () => {}, error: () => {} };
+
+function makeMember(server: LiveServer, account: Account, storage: MemoryStorage, token: string): Member {
+  const store = new TodoStore({ storage, console: quiet });
+  const invoke = (name: string): Promise<unknown> => {
+    if (name === "auth_account") return Promise.resolve(account);
+    if (name === "auth_token") return Promise.resolve(token);
+    return Promise.reject(`${name} is not used here`);
+  };
+  const client = new SyncClient({ base: server.url, invoke });
+  const engine = new SyncEngine(
+    {
+      workspaces: () => store.workspaces(),
+      applyRemote: (change, history) => store.applyRemote(change, history),
+      clearHistory: () => store.clearHistory(),
+      account: () => {},
+      status: () => {},
+      directory: () => {},
+      removed: () => {},
+      presence: () => {},
+    },
+    // The real hub client; its log is quiet, for the runs stop hubs during their start by the hundred.
+    { client, storage, console: quiet, createHub: signalRHub(LogLevel.None) },
+  );
+  engine.localChanged(store.workspaces());
+  // As useSync does: after the render that follows a change, with the list of that moment.
+  let scheduled = false;
+  store.subscribe(() => {
+    if (scheduled) return;
+    scheduled = true;
+    setTimeout(() => {
+      scheduled = false;
+      engine.localChanged(store.workspaces());
+    }, 0);
+  });
+  return { account, storage, store, engine, running: false, away: 0 };
+}
+
+const sharedOf = (member: Member, id: string): Workspace | undefined =>
+  member.store.workspaces().find((w) => w.shared?.id === id);
+
+function allIds(todos: readonly Todo[]): number[] {
+  return [...indexTodos(todos).keys()];
+}
+
+/** One random change by one member, inside the shared workspace. */
+function act(member: Member, id: string, random: () => number, serial: number): void {
+  const store = member.store;
+  const index = store.workspaces().findIndex((w) => w.shared?.id === id);
+  if (index < 0) return;
+  if (store.getState().currentWorkspaceIndex !== index || store.getState().isShowingAllTodos) {
+    store.switchWorkspace(index);
+  }
+  const ids = allIds(store.workspaces()[index]?.todos ?? []);
+  const pick = (): number | undefined => ids[Math.floor(random() * ids.length)];
+  const roll = random();
+  const target = pick();
+  if (roll < 0.25 || target === undefined) {
+    const added = random() < 0.5 || target === undefined ? store.addTodo() : store.addSubtodo(target);
+    if (added !== undefined) store.updateTodoText(added, `${member.account.name[0]}${serial}`);
+  } else if (roll < 0.5) {
+    store.updateTodoText(target, `${member.account.name[0]}${serial} edit`);
+  } else if (roll < 0.6) {
+    store.toggleTodoDone(target);
+  } else if (roll < 0.75) {
+    const parent = random() < 0.5 ? null : (pick() ?? null);
+    store.moveTodo(target, parent, Math.floor(random() * 4));
+  } else if (roll < 0.85) {
+    store.deleteTodo(target);
+  } else if (roll < 0.95) {
+    store.undo();
+  } else {
+    store.redo();
+  }
+}
+
+async function settle(members: readonly Member[], id: string, referee: SyncClient): Promise<string> {
+  for (const member of members) {
+    if (!member.running) {
+      member.engine.start();
+      member.running = true;
+    }
+  }
+  let detail = "";
+  // Each pass sends what is queued and fetches what is newer; it ends when every copy is the server's.
+  for (let pass = 0; pass < 25; pass += 1) {
+    for (const member of members) await member.engine.refresh();
+    const snapshot = await referee.api.workspace(id);
+    const differ = members.filter((member) => {
+      const mine = sharedOf(member, id);
+      return member.engine.unsynced() > 0 || !mine || diffTodos(mine.todos, snapshot.todos).length > 0;
+    });
+    if (differ.length === 0) return "";
+    detail = differ
+      .map((member) => {
+        const mine = sharedOf(member, id);
+        const ops = mine ? diffTodos(mine.todos, snapshot.todos) : "missing";
+        return `${member.account.name}: unsynced ${member.engine.unsynced()}, to the server's: ${JSON.stringify(ops)}`;
+      })
+      .join("\n");
+  }
+  return detail;
+}
+
+const tokens = new Map<string, string>();
+
+export async function runSeed(server: LiveServer, seed: number, rounds: number): Promise<RunResult> {
+  const random = seeded(seed);
+  const people: Account[] = ["Ann", "Bo", "Cy"].map((name) => ({
+    id: `u-${name.toLowerCase()}`,
+    name,
+    username: `${name.toLowerCase()}@velmora.test`,
+  }));
+  for (const person of people) {
+    if (!tokens.has(person.id)) tokens.set(person.id, server.signer.token(person.id, person.name));
+  }
+  const start: Workspace[] = [
+    {
+      name: `Seed ${seed}`,
+      todos: [1, 2, 3].map((n) => ({ id: seed * 1000 + n, text: `start ${n}`, done: false, subtodos: [] })),
+    },
+  ];
+  const members = people.map((person, at) => {
+    const storage = createMemoryStorage(at === 0 ? [[WORKSPACES_KEY, JSON.stringify(start)]] : []);
+    return makeMember(server, person, storage, tokens.get(person.id) ?? "");
+  });
+  const [owner] = members;
+  if (!owner) throw new Error("no members");
+  owner.engine.start();
+  owner.running = true;
+  await owner.engine.refresh();
+  const local = owner.store.workspaces()[0];
+  if (!local) throw new Error("no workspace to share");
+  await owner.engine.share(
+    local,
+    people.slice(1).map((p) => p.id),
+  );
+  const id = owner.store.workspaces()[0]?.shared?.id;
+  if (id === undefined) throw new Error("the share did not take");
+  for (const member of members.slice(1)) {
+    member.engine.start();
+    member.running = true;
+    await member.engine.refresh();
+  }
+
+  let actions = 0;
+  const background: Promise<unknown>[] = [];
+  for (let round = 0; round < rounds; round += 1) {
+    for (const member of members) {
+      const roll = random();
+      if (member.away > 0) {
+        member.away -= 1;
+        if (member.away === 0) {
+          member.engine.start();
+          member.running = true;
+        }
+      } else if (roll < 0.05) {
+        // Away for a few rounds: no hub, no sends; edits queue locally.
+        member.engine.stop();
+        member.running = false;
+        member.away = 1 + Math.floor(random() * 3);
+      } else if (roll < 0.08) {
+        // The program closes and starts again over the same storage.
+        member.engine.stop();
+        member.running = false;
+        const again = makeMember(server, member.account, member.storage, tokens.get(member.account.id) ?? "");
+        member.store = again.store;
+        member.engine = again.engine;
+        member.engine.start();
+        member.running = true;
+      } else if (roll < 0.2) {
+        background.push(member.engine.refresh());
+      }
+      const count = 1 + Math.floor(random() * 2);
+      for (let n = 0; n < count; n += 1) act(member, id, random, (actions += 1));
+    }
+    // Let requests and hub events interleave with the next round's edits.
+    await new Promise((done) => setTimeout(done, Math.floor(random() * 60)));
+  }
+  await Promise.all(background);
+  const referee = new SyncClient({
+    base: server.url,
+    invoke: () => Promise.resolve(tokens.get(owner.account.id)),
+  });
+  const detail = await settle(members, id, referee);
+  for (const member of members) member.engine.stop();
+  return { seed, divergent: detail !== "", detail, actions };
+}
