@@ -30,7 +30,11 @@ async function main(tlsDir: string): Promise<number> {
   const worker = async () => {
     while (next < from + count) {
       const seed = next++;
+      const begun = performance.now();
       results.push(await runSeed(server, seed, rounds));
+      if (process.argv.includes("--progress")) {
+        console.log(`seed ${seed}: ${Math.round(performance.now() - begun)} ms`);
+      }
     }
   };
   try {
