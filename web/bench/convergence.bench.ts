@@ -24,6 +24,10 @@ async function main(tlsDir: string): Promise<number> {
   const rounds = option("rounds", 30);
   const parallel = Math.max(1, option("parallel", 4));
   const server = await startLiveServer(tlsDir);
+  // Interrupted: the server goes too.
+  for (const signal of ["SIGINT", "SIGTERM"] as const) {
+    process.once(signal, () => void server.dispose().finally(() => process.exit(130)));
+  }
   const started = performance.now();
   const results: RunResult[] = [];
   let next = from;

@@ -64,7 +64,9 @@ test("two people: a shared workspace arrives, edits travel both ways, presence c
     store?.updateTodoText(1, "Plan the offsite");
   });
   await expect(bo.locator("#shared li").first()).toHaveText("Plan the offsite");
-  test.info().annotations.push({ type: "edit → other page", description: `${Date.now() - started} ms` });
+  const elapsed = Date.now() - started;
+  test.info().annotations.push({ type: "edit → other page", description: `${elapsed} ms` });
+  console.log(`edit in one page → text in the other: ${elapsed} ms`);
 
   await bo.evaluate(() => {
     const store = window.__engineFixture?.store;

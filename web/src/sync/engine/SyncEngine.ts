@@ -220,7 +220,7 @@ export class SyncEngine {
   // Sending
 
   /** Sends every workspace's queue, one batch per workspace at a time, until nothing sendable is left. */
-  async flush(): Promise<void> {
+  private async flush(): Promise<void> {
     for (;;) {
       for (const id of [...this.records.keys()]) {
         if (this.account === null) return;

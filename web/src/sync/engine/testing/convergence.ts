@@ -152,10 +152,11 @@ const tokens = new Map<string, string>();
 
 export async function runSeed(server: LiveServer, seed: number, rounds: number): Promise<RunResult> {
   const random = seeded(seed);
+  // People of their own per seed, so that no run sees the workspaces of another.
   const people: Account[] = ["Ann", "Bo", "Cy"].map((name) => ({
-    id: `u-${name.toLowerCase()}`,
+    id: `u-${name.toLowerCase()}-${seed}`,
     name,
-    username: `${name.toLowerCase()}@velmora.test`,
+    username: `${name.toLowerCase()}.${seed}@velmora.test`,
   }));
   for (const person of people) {
     if (!tokens.has(person.id)) tokens.set(person.id, server.signer.token(person.id, person.name));

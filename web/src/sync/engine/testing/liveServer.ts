@@ -41,6 +41,9 @@ export async function startLiveServer(tlsDir: string): Promise<LiveServer> {
   const child = spawn(process.execPath, [SERVER_MAIN, "--config", config], {
     stdio: ["ignore", "pipe", "pipe"],
   });
+  // A run that is interrupted takes its server with it.
+  const orphan = () => child.kill("SIGTERM");
+  process.once("exit", orphan);
   let output = "";
   const exited = new Promise<number | null>((done) => child.once("exit", (code) => done(code)));
   const url = await new Promise<string>((listening, failed) => {
@@ -59,6 +62,7 @@ export async function startLiveServer(tlsDir: string): Promise<LiveServer> {
     url,
     signer,
     async dispose() {
+      process.off("exit", orphan);
       if (child.exitCode === null) child.kill("SIGTERM");
       await exited;
       rmSync(dir, { recursive: true, force: true });
