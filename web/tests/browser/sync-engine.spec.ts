@@ -54,7 +54,8 @@ test("two people: a shared workspace arrives, edits travel both ways, presence c
   }, BO.id);
   // Bo hears of it on the hub and fetches it.
   await expect(bo.locator("#shared li")).toHaveText(["Plan", "Call"]);
-  await expect(bo.locator("#names")).toContainText(ANN.name);
+  // Ann's first state came after Bo had used sharing: her directory names him.
+  await expect(ann.locator("#names")).toContainText(BO.name);
 
   // Ann types; the time until Bo's page shows it is the batching window plus the round trip.
   const started = Date.now();
