@@ -4,13 +4,15 @@ import { countProgress, TodoStore, useTodoStore } from "../../store";
 import type { Todo } from "../../store";
 import { computeSearchResult, isSearchActive, visibleTodos } from "../../syntax/search";
 import type { SearchResult } from "../../syntax/search";
-import { NO_PRESENCE, NO_SHARING, PresenceContext, SharingContext } from "../../sync/presence";
+import { PresenceContext, SharingContext } from "../../sync/presence";
+import type { UseSync } from "../../sync/useSyncTypes";
 import { ModalDialog } from "../../views/dialogs";
 import type { ModalConfig } from "../../views/dialogs";
 import { TodoList } from "../../views/list/TodoList";
 import { useStoredSettings } from "../../views/menus";
 import { SearchBar } from "../../views/search";
-import { NO_WORKSPACE_PRESENCE, WorkspaceTabBar } from "../../views/tabs";
+import { ShareDialog } from "../../views/share";
+import { WorkspaceTabBar } from "../../views/tabs";
 import { showThemesWindow } from "../themes";
 import {
   ImportFileInput,
@@ -31,15 +33,16 @@ import type { ProgressObservation } from "./celebration";
 import { focusEntries, focusPlace, focusTodoInput, todoIdOf } from "./focusRoutines";
 import { EMPTY_FOCUS_MEMO, deleteFocusTarget, rememberFocus, topLevelAncestor } from "./focusTargets";
 import { MainWindow } from "./MainWindow";
+import { useLocalOnlySync } from "./localOnlySync";
 import { createSecondaryWindows } from "./secondaryWindows";
 import { TitleBar } from "./TitleBar";
 import { listenToTray } from "./trayEvents";
 import { useMainWindow } from "./useMainWindow";
+import { useSharing } from "./useSharing";
 import { useUpdates } from "./useUpdates";
 import { decideWindowKey } from "./windowKeys";
 import { workspaceDisplayOrder } from "../../store";
 import { deleteWorkspaceDialog, editWorkspaceDialog, newWorkspaceDialog } from "./workspaceDialogs";
-import type { WorkspaceCommandContext } from "./workspaceDialogs";
 
 export const DUE_RESET_INTERVAL_MS = 60_000;
 
@@ -47,6 +50,8 @@ export interface AppProps {
   /** Tests hand in their own; the page makes one over local storage. */
   readonly createStore?: () => TodoStore;
   readonly createWindow?: () => MainWindow;
+  /** The sync hook; tests hand in a stand-in. Called on every render, so it must never change. */
+  readonly useSync?: UseSync;
 }
 
 interface CheerToast {
@@ -55,14 +60,6 @@ interface CheerToast {
 }
 
 const noop = () => {};
-
-// Nobody is signed in and nothing is shared until the sync pieces stand.
-const LOCAL_ONLY: WorkspaceCommandContext = {
-  account: null,
-  names: new Map(),
-  engine: null,
-  notifySyncError: noop,
-};
 
 /**
  * The search result is computed when a search becomes active and again when the query or the view
@@ -84,7 +81,7 @@ function focusNew(id: number | undefined): void {
   if (id !== undefined) focusTodoInput(id);
 }
 
-export function App({ createStore, createWindow }: AppProps) {
+export function App({ createStore, createWindow, useSync = useLocalOnlySync }: AppProps) {
   const s = useTodoStore(createStore);
   const { store } = s;
   const [mainWindow, win] = useMainWindow(createWindow);
@@ -120,7 +117,17 @@ export function App({ createStore, createWindow }: AppProps) {
   const focusMemo = useRef(EMPTY_FOCUS_MEMO);
   const searchField = useRef<HTMLInputElement>(null);
 
-  const dialogOpen = modal !== null || pasteTodos !== null || changelog !== null;
+  const sharing = useSharing({
+    store,
+    workspaces: s.workspaces,
+    currentWorkspaceIndex: s.currentWorkspaceIndex,
+    isShowingAllTodos: s.isShowingAllTodos,
+    collapsed: win.isCollapsed,
+    showDialog: setModal,
+    useSync,
+  });
+
+  const dialogOpen = modal !== null || pasteTodos !== null || changelog !== null || sharing.shareDialogOpen;
   const viewKey = s.isShowingAllTodos ? -1 : s.currentWorkspaceIndex;
   const searching = isSearchActive(searchOpen, query);
   const searchResult = useSearchResult(searching, query, viewKey, s.currentTodos);
@@ -313,12 +320,13 @@ export function App({ createStore, createWindow }: AppProps) {
   const promptNewWorkspace = (afterCreate: () => void) => setModal(newWorkspaceDialog(store, afterCreate));
   const promptEditWorkspace = (index: number) => {
     const workspace = store.getState().workspaces[index];
-    if (workspace) setModal(editWorkspaceDialog(workspace, index, store, LOCAL_ONLY));
+    if (workspace) setModal(editWorkspaceDialog(workspace, index, store, sharing.workspaceCommands));
   };
   const confirmDeleteWorkspace = (index: number) => {
     const { workspaces } = store.getState();
     const workspace = workspaces[index];
-    if (workspace) setModal(deleteWorkspaceDialog(workspace, index, workspaces.length, store, LOCAL_ONLY));
+    if (workspace)
+      setModal(deleteWorkspaceDialog(workspace, index, workspaces.length, store, sharing.workspaceCommands));
   };
 
   const toggleEditMode = () => setEditMode((on) => !on);
@@ -371,8 +379,8 @@ export function App({ createStore, createWindow }: AppProps) {
               inputRef={searchField}
             />
           )}
-          <SharingContext.Provider value={NO_SHARING}>
-            <PresenceContext.Provider value={NO_PRESENCE}>
+          <SharingContext.Provider value={sharing.sharingContext}>
+            <PresenceContext.Provider value={sharing.presenceContext}>
               <TodoList
                 todos={shownTodos}
                 isShowingAllTodos={s.isShowingAllTodos}
@@ -437,12 +445,7 @@ export function App({ createStore, createWindow }: AppProps) {
             editMode={editMode}
             onToggleEditMode={toggleEditMode}
             onShowShortcuts={() => void showShortcutsWindow()}
-            onShareWorkspace={noop}
-            account={null}
-            syncStatus="signedOut"
-            presence={NO_WORKSPACE_PRESENCE}
-            onSignIn={noop}
-            onSignOut={noop}
+            {...sharing.tabBar}
           />
         </>
       )}
@@ -454,6 +457,7 @@ export function App({ createStore, createWindow }: AppProps) {
           onCancel={() => setPasteTodos(null)}
         />
       )}
+      {sharing.shareDialog && <ShareDialog key={sharing.shareDialog.key} {...sharing.shareDialog.props} />}
       {modal && <ModalDialog config={modal} onClose={() => setModal(null)} />}
       {quickAdd.recorderOpen && (
         <ShortcutRecorderDialog

@@ -1,0 +1,38 @@
+// The notices and the question of signing in and out and of shared workspaces, built apart from the view.
+
+import { describeSyncError } from "../../sync/describeSyncError";
+import type { ModalConfig } from "../../views/dialogs";
+
+export function syncErrorNotice(title: string, error: unknown): ModalConfig {
+  return { title, subtitle: describeSyncError(error), iconType: "info", isNotification: true };
+}
+
+/** The sign-out question; it warns about the changes that would be lost with it. */
+export function signOutQuestion(unsynced: number, onConfirm: () => void): ModalConfig {
+  const base =
+    "Shared workspaces are removed from this tasklark. They stay on the server, and come back when you sign in again.";
+  const loss =
+    unsynced === 0
+      ? ""
+      : unsynced === 1
+        ? " 1 change hasn't synced yet and will be lost."
+        : ` ${unsynced} changes haven't synced yet and will be lost.`;
+  return {
+    title: "Sign out?",
+    subtitle: base + loss,
+    iconType: "info",
+    isConfirmation: true,
+    confirmLabel: "Sign out",
+    onConfirm,
+  };
+}
+
+/** A shared workspace that the server no longer gives the user. */
+export function removedNotice(name: string, ownerName: string | undefined): ModalConfig {
+  return {
+    title: `“${name}” is no longer shared with you`,
+    subtitle: `${ownerName ?? "Its owner"} deleted it or removed you from it.`,
+    iconType: "info",
+    isNotification: true,
+  };
+}
