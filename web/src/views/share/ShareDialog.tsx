@@ -122,7 +122,7 @@ export function ShareDialog(props: ShareDialogProps) {
             />
             <ul class="share-people mt-2 max-h-[220px] min-h-0 overflow-y-auto" aria-label="People">
               {people.length === 0 ? (
-                <li class="flex h-9 items-center px-2 text-xs text-zinc-500">
+                <li class="share-empty flex h-9 items-center px-2 text-xs text-zinc-500">
                   {emptyListText(directory, status)}
                 </li>
               ) : (
@@ -130,7 +130,9 @@ export function ShareDialog(props: ShareDialogProps) {
                   <li key={person.id}>
                     <label class="flex h-9 cursor-pointer items-center gap-2.5 rounded-lg px-2 hover:bg-fg/5">
                       <PersonBadge name={person.name} />
-                      <span class="min-w-0 flex-1 truncate text-sm text-zinc-200">{person.name}</span>
+                      <span class="share-name min-w-0 flex-1 truncate text-sm text-zinc-200">
+                        {person.name}
+                      </span>
                       <input
                         type="checkbox"
                         class="size-4 shrink-0 accent-[var(--accent)]"
@@ -171,7 +173,7 @@ export function ShareDialog(props: ShareDialogProps) {
           {left && (
             <button
               type="button"
-              class={`${BUTTON} mr-auto px-2 text-red-400 hover:bg-red-500/10 disabled:opacity-50`}
+              class={`${BUTTON} mr-auto px-2 whitespace-nowrap text-red-400 hover:bg-red-500/10 disabled:opacity-50`}
               title={left.title}
               disabled={busy}
               onClick={() => run(left.action === "stop" ? props.onStopSharing : props.onLeave)}
