@@ -445,7 +445,10 @@ test.describe("presence", () => {
     expect(await avatarsAt(page, 12)).toEqual(["S"]);
     expect(await avatarsAt(page, 10)).toEqual([]);
     // The workspace's to-dos can be assigned; a local one's cannot.
-    await expect(page.locator('.todo-item[data-id="12"] .assign-btn')).toHaveCount(1);
+    await page.locator('.todo-item[data-id="12"] .assign-btn').click();
+    await expect
+      .poll(() => page.evaluate(() => window.__store?.getState().workspaces[1]?.todos[1]?.assignee))
+      .toBe("u-me");
     await tab(page, 0).click();
     await expect(page.locator(".todo-item .assign-btn")).toHaveCount(0);
     await expect(page.locator(".todo-item .presence")).toHaveCount(0);
@@ -476,6 +479,22 @@ test.describe("presence", () => {
     await field(20).click();
     await expect.poll(last).toEqual({ workspace: "s-club", todo: 20 });
   });
+});
+
+test("typing in a shared to-do with people present draws again only that to-do and its ancestors", async ({
+  page,
+}) => {
+  const root = todo(1, "root", { subtodos: [todo(2, "child", { subtodos: [todo(3, "grandchild")] })] });
+  const others = Array.from({ length: 20 }, (_, i) => todo(10 + i, `other ${i}`));
+  await start(page, { workspaces: [{ ...team, todos: [root, ...others] }, home] });
+  await publish(page, { presence: { "s-team": [{ user: "u-ann", todo: 12 }] } });
+  await expect.poll(() => avatarsAt(page, 12)).toEqual(["AL"]);
+  const field = page.locator('.todo-item[data-id="3"] :is(input, textarea)').first();
+  await field.click();
+  await page.evaluate(() => window.__itemRenders?.reset());
+  await page.keyboard.type("abcd");
+  await expect(field).toHaveValue("grandchildabcd");
+  await expect.poll(() => page.evaluate(() => window.__itemRenders?.count())).toBe(4 * 3);
 });
 
 test("screenshots of the share dialog and of presence avatars", async ({ page }) => {
