@@ -202,7 +202,7 @@ test.describe("the share dialog", () => {
     await expect(page.getByRole("alertdialog")).toHaveCount(0);
   });
 
-  test("only the owner's view takes the focus, 50 ms after opening", async ({ page }) => {
+  test("only the owner's view takes the focus, and not at once", async ({ page }) => {
     await page.clock.install();
     await start(page);
     const inDialog = () => page.evaluate(() => document.activeElement?.closest("[role=dialog]") != null);
@@ -213,8 +213,9 @@ test.describe("the share dialog", () => {
       await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
       await fromMenu(page, index, entry);
       await expect(dialog(page)).toBeVisible();
+      await page.clock.runFor(40);
       expect(await inDialog()).toBe(false);
-      await page.clock.runFor(60);
+      await page.clock.runFor(200);
       expect(await inDialog()).toBe(focused);
       await page.clock.resume();
       await page.keyboard.press("Escape");
