@@ -41,6 +41,16 @@ describe("the share dialog's workspace", () => {
     expect(followed && findShareTarget(followed, next)).toBe(expected ?? null);
   });
 
+  it("does not follow an empty to-do list that two new workspaces hold", () => {
+    const none: readonly never[] = [];
+    const a: Workspace = { name: "A", todos: none };
+    const b: Workspace = { name: "B", todos: none };
+    const renamedA = { ...a, name: "A2" };
+    const arrivedEmpty = { ...arrived, todos: none };
+    const followed = followShareTarget(shareTargetOf(a), [a, b], [arrivedEmpty, renamedA, b]);
+    expect(followed && findShareTarget(followed, [arrivedEmpty, renamedA, b])).toBe(renamedA);
+  });
+
   it("is never the next one in the list after its own went", () => {
     const followed = followShareTarget(shareTargetOf(team), previous, [home, work]);
     expect(followed).toBeNull();

@@ -32,8 +32,9 @@ export function followShareTarget(
   const { local } = target;
   if (next.includes(local)) return target;
   const fresh = next.filter((workspace) => !previous.includes(workspace));
-  const sameTodos = fresh.find((workspace) => workspace.todos === local.todos);
-  if (sameTodos) return shareTargetOf(sameTodos);
+  // Only one, since empty workspaces may hold the same empty list.
+  const sameTodos = fresh.filter((workspace) => workspace.todos === local.todos);
+  if (sameTodos.length === 1 && sameTodos[0]) return shareTargetOf(sameTodos[0]);
   const before = unshared(previous);
   const after = unshared(next);
   const rank = before.indexOf(local);
