@@ -410,6 +410,36 @@ test.describe("the account row and the shared workspaces' commands", () => {
     expect(await menus(page)).toEqual([["Sharing…", "Unpin", "—", "Leave"]]);
   });
 
+  test("a remote change while a local workspace's question is open: the answer goes to that workspace", async ({
+    page,
+  }) => {
+    const work = { name: "Work", todos: [todo(30, "Report")] };
+    await start(page, { workspaces: [home, team, work, club] });
+    const names = () => page.evaluate(() => window.__store?.getState().workspaces.map((ws) => ws.name));
+    const dropTeam = () =>
+      page.evaluate(() =>
+        window.__sync?.input().applyRemote((list) => list.filter((ws) => ws.shared?.id !== "s-team")),
+      );
+
+    await fromMenu(page, 2, "Edit");
+    await dropTeam();
+    await page.getByRole("dialog").getByPlaceholder("Name").fill("Job");
+    await page.getByRole("dialog").getByRole("button", { name: "Save" }).click();
+    await expect.poll(names).toEqual(["Home", "Job", "Club"]);
+
+    await page.evaluate(
+      (team) =>
+        window.__sync
+          ?.input()
+          .applyRemote((list) => [...list.slice(0, 1), { ...team, pinned: true }, ...list.slice(1)]),
+      team,
+    );
+    await fromMenu(page, 2, "Delete");
+    await dropTeam();
+    await page.getByRole("alertdialog").getByRole("button", { name: "Delete" }).click();
+    await expect.poll(names).toEqual(["Home", "Club"]);
+  });
+
   test("with nobody signed in a shared workspace is nobody's: no Edit", async ({ page }) => {
     await start(page, { signedIn: false });
     await fromMenu(page, 1, "Sharing…");

@@ -34,6 +34,7 @@ import { focusEntries, focusPlace, focusTodoInput, todoIdOf } from "./focusRouti
 import { EMPTY_FOCUS_MEMO, deleteFocusTarget, rememberFocus, topLevelAncestor } from "./focusTargets";
 import { MainWindow } from "./MainWindow";
 import { useLocalOnlySync } from "./localOnlySync";
+import { localWorkspaceOps } from "./localWorkspaceOps";
 import { createSecondaryWindows } from "./secondaryWindows";
 import { TitleBar } from "./TitleBar";
 import { listenToTray } from "./trayEvents";
@@ -320,13 +321,24 @@ export function App({ createStore, createWindow, useSync = useLocalOnlySync }: A
   const promptNewWorkspace = (afterCreate: () => void) => setModal(newWorkspaceDialog(store, afterCreate));
   const promptEditWorkspace = (index: number) => {
     const workspace = store.getState().workspaces[index];
-    if (workspace) setModal(editWorkspaceDialog(workspace, index, store, sharing.workspaceCommands));
+    if (workspace)
+      setModal(
+        editWorkspaceDialog(workspace, index, localWorkspaceOps(store, index), sharing.workspaceCommands),
+      );
   };
   const confirmDeleteWorkspace = (index: number) => {
     const { workspaces } = store.getState();
     const workspace = workspaces[index];
     if (workspace)
-      setModal(deleteWorkspaceDialog(workspace, index, workspaces.length, store, sharing.workspaceCommands));
+      setModal(
+        deleteWorkspaceDialog(
+          workspace,
+          index,
+          workspaces.length,
+          localWorkspaceOps(store, index),
+          sharing.workspaceCommands,
+        ),
+      );
   };
 
   const toggleEditMode = () => setEditMode((on) => !on);
