@@ -4,26 +4,9 @@
 import type { ListChange } from "../store/TodoStore";
 import type { Workspace, WorkspaceList } from "../store/types";
 import type { Account, SyncStatus } from "../views/common/syncState";
-import type { Person } from "./serverRecords";
+import type { Directory, PresenceLocation, PresenceMap } from "./engine/engineTypes";
 
-/** Who can be picked for sharing, and the names of everybody the user may see. */
-export interface Directory {
-  readonly members: readonly Person[];
-  /** User id → display name. */
-  readonly names: ReadonlyMap<string, string>;
-}
-
-/** Where this user is: a shared workspace, and the to-do they are at. */
-export interface PresenceLocation {
-  readonly workspace: string;
-  readonly todo: number | null;
-}
-
-/** Shared workspace id → the other people in it; never the user, never an empty list. */
-export type PresenceMap = ReadonlyMap<
-  string,
-  readonly { readonly user: string; readonly todo: number | null }[]
->;
+export type { Directory, PresenceLocation, PresenceMap };
 
 /** The engine's methods that the views and the main window call. */
 export interface SyncEngineApi {

@@ -65,6 +65,11 @@ export interface PresenceMark {
   readonly todo: number | null;
 }
 
+/** The directory's name for a user id, if it has one (never a name inherited from Object). */
+export function directoryName(names: Directory["names"], id: string): string | undefined {
+  return Object.hasOwn(names, id) ? names[id] : undefined;
+}
+
 /** Shared id → who else is there; no empty lists, never the signed-in user. */
 export type PresenceMap = Readonly<Record<string, readonly PresenceMark[]>>;
 

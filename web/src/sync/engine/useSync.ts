@@ -2,27 +2,16 @@
 // calls back, and its publications become the hook's result.
 
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
-import type { ListChange } from "../../store/TodoStore";
 import { defaultStorage } from "../../store/storage";
-import type { WorkspaceList } from "../../store/types";
+import type { UseSyncInput, UseSyncResult as UseSyncResultOfViews } from "../useSyncTypes";
 import type { Account, Directory, PresenceMap, SyncStatus } from "./engineTypes";
 import { SyncEngine, type SyncEngineOptions } from "./SyncEngine";
 import { loadDirectory } from "./storedSync";
 
-export interface UseSyncInput {
-  readonly workspaces: WorkspaceList;
-  readonly applyRemote: (change: ListChange, historyChange?: ListChange) => void;
-  readonly clearHistory: () => void;
-  readonly onRemoved: (name: string, owner: string) => void;
-  readonly location?: { readonly workspace: string; readonly todo?: number | null } | null;
-}
+export type { UseSyncInput };
 
-export interface UseSyncResult {
+export interface UseSyncResult extends Omit<UseSyncResultOfViews, "engine"> {
   readonly engine: SyncEngine;
-  readonly account: Account | null;
-  readonly status: SyncStatus;
-  readonly directory: Directory;
-  readonly presence: PresenceMap;
 }
 
 const NOBODY: PresenceMap = Object.freeze({});

@@ -21,10 +21,7 @@ const directory: Directory = {
     { id: "u-bob", name: "Bob Stone" },
     { id: "u-eve", name: "Éve Park" },
   ],
-  names: new Map([
-    ["u-own", "Olga Owner"],
-    ["u-bob", "Robert Stone"],
-  ]),
+  names: { "u-own": "Olga Owner", "u-bob": "Robert Stone" },
 };
 const local: Workspace = { name: "Home", todos: [] };
 const owned: Workspace = {
@@ -94,7 +91,7 @@ describe("picks", () => {
 });
 
 describe("the empty list's line", () => {
-  const empty: Directory = { members: [], names: new Map() };
+  const empty: Directory = { members: [], names: {} };
   it.each<[Directory, SyncStatus, string]>([
     [directory, "offline", "Nobody found"],
     [empty, "denied", "Your account isn't in the group that can share workspaces."],

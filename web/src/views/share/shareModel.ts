@@ -1,6 +1,7 @@
 // What the share dialog shows, apart from how it is drawn.
 
 import type { Workspace } from "../../store/types";
+import { directoryName } from "../../sync/engine/engineTypes";
 import type { Directory } from "../../sync/useSyncTypes";
 import type { SyncStatus } from "../common/syncState";
 
@@ -16,7 +17,11 @@ export function twoInitials(name: string): string {
 }
 
 export function personName(id: string, directory: Directory): string {
-  return directory.names.get(id) ?? directory.members.find((member) => member.id === id)?.name ?? "Unknown";
+  return (
+    directoryName(directory.names, id) ??
+    directory.members.find((member) => member.id === id)?.name ??
+    "Unknown"
+  );
 }
 
 /** The owner changes who is in it; everybody else only sees it. */

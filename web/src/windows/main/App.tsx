@@ -5,6 +5,7 @@ import type { Todo } from "../../store";
 import { computeSearchResult, isSearchActive, visibleTodos } from "../../syntax/search";
 import type { SearchResult } from "../../syntax/search";
 import { PresenceContext, SharingContext } from "../../sync/presence";
+import { useSync as useEngineSync } from "../../sync/engine";
 import type { UseSync } from "../../sync/useSyncTypes";
 import { ModalDialog } from "../../views/dialogs";
 import type { ModalConfig } from "../../views/dialogs";
@@ -33,7 +34,6 @@ import type { ProgressObservation } from "./celebration";
 import { focusEntries, focusPlace, focusTodoInput, todoIdOf } from "./focusRoutines";
 import { EMPTY_FOCUS_MEMO, deleteFocusTarget, rememberFocus, topLevelAncestor } from "./focusTargets";
 import { MainWindow } from "./MainWindow";
-import { useLocalOnlySync } from "./localOnlySync";
 import { localWorkspaceOps } from "./localWorkspaceOps";
 import { createSecondaryWindows } from "./secondaryWindows";
 import { TitleBar } from "./TitleBar";
@@ -82,7 +82,7 @@ function focusNew(id: number | undefined): void {
   if (id !== undefined) focusTodoInput(id);
 }
 
-export function App({ createStore, createWindow, useSync = useLocalOnlySync }: AppProps) {
+export function App({ createStore, createWindow, useSync = useEngineSync }: AppProps) {
   const s = useTodoStore(createStore);
   const { store } = s;
   const [mainWindow, win] = useMainWindow(createWindow);

@@ -40,19 +40,18 @@ describe("the location reported to the hub", () => {
 });
 
 describe("presence", () => {
-  const names = new Map([["u-ann", "Ann Lee"]]);
+  // "constructor" is no one's name: the directory is a plain record.
+  const names = { "u-ann": "Ann Lee" };
   const byWorkspace = presenceByWorkspace(
-    new Map([
-      [
-        "s-team",
-        [
-          { user: "u-ann", todo: 12 },
-          { user: "u-x", todo: null },
-          { user: "u-cy", todo: 12 },
-        ],
+    {
+      "s-team": [
+        { user: "u-ann", todo: 12 },
+        { user: "u-x", todo: null },
+        { user: "u-cy", todo: 12 },
+        { user: "constructor", todo: null },
       ],
-      ["s-club", [{ user: "u-ann", todo: 20 }]],
-    ]),
+      "s-club": [{ user: "u-ann", todo: 20 }],
+    },
     names,
   );
 
@@ -61,6 +60,7 @@ describe("presence", () => {
       { id: "u-ann", name: "Ann Lee", todo: 12 },
       { id: "u-x", name: "Someone", todo: null },
       { id: "u-cy", name: "Someone", todo: 12 },
+      { id: "constructor", name: "Someone", todo: null },
     ]);
   });
 

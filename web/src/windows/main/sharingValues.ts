@@ -3,6 +3,7 @@
 import { collectTodoIds, findTodo } from "../../store";
 import type { WorkspaceList } from "../../store";
 import type { PresenceByTodo, PresencePerson } from "../../sync/presence";
+import { directoryName } from "../../sync/engine/engineTypes";
 import type { Directory, PresenceLocation, PresenceMap } from "../../sync/useSyncTypes";
 import type { PresentPerson, WorkspacePresence } from "../../views/tabs";
 
@@ -45,10 +46,14 @@ const SOMEONE = "Someone";
 /** The engine's presence with the directory's names, by shared workspace id. */
 export function presenceByWorkspace(presence: PresenceMap, names: Directory["names"]): WorkspacePresence {
   const result = new Map<string, readonly PresentPerson[]>();
-  for (const [id, entries] of presence)
+  for (const [id, entries] of Object.entries(presence))
     result.set(
       id,
-      entries.map((entry) => ({ id: entry.user, name: names.get(entry.user) ?? SOMEONE, todo: entry.todo })),
+      entries.map((entry) => ({
+        id: entry.user,
+        name: directoryName(names, entry.user) ?? SOMEONE,
+        todo: entry.todo,
+      })),
     );
   return result;
 }

@@ -54,7 +54,12 @@ export function useSharing(input: SharingInput) {
     location: reportedLocation(input, input.collapsed, focused),
   });
   const { engine, account, status, directory } = sync;
-  latestNames.current = directory.names;
+  // The views look names up in a Map; the engine keeps them as the stored record.
+  const names = useMemo<ReadonlyMap<string, string>>(
+    () => new Map(Object.entries(directory.names)),
+    [directory.names],
+  );
+  latestNames.current = names;
   const latestAccount = useRef(account);
   latestAccount.current = account;
 
@@ -75,10 +80,10 @@ export function useSharing(input: SharingInput) {
   const sharingContext = useMemo<Sharing>(
     () => ({
       me,
-      names: directory.names,
+      names,
       shared: new Set(todoIdsKey === "" ? [] : todoIdsKey.split(",").map(Number)),
     }),
-    [me, directory.names, todoIdsKey],
+    [me, names, todoIdsKey],
   );
 
   // Notices
@@ -157,8 +162,8 @@ export function useSharing(input: SharingInput) {
   }
 
   const workspaceCommands = useMemo<WorkspaceCommandContext>(
-    () => ({ account, names: directory.names, engine, notifySyncError }),
-    [account, directory.names, engine, notifySyncError],
+    () => ({ account, names, engine, notifySyncError }),
+    [account, names, engine, notifySyncError],
   );
 
   return {
