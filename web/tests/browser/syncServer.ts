@@ -66,6 +66,9 @@ export interface SyncServer {
   /** The flag that makes Chromium trust exactly this server's certificate. */
   readonly trustFlag: string;
   output(): string;
+  /** Stops the server, keeping its storage; `restart` starts it again on the same port. */
+  stop(): Promise<void>;
+  restart(): Promise<void>;
   /** Stops the server and removes its folder. */
   dispose(): Promise<void>;
 }
@@ -89,49 +92,65 @@ export async function startSyncServer(origin: string): Promise<SyncServer> {
   const signer = new Signer();
   writeFileSync(join(dir, "jwks.json"), JSON.stringify(signer.jwks));
   const config = join(dir, "config.json");
-  writeFileSync(
-    config,
-    JSON.stringify({
-      host: "localhost",
-      port: 0,
-      tlsCert: join(dir, "server.crt"),
-      tlsKey: join(dir, "server.key"),
-      dataFile: join(dir, "data.sqlite"),
-      origin,
-      issuer: ISSUER,
-      audience: AUDIENCE,
-      jwks: join(dir, "jwks.json"),
-      group: GROUP,
-      signIn: SIGN_IN,
-      logLevel: "warn",
-    }),
-  );
+  const settings = {
+    host: "localhost",
+    tlsCert: join(dir, "server.crt"),
+    tlsKey: join(dir, "server.key"),
+    dataFile: join(dir, "data.sqlite"),
+    origin,
+    issuer: ISSUER,
+    audience: AUDIENCE,
+    jwks: join(dir, "jwks.json"),
+    group: GROUP,
+    signIn: SIGN_IN,
+    logLevel: "warn",
+  };
 
-  const child = spawn(process.execPath, [SERVER_MAIN, "--config", config], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
+  let port = 0;
   let output = "";
-  const exited = new Promise<number | null>((done) => child.once("exit", (code) => done(code)));
-  const url = await new Promise<string>((listening, failed) => {
-    const read = (chunk: Buffer) => {
-      output += chunk.toString();
-      const match = /tasklark-server listening on (\S+)/.exec(output);
-      if (match?.[1] !== undefined) listening(match[1]);
-    };
-    child.stdout.on("data", read);
-    child.stderr.on("data", read);
-    void exited.then((code) =>
-      failed(new Error(`the sync server exited (${code}) before listening:\n${output}`)),
-    );
-  });
+  const launch = async () => {
+    writeFileSync(config, JSON.stringify({ ...settings, port }));
+    const child = spawn(process.execPath, [SERVER_MAIN, "--config", config], {
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    const exited = new Promise<number | null>((done) => child.once("exit", (code) => done(code)));
+    const url = await new Promise<string>((listening, failed) => {
+      let text = "";
+      const read = (chunk: Buffer) => {
+        text += chunk.toString();
+        output += chunk.toString();
+        const match = /tasklark-server listening on (\S+)/.exec(text);
+        if (match?.[1] !== undefined) listening(match[1]);
+      };
+      child.stdout.on("data", read);
+      child.stderr.on("data", read);
+      void exited.then((code) =>
+        failed(new Error(`the sync server exited (${code}) before listening:\n${output}`)),
+      );
+    });
+    // A restart listens where the first start did, as a server that comes back would.
+    port = Number(new URL(url).port);
+    return { child, exited, url };
+  };
+  let running: Awaited<ReturnType<typeof launch>> | null = await launch();
+  const stop = async () => {
+    if (!running) return;
+    if (running.child.exitCode === null) running.child.kill("SIGTERM");
+    await running.exited;
+    running = null;
+  };
   return {
-    url,
+    url: running.url,
     signer,
     trustFlag: `--ignore-certificate-errors-spki-list=${spkiHash(join(dir, "server.crt"))}`,
     output: () => output,
+    stop,
+    async restart() {
+      await stop();
+      running = await launch();
+    },
     async dispose() {
-      if (child.exitCode === null) child.kill("SIGTERM");
-      await exited;
+      await stop();
       rmSync(dir, { recursive: true, force: true });
     },
   };

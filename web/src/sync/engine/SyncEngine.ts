@@ -16,7 +16,9 @@ import {
   PRESENCE_DELAY_MS,
   REFRESH_INTERVAL_MS,
   RETRY_DELAY_MS,
+  directoryName,
   type Account,
+  type Directory,
   type LiveSyncState,
   type PresenceLocation,
   type SyncHost,
@@ -36,6 +38,7 @@ import { browserPage, type PageEvents } from "./pageEvents";
 import { PresenceBook, readPresenceSnapshot } from "./presenceBook";
 import { newSharedId } from "./sharedMeta";
 import {
+  loadDirectory,
   loadRecordsAccount,
   loadSyncRecords,
   saveDirectory,
@@ -96,6 +99,9 @@ export class SyncEngine {
   private unlisten: (() => void) | undefined;
   /** Share, leave, remove and stop sharing: answers older than these must not undo them. */
   private readonly touches = new TouchLedger();
+  private names: Directory["names"];
+  /** People a workspace named before the directory knew them; each is asked about once. */
+  private readonly namesAsked = new Set<string>();
 
   constructor(
     private readonly host: SyncHost,
@@ -108,6 +114,7 @@ export class SyncEngine {
     this.now = options.now ?? (() => Date.now());
     this.console = options.console ?? globalThis.console;
     this.records = loadSyncRecords(this.storage, this.console);
+    this.names = loadDirectory(this.storage).names;
   }
 
   // Lifecycle
@@ -336,13 +343,30 @@ export class SyncEngine {
     try {
       const snapshot = await this.client.api.workspace(id);
       if (this.touches.since(id, mark)) return;
+      // Asked after the user's own leave or delete ended: they are in it again, so its going later
+      // is news to them.
+      this.expected.delete(id);
       this.applySnapshot(snapshot, undefined, force);
       this.host.status("online");
+      this.learnNames([snapshot.owner, ...snapshot.members]);
     } catch (error) {
       if (this.touches.since(id, mark)) return;
       if (isGoneError(error)) this.drop(id, true);
       else this.fail(error);
     }
+  }
+
+  /**
+   * A workspace shared by someone who came to the server after this user's last state names people the
+   * directory does not know: without a fresh state they would show as "Someone" until the next refresh.
+   */
+  private learnNames(ids: readonly string[]): void {
+    const unknown = ids.filter(
+      (id) => directoryName(this.names, id) === undefined && !this.namesAsked.has(id),
+    );
+    if (unknown.length === 0) return;
+    for (const id of unknown) this.namesAsked.add(id);
+    void this.refresh();
   }
 
   // Refresh
@@ -373,6 +397,7 @@ export class SyncEngine {
         names: Object.fromEntries(state.people.map((person) => [person.id, person.name])),
       };
       saveDirectory(this.storage, directory);
+      this.names = directory.names;
       this.host.directory(directory);
 
       const onServer = new Set(state.workspaces.map((entry) => entry.id));

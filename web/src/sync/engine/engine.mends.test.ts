@@ -192,3 +192,58 @@ describe("stored sync records", () => {
     expect(r.logged.join("\n")).toMatch(/left out: server is not a list/);
   });
 });
+
+describe("a workspace shared by someone the directory does not know yet", () => {
+  it("asks the server for the directory once, so the owner is named rather than Someone", async () => {
+    const server = new FakeServer();
+    const r = await online(server);
+    const states = () => server.count("GET", /^\/state$/);
+    const before = states();
+    // Dee came to the server after this user's last state, and shares a workspace with Ann.
+    server.people.push({ id: "u-dee", name: "Dee Dale" });
+    server.seed({ id: "s-dee", name: "Dee's", owner: "u-dee", members: ["u-dee", ANN.id], todos: [] });
+    r.hub().emit("changed", "s-dee");
+    await settle();
+    expect(states()).toBe(before + 1);
+    expect(r.directories.at(-1)?.names["u-dee"]).toBe("Dee Dale");
+    // Someone the server does not name either is not asked about again and again.
+    server.seed({
+      id: "s-ghost",
+      name: "Ghost's",
+      owner: "u-ghost",
+      members: ["u-ghost", ANN.id],
+      todos: [],
+    });
+    r.hub().emit("changed", "s-ghost");
+    await settle();
+    r.hub().emit("changed", "s-ghost");
+    await settle();
+    expect(states()).toBe(before + 2);
+  });
+});
+
+describe("a member who left and was added again", () => {
+  it("is told when the workspace goes later, though not of their own leave", async () => {
+    const server = new FakeServer();
+    seedShared(server);
+    const r = rig({ server, account: BO });
+    r.engine.start();
+    await settle();
+    await r.engine.leave(SHARED_ID);
+    r.hub().emit("changed", SHARED_ID);
+    await settle();
+    expect(r.removed).toEqual([]);
+
+    const team = server.workspaces.get(SHARED_ID);
+    if (!team) throw new Error("no workspace");
+    server.workspaces.set(SHARED_ID, { ...team, members: [ANN.id, BO.id] });
+    r.hub().emit("changed", SHARED_ID);
+    await settle();
+    expect(r.shared()?.name).toBe("Team");
+
+    server.workspaces.delete(SHARED_ID);
+    r.hub().emit("changed", SHARED_ID);
+    await settle();
+    expect(r.removed).toEqual([["Team", ANN.id]]);
+  });
+});

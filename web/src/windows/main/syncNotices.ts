@@ -27,6 +27,25 @@ export function signOutQuestion(unsynced: number, onConfirm: () => void): ModalC
   };
 }
 
+/**
+ * Asked before signing in while changes of the signed-out session wait: they are sent under the
+ * account that made them, never under someone else's.
+ */
+export function signInQuestion(unsynced: number, onConfirm: () => void): ModalConfig {
+  const waiting =
+    unsynced === 1
+      ? "1 change hasn't synced yet. It's sent when you sign in with the same account; signing in as someone else discards it."
+      : `${unsynced} changes haven't synced yet. They're sent when you sign in with the same account; signing in as someone else discards them.`;
+  return {
+    title: "Sign in?",
+    subtitle: waiting,
+    iconType: "info",
+    isConfirmation: true,
+    confirmLabel: "Sign in",
+    onConfirm,
+  };
+}
+
 /** A shared workspace that the server no longer gives the user. */
 export function removedNotice(name: string, ownerName: string | undefined): ModalConfig {
   return {

@@ -19,7 +19,7 @@ import {
 import type { ViewPlace } from "./sharingValues";
 import { findShareTarget, followShareTarget, shareTargetOf } from "./shareTarget";
 import type { ShareTarget } from "./shareTarget";
-import { removedNotice, signOutQuestion, syncErrorNotice } from "./syncNotices";
+import { removedNotice, signInQuestion, signOutQuestion, syncErrorNotice } from "./syncNotices";
 import type { WorkspaceCommandContext } from "./workspaceDialogs";
 
 export interface SharingInput extends ViewPlace {
@@ -101,6 +101,15 @@ export function useSharing(input: SharingInput) {
       return false;
     }
   }, [engine, notifySyncError]);
+  // Changes left by a session that ended wait for their own account: say so before someone signs in.
+  const askBeforeSignIn = useCallback(
+    (signIn: () => void) => {
+      const unsynced = engine.unsynced();
+      if (latestAccount.current !== null || unsynced === 0) signIn();
+      else showDialog(signInQuestion(unsynced, signIn));
+    },
+    [engine, showDialog],
+  );
   const confirmSignOut = useCallback(
     () =>
       showDialog(
@@ -131,14 +140,16 @@ export function useSharing(input: SharingInput) {
       if (!workspace) return;
       const share = { target: shareTargetOf(workspace), key: ++nextKey.current, waiting: false };
       if (latestAccount.current !== null) return setShare(share);
-      setShare({ ...share, waiting: true });
-      void requestSignIn().then((signedIn) => {
-        const current = open.current.share;
-        if (current?.key !== share.key) return;
-        setShare(signedIn ? { ...current, waiting: false } : null);
+      askBeforeSignIn(() => {
+        setShare({ ...share, waiting: true });
+        void requestSignIn().then((signedIn) => {
+          const current = open.current.share;
+          if (current?.key !== share.key) return;
+          setShare(signedIn ? { ...current, waiting: false } : null);
+        });
       });
     },
-    [requestSignIn, setShare],
+    [askBeforeSignIn, requestSignIn, setShare],
   );
   const closeShareDialog = useCallback(() => setShare(null), [setShare]);
 
@@ -178,7 +189,7 @@ export function useSharing(input: SharingInput) {
       account,
       syncStatus: status,
       presence,
-      onSignIn: () => void requestSignIn(),
+      onSignIn: () => askBeforeSignIn(() => void requestSignIn()),
       onSignOut: confirmSignOut,
     },
   };

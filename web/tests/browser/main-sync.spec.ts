@@ -1,0 +1,256 @@
+// Two people, each in the whole main window with the real sync engine, against the real sync server
+// over HTTPS: sharing from the menus and the share dialog, live edits, presence, the server going
+// away and coming back, and the notices. Each test has people of its own, so the server's directory
+// of earlier tests does not change what the share dialog lists.
+import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
+import { fixture } from "./fixtures";
+import { todo, waitShown } from "./main-helpers";
+import { startSyncServer, type SyncServer } from "./syncServer";
+
+const FIXTURE_ORIGIN = new URL(fixture("main-sync")).origin;
+
+let server: SyncServer;
+let browser: Browser;
+
+test.beforeAll(async () => {
+  server = await startSyncServer(FIXTURE_ORIGIN);
+  const launch = test.info().project.use.launchOptions ?? {};
+  browser = await chromium.launch({ ...launch, args: [...(launch.args ?? []), server.trustFlag] });
+});
+
+test.afterAll(async () => {
+  await browser?.close();
+  await server?.dispose();
+});
+
+interface Person {
+  readonly id: string;
+  readonly name: string;
+  readonly username: string;
+}
+
+const person = (name: string): Person => {
+  const first = name.split(" ")[0]?.toLowerCase() ?? "";
+  return { id: `u-${first}-${test.info().testId}`, name, username: `${first}@velmora.test` };
+};
+
+/** The main window as `who`, signed in, in a browser context of its own; `workspaces` stored once. */
+async function open(who: Person, workspaces: unknown[]): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 400, height: 500 } });
+  const page = await context.newPage();
+  const token = server.signer.token(who.id, who.name);
+  await page.addInitScript(
+    ([account, given, list]) => {
+      window.__TASKLARK_FAKE_CONFIG__ = { auth: { account, token: given } };
+      // Only the first load seeds the storage: a reload keeps what the page wrote.
+      if (localStorage.getItem("workspaces") === null) {
+        localStorage.setItem("workspaces", JSON.stringify(list));
+        localStorage.setItem("currentWorkspaceIndex", "0");
+      }
+    },
+    [who, token, workspaces] as const,
+  );
+  await page.goto(fixture("main-sync", `label=main&base=${encodeURIComponent(server.url)}`));
+  await waitShown(page);
+  // The directory is written after the first state from the server: this person is known there now.
+  await expect.poll(() => page.evaluate(() => localStorage.getItem("sharedDirectory"))).not.toBeNull();
+  return page;
+}
+
+/** The second line of the options menu's row of the account `who`; the menu is closed again after. */
+async function accountHint(page: Page, who: Person): Promise<string> {
+  await page.locator("#ellipsis-menu-btn").click();
+  const hint = page.getByRole("menuitem", { name: new RegExp(who.name) }).locator(".menu-hint");
+  const text = (await hint.textContent()) ?? "";
+  await page.keyboard.press("Escape");
+  return text;
+}
+
+const tab = (page: Page, index: number) => page.locator(`.tab[data-ws-index="${index}"]`);
+/** The names of the workspaces in the window's list, in stored order. */
+const names = (page: Page) =>
+  page.evaluate(() => window.__store?.getState().workspaces.map((workspace) => workspace.name));
+const field = (page: Page, id: number) =>
+  page.locator(`.todo-item[data-id="${id}"] :is(input, textarea)`).first();
+const dialog = (page: Page) => page.getByRole("dialog");
+const question = (page: Page) => page.getByRole("alertdialog");
+const avatarsAt = (page: Page, id: number) =>
+  page.locator(`.todo-item[data-id="${id}"] > .todo-card .todo-presence .presence-avatar`);
+const unsynced = (page: Page) =>
+  page.evaluate(() => {
+    const records = JSON.parse(localStorage.getItem("sharedSync") ?? "{}") as Record<
+      string,
+      { pending?: unknown[] }
+    >;
+    return Object.values(records).reduce((count, record) => count + (record.pending?.length ?? 0), 0);
+  });
+
+/** Chooses an entry of a tab's workspace menu (the menu is the host's; the in-page shell plays it). */
+async function fromMenu(page: Page, index: number, entry: string) {
+  await page.evaluate((entry) => window.__tasklarkFake?.chooseMenu([entry]), entry);
+  await tab(page, index).click({ button: "right" });
+}
+
+/** The owner shares the workspace at `index` with `members` through its menu and the share dialog. */
+async function share(owner: Page, index: number, members: readonly Person[]) {
+  await fromMenu(owner, index, "Share…");
+  const box = dialog(owner);
+  for (const member of members) await box.getByRole("checkbox", { name: member.name }).check();
+  await box.getByRole("button", { name: "Share" }).click();
+  await expect(box).toHaveCount(0);
+}
+
+/** A user coming back to the window: the engine refreshes on the first focus. */
+const focusWindow = (page: Page) => page.evaluate(() => window.dispatchEvent(new Event("focus")));
+
+test("an edit typed in one window appears in the other; presence follows the focus and leaves when the page hides", async () => {
+  const bo = person("Bo Baker");
+  const ann = person("Ann Archer");
+  const boPage = await open(bo, [{ name: "Bo's own", todos: [todo(100, "Mine")] }]);
+  const annPage = await open(ann, [{ name: "Team", todos: [todo(1, "Plan"), todo(2, "Call")] }]);
+  await share(annPage, 0, [bo]);
+  await expect.poll(() => names(boPage)).toEqual(["Bo's own", "Team"]);
+  await tab(boPage, 1).click();
+  await expect(field(boPage, 1)).toHaveValue("Plan");
+
+  await field(annPage, 1).click();
+  await annPage.keyboard.press("End");
+  const started = Date.now();
+  await annPage.keyboard.type(" the offsite");
+  await expect(field(boPage, 1)).toHaveValue("Plan the offsite");
+  const elapsed = Date.now() - started;
+  test
+    .info()
+    .annotations.push({ type: "typing in one window → text in the other", description: `${elapsed} ms` });
+
+  // Ann is at to-do 1: Bo sees her initials there and on the tab.
+  await expect(avatarsAt(boPage, 1)).toHaveText(["AA"]);
+  await expect(tab(boPage, 1).locator(".presence-avatar")).toHaveText(["AA"]);
+  await field(boPage, 2).click();
+  await expect(avatarsAt(annPage, 2)).toHaveText(["BB"]);
+  await boPage.keyboard.press("End");
+  await boPage.keyboard.type(" the venue");
+  await expect(field(annPage, 2)).toHaveValue("Call the venue");
+
+  await annPage.evaluate(() => {
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  await expect(avatarsAt(boPage, 1)).toHaveCount(0);
+  await expect(tab(boPage, 1).locator(".presence-avatar")).toHaveCount(0);
+  await expect(avatarsAt(annPage, 2)).toHaveText(["BB"]);
+});
+
+test("with the server away, edits are kept through a reload and arrive when it is back", async () => {
+  const cy = person("Cy Cole");
+  const di = person("Di Dunn");
+  const cyPage = await open(cy, [{ name: "Cy's own", todos: [] }]);
+  const diPage = await open(di, [{ name: "Garden", todos: [todo(7, "Seeds")] }]);
+  await share(diPage, 0, [cy]);
+  await expect.poll(() => names(cyPage)).toEqual(["Cy's own", "Garden"]);
+  await tab(cyPage, 1).click();
+
+  await server.stop();
+  try {
+    await field(diPage, 7).click();
+    await diPage.keyboard.press("End");
+    await diPage.keyboard.type(" and bulbs");
+    await expect.poll(() => unsynced(diPage)).toBeGreaterThan(0);
+    await expect.poll(() => accountHint(diPage, di)).toBe("Offline · Sign out");
+
+    await diPage.reload();
+    await waitShown(diPage);
+    await expect(field(diPage, 7)).toHaveValue("Seeds and bulbs");
+    expect(await unsynced(diPage)).toBeGreaterThan(0);
+  } finally {
+    await server.restart();
+  }
+  await focusWindow(diPage);
+  await expect.poll(() => unsynced(diPage)).toBe(0);
+  await focusWindow(cyPage);
+  await expect(field(cyPage, 7)).toHaveValue("Seeds and bulbs");
+});
+
+test("members change, leave, stop sharing and delete for everyone, with the removed notice", async () => {
+  const eve = person("Eve Eden");
+  const fay = person("Fay Ford");
+  const gus = person("Gus Gray");
+  const fayPage = await open(fay, [{ name: "Fay's own", todos: [] }]);
+  const gusPage = await open(gus, [{ name: "Gus's own", todos: [] }]);
+  const evePage = await open(eve, [
+    { name: "Crew", todos: [todo(30, "Rota")] },
+    { name: "Solo", todos: [todo(40, "Notes")] },
+  ]);
+  await share(evePage, 0, [fay, gus]);
+  await expect.poll(() => names(fayPage)).toEqual(["Fay's own", "Crew"]);
+  await expect.poll(() => names(gusPage)).toEqual(["Gus's own", "Crew"]);
+
+  // Eve takes Gus out: he is told, and the workspace goes from his list.
+  await fromMenu(evePage, 0, "Sharing…");
+  await dialog(evePage).getByRole("checkbox", { name: gus.name }).uncheck();
+  await dialog(evePage).getByRole("button", { name: "Save" }).click();
+  await expect(dialog(evePage)).toHaveCount(0);
+  await expect(question(gusPage)).toHaveAccessibleName("“Crew” is no longer shared with you");
+  await expect(question(gusPage)).toContainText(`${eve.name} deleted it or removed you from it.`);
+  await expect.poll(() => names(gusPage)).toEqual(["Gus's own"]);
+
+  // Fay leaves: gone from her list, and Eve's dialog lists her as someone to pick again.
+  await fromMenu(fayPage, 1, "Leave");
+  await question(fayPage).getByRole("button", { name: "Leave" }).click();
+  await expect.poll(() => names(fayPage)).toEqual(["Fay's own"]);
+  await expect(question(fayPage)).toHaveCount(0);
+  await focusWindow(evePage);
+  await fromMenu(evePage, 0, "Sharing…");
+  await expect(dialog(evePage).getByRole("checkbox", { name: fay.name })).not.toBeChecked();
+  await dialog(evePage).getByRole("checkbox", { name: fay.name }).check();
+  await dialog(evePage).getByRole("button", { name: "Save" }).click();
+  await expect.poll(() => names(fayPage)).toEqual(["Fay's own", "Crew"]);
+
+  // Delete for everyone: Fay is told; Eve's list keeps only Solo.
+  await fromMenu(evePage, 0, "Delete for everyone");
+  await question(evePage).getByRole("button", { name: "Delete" }).click();
+  await expect.poll(() => names(evePage)).toEqual(["Solo"]);
+  await expect(question(fayPage)).toHaveAccessibleName("“Crew” is no longer shared with you");
+  await expect.poll(() => names(fayPage)).toEqual(["Fay's own"]);
+  await question(fayPage).getByRole("button", { name: "OK" }).click();
+
+  // Stop sharing: Eve keeps Solo as a local workspace; Fay loses it.
+  await share(evePage, 0, [fay]);
+  await expect.poll(() => names(fayPage)).toEqual(["Fay's own", "Solo"]);
+  await fromMenu(evePage, 0, "Sharing…");
+  await dialog(evePage).getByRole("button", { name: "Stop sharing" }).click();
+  await expect(dialog(evePage)).toHaveCount(0);
+  await expect(question(fayPage)).toHaveAccessibleName("“Solo” is no longer shared with you");
+  await expect.poll(() => names(fayPage)).toEqual(["Fay's own"]);
+  await expect.poll(() => names(evePage)).toEqual(["Solo"]);
+  await expect(field(evePage, 40)).toHaveValue("Notes");
+  expect(await evePage.evaluate(() => window.__store?.getState().workspaces[0]?.shared)).toBeUndefined();
+});
+
+test("signing out with changes the server has not got says how many are lost", async () => {
+  const hal = person("Hal Hart");
+  const ivy = person("Ivy Inch");
+  await open(ivy, [{ name: "Ivy's own", todos: [] }]);
+  const halPage = await open(hal, [
+    { name: "Home", todos: [] },
+    { name: "Band", todos: [todo(50, "Setlist")] },
+  ]);
+  await share(halPage, 1, [ivy]);
+  await tab(halPage, 1).click();
+  await server.stop();
+  try {
+    await field(halPage, 50).click();
+    await halPage.keyboard.press("End");
+    await halPage.keyboard.type("!");
+    await expect.poll(() => unsynced(halPage)).toBe(1);
+    await halPage.locator("#ellipsis-menu-btn").click();
+    await halPage.getByRole("menuitem", { name: new RegExp(hal.name) }).click();
+    await expect(question(halPage)).toHaveAccessibleName("Sign out?");
+    await expect(question(halPage)).toContainText("1 change hasn't synced yet and will be lost.");
+    await question(halPage).getByRole("button", { name: "Sign out" }).click();
+    await expect.poll(() => names(halPage)).toEqual(["Home"]);
+    expect(await unsynced(halPage)).toBe(0);
+  } finally {
+    await server.restart();
+  }
+});
