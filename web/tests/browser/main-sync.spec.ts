@@ -3,17 +3,31 @@
 // away and coming back, and the notices. Each test has people of its own, so the server's directory
 // of earlier tests does not change what the share dialog lists.
 import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
-import { fixture } from "./fixtures";
 import { todo, waitShown } from "./main-helpers";
+import {
+  MAIN_SYNC_ORIGIN,
+  accountHint,
+  avatarsAt,
+  dialog,
+  field,
+  focusWindow,
+  fromMenu,
+  names,
+  openWindow,
+  person as personOf,
+  question,
+  share,
+  tab,
+  unsynced,
+  type Person,
+} from "./mainSync";
 import { startSyncServer, type SyncServer } from "./syncServer";
-
-const FIXTURE_ORIGIN = new URL(fixture("main-sync")).origin;
 
 let server: SyncServer;
 let browser: Browser;
 
 test.beforeAll(async () => {
-  server = await startSyncServer(FIXTURE_ORIGIN);
+  server = await startSyncServer(MAIN_SYNC_ORIGIN);
   const launch = test.info().project.use.launchOptions ?? {};
   browser = await chromium.launch({ ...launch, args: [...(launch.args ?? []), server.trustFlag] });
 });
@@ -23,85 +37,9 @@ test.afterAll(async () => {
   await server?.dispose();
 });
 
-interface Person {
-  readonly id: string;
-  readonly name: string;
-  readonly username: string;
-}
-
-const person = (name: string): Person => {
-  const first = name.split(" ")[0]?.toLowerCase() ?? "";
-  return { id: `u-${first}-${test.info().testId}`, name, username: `${first}@velmora.test` };
-};
-
-/** The main window as `who`, signed in, in a browser context of its own; `workspaces` stored once. */
-async function open(who: Person, workspaces: unknown[]): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 400, height: 500 } });
-  const page = await context.newPage();
-  const token = server.signer.token(who.id, who.name);
-  await page.addInitScript(
-    ([account, given, list]) => {
-      window.__TASKLARK_FAKE_CONFIG__ = { auth: { account, token: given } };
-      // Only the first load seeds the storage: a reload keeps what the page wrote.
-      if (localStorage.getItem("workspaces") === null) {
-        localStorage.setItem("workspaces", JSON.stringify(list));
-        localStorage.setItem("currentWorkspaceIndex", "0");
-      }
-    },
-    [who, token, workspaces] as const,
-  );
-  await page.goto(fixture("main-sync", `label=main&base=${encodeURIComponent(server.url)}`));
-  await waitShown(page);
-  // The directory is written after the first state from the server: this person is known there now.
-  await expect.poll(() => page.evaluate(() => localStorage.getItem("sharedDirectory"))).not.toBeNull();
-  return page;
-}
-
-/** The second line of the options menu's row of the account `who`; the menu is closed again after. */
-async function accountHint(page: Page, who: Person): Promise<string> {
-  await page.locator("#ellipsis-menu-btn").click();
-  const hint = page.getByRole("menuitem", { name: new RegExp(who.name) }).locator(".menu-hint");
-  const text = (await hint.textContent()) ?? "";
-  await page.keyboard.press("Escape");
-  return text;
-}
-
-const tab = (page: Page, index: number) => page.locator(`.tab[data-ws-index="${index}"]`);
-/** The names of the workspaces in the window's list, in stored order. */
-const names = (page: Page) =>
-  page.evaluate(() => window.__store?.getState().workspaces.map((workspace) => workspace.name));
-const field = (page: Page, id: number) =>
-  page.locator(`.todo-item[data-id="${id}"] :is(input, textarea)`).first();
-const dialog = (page: Page) => page.getByRole("dialog");
-const question = (page: Page) => page.getByRole("alertdialog");
-const avatarsAt = (page: Page, id: number) =>
-  page.locator(`.todo-item[data-id="${id}"] > .todo-card .todo-presence .presence-avatar`);
-const unsynced = (page: Page) =>
-  page.evaluate(() => {
-    const records = JSON.parse(localStorage.getItem("sharedSync") ?? "{}") as Record<
-      string,
-      { pending?: unknown[] }
-    >;
-    return Object.values(records).reduce((count, record) => count + (record.pending?.length ?? 0), 0);
-  });
-
-/** Chooses an entry of a tab's workspace menu (the menu is the host's; the in-page shell plays it). */
-async function fromMenu(page: Page, index: number, entry: string) {
-  await page.evaluate((entry) => window.__tasklarkFake?.chooseMenu([entry]), entry);
-  await tab(page, index).click({ button: "right" });
-}
-
-/** The owner shares the workspace at `index` with `members` through its menu and the share dialog. */
-async function share(owner: Page, index: number, members: readonly Person[]) {
-  await fromMenu(owner, index, "Share…");
-  const box = dialog(owner);
-  for (const member of members) await box.getByRole("checkbox", { name: member.name }).check();
-  await box.getByRole("button", { name: "Share" }).click();
-  await expect(box).toHaveCount(0);
-}
-
-/** A user coming back to the window: the engine refreshes on the first focus. */
-const focusWindow = (page: Page) => page.evaluate(() => window.dispatchEvent(new Event("focus")));
+const person = (name: string) => personOf(name, test.info().testId);
+const open = (who: Person, workspaces: unknown[]): Promise<Page> =>
+  openWindow(browser, server, who, workspaces);
 
 test("an edit typed in one window appears in the other; presence follows the focus and leaves when the page hides", async () => {
   const bo = person("Bo Baker");

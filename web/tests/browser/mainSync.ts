@@ -1,0 +1,94 @@
+// Windows of the whole main page with the real sync engine, as people signed in to a test sync server:
+// opening them, and the few steps the sharing tests and the sharing benchmark take in them.
+import { expect, type Browser, type Page } from "@playwright/test";
+import { fixture } from "./fixtures";
+import { waitShown } from "./main-helpers";
+import type { SyncServer } from "./syncServer";
+
+export const MAIN_SYNC_ORIGIN = new URL(fixture("main-sync")).origin;
+
+export interface Person {
+  readonly id: string;
+  readonly name: string;
+  readonly username: string;
+}
+
+/** A person whose id is unique to `tag`, so the server's directory of earlier runs stays apart. */
+export const person = (name: string, tag: string): Person => {
+  const first = name.split(" ")[0]?.toLowerCase() ?? "";
+  return { id: `u-${first}-${tag}`, name, username: `${first}@velmora.test` };
+};
+
+/** The main window as `who`, signed in, in a browser context of its own; `workspaces` stored once. */
+export async function openWindow(
+  browser: Browser,
+  server: SyncServer,
+  who: Person,
+  workspaces: unknown[],
+): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 400, height: 500 } });
+  const page = await context.newPage();
+  const token = server.signer.token(who.id, who.name);
+  await page.addInitScript(
+    ([account, given, list]) => {
+      window.__TASKLARK_FAKE_CONFIG__ = { auth: { account, token: given } };
+      // Only the first load seeds the storage: a reload keeps what the page wrote.
+      if (localStorage.getItem("workspaces") === null) {
+        localStorage.setItem("workspaces", JSON.stringify(list));
+        localStorage.setItem("currentWorkspaceIndex", "0");
+      }
+    },
+    [who, token, workspaces] as const,
+  );
+  await page.goto(fixture("main-sync", `label=main&base=${encodeURIComponent(server.url)}`));
+  await waitShown(page);
+  // The directory is written after the first state from the server: this person is known there now.
+  await expect.poll(() => page.evaluate(() => localStorage.getItem("sharedDirectory"))).not.toBeNull();
+  return page;
+}
+
+/** The second line of the options menu's row of the account `who`; the menu is closed again after. */
+export async function accountHint(page: Page, who: Person): Promise<string> {
+  await page.locator("#ellipsis-menu-btn").click();
+  const hint = page.getByRole("menuitem", { name: new RegExp(who.name) }).locator(".menu-hint");
+  const text = (await hint.textContent()) ?? "";
+  await page.keyboard.press("Escape");
+  return text;
+}
+
+export const tab = (page: Page, index: number) => page.locator(`.tab[data-ws-index="${index}"]`);
+/** The names of the workspaces in the window's list, in stored order. */
+export const names = (page: Page) =>
+  page.evaluate(() => window.__store?.getState().workspaces.map((workspace) => workspace.name));
+export const field = (page: Page, id: number) =>
+  page.locator(`.todo-item[data-id="${id}"] :is(input, textarea)`).first();
+export const dialog = (page: Page) => page.getByRole("dialog");
+export const question = (page: Page) => page.getByRole("alertdialog");
+export const avatarsAt = (page: Page, id: number) =>
+  page.locator(`.todo-item[data-id="${id}"] > .todo-card .todo-presence .presence-avatar`);
+export const unsynced = (page: Page) =>
+  page.evaluate(() => {
+    const records = JSON.parse(localStorage.getItem("sharedSync") ?? "{}") as Record<
+      string,
+      { pending?: unknown[] }
+    >;
+    return Object.values(records).reduce((count, record) => count + (record.pending?.length ?? 0), 0);
+  });
+
+/** Chooses an entry of a tab's workspace menu (the menu is the host's; the in-page shell plays it). */
+export async function fromMenu(page: Page, index: number, entry: string) {
+  await page.evaluate((entry) => window.__tasklarkFake?.chooseMenu([entry]), entry);
+  await tab(page, index).click({ button: "right" });
+}
+
+/** The owner shares the workspace at `index` with `members` through its menu and the share dialog. */
+export async function share(owner: Page, index: number, members: readonly Person[]) {
+  await fromMenu(owner, index, "Share…");
+  const box = dialog(owner);
+  for (const member of members) await box.getByRole("checkbox", { name: member.name }).check();
+  await box.getByRole("button", { name: "Share" }).click();
+  await expect(box).toHaveCount(0);
+}
+
+/** A user coming back to the window: the engine refreshes on the first focus. */
+export const focusWindow = (page: Page) => page.evaluate(() => window.dispatchEvent(new Event("focus")));
