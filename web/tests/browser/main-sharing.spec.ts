@@ -250,6 +250,8 @@ test.describe("the share dialog", () => {
     await expect(dialog(page)).toHaveCount(0);
     // While it was open the window's keys waited: Ctrl+F opened no search.
     await fromMenu(page, 0, "Share…");
+    // Keys go to the dialog once it is there, as a user's would.
+    await expect(dialog(page).getByPlaceholder("Search people")).toBeFocused();
     await page.keyboard.press("Control+f");
     await page.keyboard.press("Escape");
     await expect(dialog(page)).toHaveCount(0);
