@@ -23,6 +23,9 @@ import {
 } from "./mainSync";
 import { startSyncServer, type SyncServer } from "./syncServer";
 
+// Each test drives two or three whole windows and the server, one user step after another.
+test.setTimeout(60_000);
+
 let server: SyncServer;
 let browser: Browser;
 
@@ -109,21 +112,17 @@ test("with the server away, edits are kept through a reload and arrive when it i
   await expect(field(cyPage, 7)).toHaveValue("Seeds and bulbs");
 });
 
-test("members change, leave, stop sharing and delete for everyone, with the removed notice", async () => {
+test("an owner takes a member out: the member is told who did it, and the workspace goes", async () => {
   const eve = person("Eve Eden");
   const fay = person("Fay Ford");
   const gus = person("Gus Gray");
   const fayPage = await open(fay, [{ name: "Fay's own", todos: [] }]);
   const gusPage = await open(gus, [{ name: "Gus's own", todos: [] }]);
-  const evePage = await open(eve, [
-    { name: "Crew", todos: [todo(30, "Rota")] },
-    { name: "Solo", todos: [todo(40, "Notes")] },
-  ]);
+  const evePage = await open(eve, [{ name: "Crew", todos: [todo(30, "Rota")] }]);
   await share(evePage, 0, [fay, gus]);
   await expect.poll(() => names(fayPage)).toEqual(["Fay's own", "Crew"]);
   await expect.poll(() => names(gusPage)).toEqual(["Gus's own", "Crew"]);
 
-  // Eve takes Gus out: he is told, and the workspace goes from his list.
   await fromMenu(evePage, 0, "Sharing…");
   await dialog(evePage).getByRole("checkbox", { name: gus.name }).uncheck();
   await dialog(evePage).getByRole("button", { name: "Save" }).click();
@@ -131,38 +130,55 @@ test("members change, leave, stop sharing and delete for everyone, with the remo
   await expect(question(gusPage)).toHaveAccessibleName("“Crew” is no longer shared with you");
   await expect(question(gusPage)).toContainText(`${eve.name} deleted it or removed you from it.`);
   await expect.poll(() => names(gusPage)).toEqual(["Gus's own"]);
-
-  // Fay leaves: gone from her list, and Eve's dialog lists her as someone to pick again.
-  await fromMenu(fayPage, 1, "Leave");
-  await question(fayPage).getByRole("button", { name: "Leave" }).click();
-  await expect.poll(() => names(fayPage)).toEqual(["Fay's own"]);
-  await expect(question(fayPage)).toHaveCount(0);
-  await focusWindow(evePage);
-  await fromMenu(evePage, 0, "Sharing…");
-  await expect(dialog(evePage).getByRole("checkbox", { name: fay.name })).not.toBeChecked();
-  await dialog(evePage).getByRole("checkbox", { name: fay.name }).check();
-  await dialog(evePage).getByRole("button", { name: "Save" }).click();
   await expect.poll(() => names(fayPage)).toEqual(["Fay's own", "Crew"]);
+});
 
-  // Delete for everyone: Fay is told; Eve's list keeps only Solo.
-  await fromMenu(evePage, 0, "Delete for everyone");
-  await question(evePage).getByRole("button", { name: "Delete" }).click();
-  await expect.poll(() => names(evePage)).toEqual(["Solo"]);
-  await expect(question(fayPage)).toHaveAccessibleName("“Crew” is no longer shared with you");
-  await expect.poll(() => names(fayPage)).toEqual(["Fay's own"]);
-  await question(fayPage).getByRole("button", { name: "OK" }).click();
+test("a member who left and was added again is told when it is deleted for everyone, not of the leave", async () => {
+  const jo = person("Jo Jones");
+  const kit = person("Kit King");
+  const kitPage = await open(kit, [{ name: "Kit's own", todos: [] }]);
+  const joPage = await open(jo, [
+    { name: "Crew", todos: [todo(30, "Rota")] },
+    { name: "Solo", todos: [] },
+  ]);
+  await share(joPage, 0, [kit]);
+  await expect.poll(() => names(kitPage)).toEqual(["Kit's own", "Crew"]);
 
-  // Stop sharing: Eve keeps Solo as a local workspace; Fay loses it.
-  await share(evePage, 0, [fay]);
-  await expect.poll(() => names(fayPage)).toEqual(["Fay's own", "Solo"]);
-  await fromMenu(evePage, 0, "Sharing…");
-  await dialog(evePage).getByRole("button", { name: "Stop sharing" }).click();
-  await expect(dialog(evePage)).toHaveCount(0);
-  await expect(question(fayPage)).toHaveAccessibleName("“Solo” is no longer shared with you");
-  await expect.poll(() => names(fayPage)).toEqual(["Fay's own"]);
-  await expect.poll(() => names(evePage)).toEqual(["Solo"]);
-  await expect(field(evePage, 40)).toHaveValue("Notes");
-  expect(await evePage.evaluate(() => window.__store?.getState().workspaces[0]?.shared)).toBeUndefined();
+  await fromMenu(kitPage, 1, "Leave");
+  await question(kitPage).getByRole("button", { name: "Leave" }).click();
+  await expect.poll(() => names(kitPage)).toEqual(["Kit's own"]);
+  await expect(question(kitPage)).toHaveCount(0);
+  // Jo's dialog offers Kit again.
+  await focusWindow(joPage);
+  await fromMenu(joPage, 0, "Sharing…");
+  await expect(dialog(joPage).getByRole("checkbox", { name: kit.name })).not.toBeChecked();
+  await dialog(joPage).getByRole("checkbox", { name: kit.name }).check();
+  await dialog(joPage).getByRole("button", { name: "Save" }).click();
+  await expect.poll(() => names(kitPage)).toEqual(["Kit's own", "Crew"]);
+
+  await fromMenu(joPage, 0, "Delete for everyone");
+  await question(joPage).getByRole("button", { name: "Delete" }).click();
+  await expect.poll(() => names(joPage)).toEqual(["Solo"]);
+  await expect(question(kitPage)).toHaveAccessibleName("“Crew” is no longer shared with you");
+  await expect.poll(() => names(kitPage)).toEqual(["Kit's own"]);
+});
+
+test("stop sharing keeps the workspace for its owner as a local one and takes it from the member", async () => {
+  const lea = person("Lea Lane");
+  const max = person("Max Moss");
+  const maxPage = await open(max, [{ name: "Max's own", todos: [] }]);
+  const leaPage = await open(lea, [{ name: "Solo", todos: [todo(40, "Notes")] }]);
+  await share(leaPage, 0, [max]);
+  await expect.poll(() => names(maxPage)).toEqual(["Max's own", "Solo"]);
+
+  await fromMenu(leaPage, 0, "Sharing…");
+  await dialog(leaPage).getByRole("button", { name: "Stop sharing" }).click();
+  await expect(dialog(leaPage)).toHaveCount(0);
+  await expect(question(maxPage)).toHaveAccessibleName("“Solo” is no longer shared with you");
+  await expect.poll(() => names(maxPage)).toEqual(["Max's own"]);
+  await expect.poll(() => names(leaPage)).toEqual(["Solo"]);
+  await expect(field(leaPage, 40)).toHaveValue("Notes");
+  expect(await leaPage.evaluate(() => window.__store?.getState().workspaces[0]?.shared)).toBeUndefined();
 });
 
 test("signing out with changes the server has not got says how many are lost", async () => {

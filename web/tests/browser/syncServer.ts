@@ -81,23 +81,28 @@ function spkiHash(certificatePath: string): string {
     .digest("base64");
 }
 
-export async function startSyncServer(origin: string): Promise<SyncServer> {
+/**
+ * `origin`: the page origin the server allows (none for callers that are not pages). `tlsDir`: a test
+ * authority's folder (make-test-ca.sh) whose server certificate to use; without it one is made here.
+ */
+export async function startSyncServer(origin?: string, tlsDir?: string): Promise<SyncServer> {
   if (!existsSync(SERVER_MAIN)) {
     throw new Error(
       `${SERVER_MAIN} is missing: build the server first (./tools/build.sh, or npm ci && npm run build in server/)`,
     );
   }
-  const dir = mkdtempSync(join(tmpdir(), "tasklark-browser-sync-"));
-  execFileSync(join(ROOT, "tools/standins/tls/make-test-ca.sh"), [dir]);
+  const dir = mkdtempSync(join(tmpdir(), "tasklark-sync-server-"));
+  const tls = tlsDir ?? dir;
+  if (tlsDir === undefined) execFileSync(join(ROOT, "tools/standins/tls/make-test-ca.sh"), [dir]);
   const signer = new Signer();
   writeFileSync(join(dir, "jwks.json"), JSON.stringify(signer.jwks));
   const config = join(dir, "config.json");
   const settings = {
     host: "localhost",
-    tlsCert: join(dir, "server.crt"),
-    tlsKey: join(dir, "server.key"),
+    tlsCert: join(tls, "server.crt"),
+    tlsKey: join(tls, "server.key"),
     dataFile: join(dir, "data.sqlite"),
-    origin,
+    ...(origin === undefined ? {} : { origin }),
     issuer: ISSUER,
     audience: AUDIENCE,
     jwks: join(dir, "jwks.json"),
@@ -132,7 +137,11 @@ export async function startSyncServer(origin: string): Promise<SyncServer> {
     port = Number(new URL(url).port);
     return { child, exited, url };
   };
-  let running: Awaited<ReturnType<typeof launch>> | null = await launch();
+  let running: Awaited<ReturnType<typeof launch>> | null = null;
+  // A run that is interrupted takes its server with it.
+  const orphan = () => running?.child.kill("SIGTERM");
+  process.once("exit", orphan);
+  running = await launch();
   const stop = async () => {
     if (!running) return;
     if (running.child.exitCode === null) running.child.kill("SIGTERM");
@@ -142,7 +151,7 @@ export async function startSyncServer(origin: string): Promise<SyncServer> {
   return {
     url: running.url,
     signer,
-    trustFlag: `--ignore-certificate-errors-spki-list=${spkiHash(join(dir, "server.crt"))}`,
+    trustFlag: `--ignore-certificate-errors-spki-list=${spkiHash(join(tls, "server.crt"))}`,
     output: () => output,
     stop,
     async restart() {
@@ -150,6 +159,7 @@ export async function startSyncServer(origin: string): Promise<SyncServer> {
       running = await launch();
     },
     async dispose() {
+      process.off("exit", orphan);
       await stop();
       rmSync(dir, { recursive: true, force: true });
     },

@@ -2,19 +2,23 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FLUSH_DELAY_MS, RETRY_DELAY_MS } from "./engineTypes";
 import { FakeServer, type Scripted } from "./testing/fakeServer";
-import { ANN, SHARED_ID, rig, seedShared, texts, typeText, type Rig } from "./testing/harness";
+import {
+  ANN,
+  SHARED_ID,
+  online,
+  rig,
+  seedShared,
+  settle,
+  texts,
+  typeText,
+  type Rig,
+} from "./testing/harness";
 
 beforeEach(() => void vi.useFakeTimers());
 afterEach(() => void vi.useRealTimers());
 
-const settle = () => vi.advanceTimersByTimeAsync(0);
-
-async function online(): Promise<Rig> {
-  const server = new FakeServer();
-  seedShared(server);
-  const r = rig({ server });
-  r.engine.start();
-  await settle();
+async function started(): Promise<Rig> {
+  const r = await online();
   expect(r.status()).toBe("online");
   return r;
 }
@@ -57,7 +61,7 @@ describe("a send that fails", () => {
     ["network failure: back, offline, refresh in 30 s", "network", back("offline", true, /^$/)],
   ];
   it.each(rows)("%s", async (_name, reply, want) => {
-    const r = await online();
+    const r = await started();
     r.server.next("POST", /\/ops$/, reply);
     typeText(r, 1, "edit");
     await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
@@ -76,7 +80,7 @@ describe("a send that fails", () => {
   });
 
   it("with no answer in 30 s is a network failure", async () => {
-    const r = await online();
+    const r = await started();
     r.server.next("POST", /\/ops$/, "hang");
     typeText(r, 1, "edit");
     await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS + 29_999);
@@ -90,7 +94,7 @@ describe("a send that fails", () => {
   });
 
   it("400: console text, batch discarded, the workspace fetched and the refused edit taken back", async () => {
-    const r = await online();
+    const r = await started();
     const fetches = r.server.count("GET", /^\/workspaces\//);
     r.server.next("POST", /\/ops$/, { status: 400, body: { error: "ops[0] is bad" } });
     typeText(r, 1, "refused");
@@ -112,7 +116,7 @@ describe("a send that fails", () => {
   });
 
   it("signin_required: the account cleared, the batch kept and sent after signing in again", async () => {
-    const r = await online();
+    const r = await started();
     r.session.expired = true;
     typeText(r, 1, "while expired");
     await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
@@ -140,7 +144,7 @@ describe("a fetch or state request that fails", () => {
     ["state network failure: offline", "state", "network", "offline", false],
   ];
   it.each(rows)("%s", async (_name, where, reply, status, dropped) => {
-    const r = await online();
+    const r = await started();
     if (where === "fetch") {
       r.server.next("GET", /^\/workspaces\//, reply);
       r.hub().emit("changed", SHARED_ID);
@@ -155,7 +159,7 @@ describe("a fetch or state request that fails", () => {
   });
 
   it("signin_required on the state request clears the account; records stay", async () => {
-    const r = await online();
+    const r = await started();
     r.session.expired = true;
     await r.engine.refresh();
     expect(r.status()).toBe("signInRequired");
@@ -204,7 +208,7 @@ describe("start, hub and presence calls that fail", () => {
   });
 
   it("a failed Here is sent again at the next report; a failed Presence is ignored", async () => {
-    const r = await online();
+    const r = await started();
     const hub = r.hub();
     hub.answers.set("Here", () => Promise.reject(new Error("refused")));
     r.engine.setLocation({ workspace: SHARED_ID, todo: 1 });
@@ -233,7 +237,7 @@ describe("calls of the views that fail", () => {
     ["remove", (r: Rig) => r.engine.remove(SHARED_ID)],
     ["stopSharing", (r: Rig) => r.engine.stopSharing(SHARED_ID)],
   ])("%s passes the error on; signin_required also clears the account", async (_name, call) => {
-    const r = await online();
+    const r = await started();
     r.server.next("POST", /./, { status: 500 });
     r.server.next("PUT", /./, { status: 500 });
     r.server.next("DELETE", /./, { status: 500 });
@@ -245,7 +249,7 @@ describe("calls of the views that fail", () => {
   });
 
   it("a leave that failed takes its mark out: being removed later still shows the notice", async () => {
-    const r = await online();
+    const r = await started();
     r.server.next("POST", /\/leave$/, "network");
     await expect(r.engine.leave(SHARED_ID)).rejects.toMatchObject({ name: "NetworkError" });
     r.server.workspaces.delete(SHARED_ID);
@@ -254,7 +258,7 @@ describe("calls of the views that fail", () => {
   });
 
   it("signOut passes the host's error text on and keeps everything", async () => {
-    const r = await online();
+    const r = await started();
     r.session.signOutFails = "The keyring is locked";
     typeText(r, 1, "unsent");
     await expect(r.engine.signOut()).rejects.toBe("The keyring is locked");

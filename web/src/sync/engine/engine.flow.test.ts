@@ -4,12 +4,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { todo } from "../../store/testSupport";
 import { FLUSH_DELAY_MS } from "./engineTypes";
 import { FakeServer } from "./testing/fakeServer";
-import { ANN, BO, SHARED_ID, rig, seedShared, texts, typeText } from "./testing/harness";
+import { ANN, BO, SHARED_ID, rig, seedShared, settle, texts, typeText } from "./testing/harness";
 
 beforeEach(() => void vi.useFakeTimers());
 afterEach(() => void vi.useRealTimers());
-
-const settle = () => vi.advanceTimersByTimeAsync(0);
 
 describe("a shared workspace", () => {
   it("arrives at the end of the list, pinned, and in every undo entry", async () => {

@@ -7,20 +7,21 @@ import { createMemoryStorage } from "../../store/storage";
 import { FLUSH_DELAY_MS } from "./engineTypes";
 import { loadSyncRecords } from "./storedSync";
 import { FakeServer } from "./testing/fakeServer";
-import { ANN, BO, SHARED_ID, rig, seedShared, texts, typeText, type Rig } from "./testing/harness";
+import {
+  ANN,
+  BO,
+  SHARED_ID,
+  online,
+  rig,
+  seedShared,
+  settle,
+  texts,
+  typeText,
+  type Rig,
+} from "./testing/harness";
 
 beforeEach(() => void vi.useFakeTimers());
 afterEach(() => void vi.useRealTimers());
-
-const settle = () => vi.advanceTimersByTimeAsync(0);
-
-async function online(server = new FakeServer()): Promise<Rig> {
-  if (!server.workspaces.has(SHARED_ID)) seedShared(server);
-  const r = rig({ server });
-  r.engine.start();
-  await settle();
-  return r;
-}
 
 describe("a change announced while the workspace is being fetched", () => {
   it("fetches it once more after the running fetch ends", async () => {

@@ -1,7 +1,7 @@
 // Presence from the hub: snapshots by `seq`, the user never among the people shown, and stale hubs.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeServer } from "./testing/fakeServer";
-import { ANN, BO, CY, SHARED_ID, rig, seedShared, type Rig } from "./testing/harness";
+import { ANN, BO, CY, SHARED_ID, online, seedShared, type Rig } from "./testing/harness";
 
 beforeEach(() => void vi.useFakeTimers());
 afterEach(() => void vi.useRealTimers());
@@ -9,14 +9,11 @@ afterEach(() => void vi.useRealTimers());
 const OTHER_ID = "22222222-2222-4222-8222-222222222222";
 const at = (user: string, todo: number | null, workspace = SHARED_ID) => ({ user, workspace, todo });
 
-async function online(): Promise<Rig> {
+async function withTwo(): Promise<Rig> {
   const server = new FakeServer();
   seedShared(server);
   seedShared(server, [], OTHER_ID);
-  const r = rig({ server });
-  r.engine.start();
-  await vi.advanceTimersByTimeAsync(0);
-  return r;
+  return online(server);
 }
 
 describe("presence snapshots", () => {
@@ -25,7 +22,7 @@ describe("presence snapshots", () => {
     ["an equal seq replaces", 10, { [SHARED_ID]: [{ user: CY.id, todo: 1 }] }],
     ["a higher seq replaces", 11, { [SHARED_ID]: [{ user: CY.id, todo: 1 }] }],
   ])("%s", async (_name, seq, want) => {
-    const r = await online();
+    const r = await withTwo();
     r.hub().emit("presence", SHARED_ID, { seq: 10, people: [at(BO.id, 2)] });
     expect(r.presences.at(-1)).toEqual({ [SHARED_ID]: [{ user: BO.id, todo: 2 }] });
     r.hub().emit("presence", SHARED_ID, { seq, people: [at(CY.id, 1)] });
@@ -33,7 +30,7 @@ describe("presence snapshots", () => {
   });
 
   it("never shows the signed-in user; a workspace with only them is left out", async () => {
-    const r = await online();
+    const r = await withTwo();
     r.hub().emit("presence", SHARED_ID, {
       seq: 3,
       people: [at(ANN.id, 1), at(BO.id, null), at(ANN.id, null, OTHER_ID)],
@@ -42,7 +39,7 @@ describe("presence snapshots", () => {
   });
 
   it("the answer of Presence replaces every recorded workspace, also those it leaves empty", async () => {
-    const r = await online();
+    const r = await withTwo();
     r.hub().emit("presence", OTHER_ID, { seq: 3, people: [at(CY.id, null, OTHER_ID)] });
     r.hub().answers.set("Presence", () => Promise.resolve({ seq: 4, people: [at(BO.id, 7)] }));
     r.hub().loseConnection();
@@ -53,7 +50,7 @@ describe("presence snapshots", () => {
   });
 
   it("ignores what an old hub and malformed entries say", async () => {
-    const r = await online();
+    const r = await withTwo();
     const old = r.hub();
     r.engine.setAccount(ANN);
     old.emit("presence", SHARED_ID, { seq: 50, people: [at(BO.id, 1)] });
@@ -66,7 +63,7 @@ describe("presence snapshots", () => {
   });
 
   it("a dropped workspace's people go with it", async () => {
-    const r = await online();
+    const r = await withTwo();
     r.hub().emit("presence", SHARED_ID, { seq: 3, people: [at(BO.id, 1)] });
     r.server.workspaces.delete(SHARED_ID);
     await r.engine.refresh();

@@ -9,21 +9,10 @@ import {
 } from "./engineTypes";
 import { reconnectDelay } from "./hubConnection";
 import { FakeServer } from "./testing/fakeServer";
-import { ANN, SHARED_ID, rig, seedShared, typeText, type Rig } from "./testing/harness";
+import { ANN, SHARED_ID, online, rig, seedShared, settle, typeText, type Rig } from "./testing/harness";
 
 beforeEach(() => void vi.useFakeTimers());
 afterEach(() => void vi.useRealTimers());
-
-const settle = () => vi.advanceTimersByTimeAsync(0);
-
-async function online(): Promise<Rig> {
-  const server = new FakeServer();
-  seedShared(server);
-  const r = rig({ server });
-  r.engine.start();
-  await settle();
-  return r;
-}
 
 const states = (r: Rig) => r.server.count("GET", /^\/state$/);
 

@@ -3,6 +3,7 @@
 // sign-in commands played by a small stand-in. The store's changes reach `localChanged` as useSync
 // passes them after a render.
 
+import { vi } from "vitest";
 import { createMemoryStorage, type MemoryStorage } from "../../../store/storage";
 import { SHARED_SYNC_KEY } from "../../../store/storageKeys";
 import { makeStore, todo, type TestStore } from "../../../store/testSupport";
@@ -202,3 +203,15 @@ export function typeText(r: Rig, id: number, text: string): void {
 }
 
 export const texts = (todos: readonly Todo[] | undefined): string[] => (todos ?? []).map((t) => t.text);
+
+/** Runs what is due now under fake timers, promises included. */
+export const settle = () => vi.advanceTimersByTimeAsync(0);
+
+/** A rig on `server` (the shared workspace seeded unless it holds it), started and settled. */
+export async function online(server = new FakeServer()): Promise<Rig> {
+  if (!server.workspaces.has(SHARED_ID)) seedShared(server);
+  const r = rig({ server });
+  r.engine.start();
+  await settle();
+  return r;
+}
