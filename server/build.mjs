@@ -1,5 +1,6 @@
-// Bundles the server (with the page's change operations it imports) into dist/ (main.js and the storage writer thread). Packages stay
-// outside the bundle: better-sqlite3 is native, and node_modules is there at run time.
+// Bundles the server (with the page's change operations it imports, and its JavaScript packages) into
+// dist/ (main.js and the storage writer thread): loading one file instead of hundreds of modules cuts the
+// start's CPU time. better-sqlite3 stays outside: its native addon is loaded from node_modules at run time.
 import { build } from "esbuild";
 
 await build({
@@ -10,7 +11,11 @@ await build({
   platform: "node",
   target: "node20",
   format: "esm",
-  packages: "external",
+  external: ["better-sqlite3"],
+  // The CommonJS packages inside (fastify, ws) require Node's own modules.
+  banner: {
+    js: 'import { createRequire as __createRequire } from "node:module"; const require = __createRequire(import.meta.url);',
+  },
   sourcemap: true,
   logLevel: "warning",
 });
