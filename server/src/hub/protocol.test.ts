@@ -1,6 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { RecordReader, checkHandshake, completion, parseMessage } from "./protocol.ts";
 
+/** Too deep for JSON.stringify or String() to write out, as a hostile client may send. */
+const DEEP = "[".repeat(20_000) + "]".repeat(20_000);
+
 describe("RecordReader", () => {
   it("joins records split across frames and splits frames holding several", () => {
     const reader = new RecordReader(100);
@@ -24,6 +27,15 @@ describe("handshake", () => {
     ["{", "The handshake request is not JSON."],
   ])("%s → %s", (record, error) => {
     expect(checkHandshake(record)).toBe(error);
+  });
+
+  it("names a value nested thousands deep by its kind (too deep to write out)", () => {
+    expect(checkHandshake(`{"protocol":${DEEP},"version":1}`)).toBe(
+      "Requested protocol '(a list)' is not available.",
+    );
+    expect(checkHandshake(`{"protocol":"json","version":{"v":${DEEP}}}`)).toBe(
+      "The server does not support version (an object) of the 'json' protocol.",
+    );
   });
 });
 
@@ -62,6 +74,15 @@ describe("client messages", () => {
     ["an upload stream", '{"type":1,"invocationId":"1","target":"Here","arguments":[],"streamIds":["s"]}'],
   ])("refuses %s", (_name, record) => {
     expect(parseMessage(record)).toMatchObject({ kind: "error", error: expect.any(String) });
+  });
+
+  it.each([
+    ["a number", '{"type":42}', "Unexpected message type 42."],
+    ["a text", '{"type":"x"}', "Unexpected message type x."],
+    ["a list nested thousands deep", `{"type":${DEEP}}`, "Unexpected message type (a list)."],
+    ["an object nested thousands deep", `{"type":{"t":${DEEP}}}`, "Unexpected message type (an object)."],
+  ])("names an unexpected type that is %s", (_name, record, error) => {
+    expect(parseMessage(record)).toEqual({ kind: "error", error });
   });
 });
 

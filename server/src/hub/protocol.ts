@@ -40,6 +40,16 @@ export function frame(message: unknown): string {
 
 export const PING_FRAME = frame({ type: MessageType.Ping });
 
+/**
+ * A client's value as an error text may name it: a primitive as written, anything else by its kind
+ * (an array or object may nest thousands of levels deep, too deep to write out).
+ */
+function shown(value: unknown): string {
+  if (typeof value === "string") return value.length > 64 ? `${value.slice(0, 64)}…` : value;
+  if (value === null || typeof value !== "object") return String(value);
+  return Array.isArray(value) ? "(a list)" : "(an object)";
+}
+
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
@@ -54,10 +64,10 @@ export function checkHandshake(record: string): string | null {
   }
   if (!isRecord(message)) return "The handshake request is not a JSON object.";
   if (message["protocol"] !== "json") {
-    return `Requested protocol '${String(message["protocol"])}' is not available.`;
+    return `Requested protocol '${shown(message["protocol"])}' is not available.`;
   }
   if (message["version"] !== 1)
-    return `The server does not support version ${String(message["version"])} of the 'json' protocol.`;
+    return `The server does not support version ${shown(message["version"])} of the 'json' protocol.`;
   return null;
 }
 
@@ -117,7 +127,7 @@ export function parseMessage(record: string): ClientMessage {
     default:
       // Completions and stream items answer invocations with ids, which this hub never sends; Ack and
       // Sequence belong to stateful reconnect, which negotiate does not offer.
-      return { kind: "error", error: `Unexpected message type ${JSON.stringify(message["type"])}.` };
+      return { kind: "error", error: `Unexpected message type ${shown(message["type"])}.` };
   }
 }
 
