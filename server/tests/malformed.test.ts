@@ -29,13 +29,13 @@ const nested = (depth: number): unknown => {
   for (let level = depth - 1; level > 0; level -= 1) tree = todo(level, { subtodos: [tree] });
   return [tree];
 };
-const chain = (count: number) =>
+const chain = (count: number, fields: Record<string, unknown> = { text: "", done: false }) =>
   Array.from({ length: count }, (_, n) => ({
     type: "put",
     id: n + 2,
     parentId: n === 0 ? null : n + 1,
     new: true,
-    fields: { text: "", done: false },
+    fields,
   }));
 
 beforeAll(async () => {
@@ -90,6 +90,12 @@ const badOps: Bad[] = [
     body: { ops: Array.from({ length: 10_001 }, () => ({ type: "delete", id: 9 })) },
   },
   { name: "a batch that nests to-dos past the depth cap", status: 400, body: { ops: chain(80) } },
+  // Too deep to write out as JSON: the shape is measured before the tree is.
+  {
+    name: "a batch that nests to-dos thousands of levels deep",
+    status: 400,
+    body: { ops: chain(3_500, {}) },
+  },
   {
     name: "a text over the cap",
     status: 400,

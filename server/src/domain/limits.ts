@@ -41,13 +41,18 @@ export function treeSize(todos: readonly Node[]): TreeSize {
   return { todos: count, depth: deepest };
 }
 
-/** The refusal text when a tree (as stored, `json` its JSON text) is over a cap, else null. */
-export function treeTooLarge(todos: readonly Node[], json: string): string | null {
-  if (json.length > LIMITS.workspaceChars)
-    return `A workspace may hold at most ${LIMITS.workspaceChars} characters of to-dos.`;
+/**
+ * A tree as it would be stored: its JSON text, or the refusal text when it is over a cap. The shape is
+ * measured first: a batch may nest to-dos thousands of levels deep, too deep to write out as JSON.
+ */
+export function storedTree(todos: readonly Node[]): { json: string } | { tooLarge: string } {
   const size = treeSize(todos);
   if (size.todos > LIMITS.todosPerWorkspace)
-    return `A workspace may hold at most ${LIMITS.todosPerWorkspace} to-dos.`;
-  if (size.depth > LIMITS.depth) return `Sub-to-dos may nest at most ${LIMITS.depth} levels deep.`;
-  return null;
+    return { tooLarge: `A workspace may hold at most ${LIMITS.todosPerWorkspace} to-dos.` };
+  if (size.depth > LIMITS.depth)
+    return { tooLarge: `Sub-to-dos may nest at most ${LIMITS.depth} levels deep.` };
+  const json = JSON.stringify(todos);
+  if (json.length > LIMITS.workspaceChars)
+    return { tooLarge: `A workspace may hold at most ${LIMITS.workspaceChars} characters of to-dos.` };
+  return { json };
 }

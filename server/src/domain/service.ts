@@ -6,7 +6,7 @@ import type { Caller } from "../auth/tokens.ts";
 import { GroupCommit } from "../storage/groupCommit.ts";
 import type { Account, Storage, StorageChange, WorkspaceRecord } from "../storage/storage.ts";
 import type { CreateBody } from "./bodies.ts";
-import { treeTooLarge } from "./limits.ts";
+import { storedTree } from "./limits.ts";
 import { applyOps } from "./ops.ts";
 import type { Op, ServerState, WorkspaceSnapshot } from "./ops.ts";
 import { ok, refuse } from "./outcome.ts";
@@ -104,9 +104,9 @@ export class SyncService {
     if (this.commits.workspace(body.id) !== undefined) {
       return Promise.resolve(refuse(409, "A workspace with this id exists already."));
     }
-    const todosJson = JSON.stringify(body.todos);
-    const tooLarge = treeTooLarge(body.todos, todosJson);
-    if (tooLarge !== null) return Promise.resolve(refuse(413, tooLarge));
+    const stored = storedTree(body.todos);
+    if ("tooLarge" in stored) return Promise.resolve(refuse(413, stored.tooLarge));
+    const todosJson = stored.json;
     const record: WorkspaceRecord = {
       id: body.id,
       name: body.name,
@@ -169,9 +169,9 @@ export class SyncService {
     if (!current.ok) return Promise.resolve(current);
     if (ops.length === 0) return Promise.resolve(ok(snapshotText(current.value)));
     const todos = applyOps(current.value.todos, ops);
-    const todosJson = JSON.stringify(todos);
-    const tooLarge = treeTooLarge(todos, todosJson);
-    if (tooLarge !== null) return Promise.resolve(refuse(413, tooLarge));
+    const stored = storedTree(todos);
+    if ("tooLarge" in stored) return Promise.resolve(refuse(413, stored.tooLarge));
+    const todosJson = stored.json;
     const record = { ...current.value, todos, version: this.nextVersion() };
     return this.commit(
       record,
