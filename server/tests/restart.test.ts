@@ -64,7 +64,8 @@ describe("restart", () => {
       body: { id, name: "Again", members: [], todos: [] },
     });
     expect((again.body as { version: number }).version).toBeGreaterThan(version + 1);
-  });
+    // Three whole server starts, one after another: the budget of three tests.
+  }, 60_000);
 
   it("tells hub clients on a clean stop that they may reconnect", async () => {
     const server = await startServer();
