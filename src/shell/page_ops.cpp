@@ -240,7 +240,20 @@ void App::page_message(const std::shared_ptr<detail::WindowCore>& caller, std::s
       run_on_main(send);
   };
 
-  json message = json::parse(request, nullptr, false);
+  // Copying and writing out a JSON value recurse once per level, so a call nested deeper than any
+  // the page makes is refused while it is read, before it is built.
+  constexpr int kMaxDepth = 256;
+  bool too_deep = false;
+  json message = json::parse(
+      request,
+      [&too_deep](int depth, json::parse_event_t, json&) {
+        too_deep = too_deep || depth > kMaxDepth;
+        return !too_deep;
+      },
+      false);
+  if (too_deep)
+    return done(
+        Error{"malformed call: nested deeper than " + std::to_string(kMaxDepth) + " levels"});
   if (message.is_discarded() || !message.is_object() || !message.contains("op") ||
       !message["op"].is_string())
     return done(Error{"malformed call"});

@@ -102,6 +102,20 @@ TEST_F(Fixture, UnlistedOperationIsRefusedAndChangesNothing) {
     EXPECT_TRUE(json::parse(fake->page_call("main", bad)).contains("err")) << bad;
 }
 
+TEST_F(Fixture, ACallNestedDeeperThanAnyPageMakesIsRefusedWithoutACrash) {
+  build();
+  // Copying and writing out JSON recurse once per level: 100,000 levels overflowed the stack.
+  const auto emit = [&](int levels) {
+    return json::parse(
+        fake->page_call("main", R"({"op":"event:emit","args":{"event":"e","payload":)" +
+                                    std::string(levels, '[') + std::string(levels, ']') + "}}"));
+  };
+  EXPECT_EQ(emit(200), json({{"ok", nullptr}}));
+  for (int levels : {300, 100000})
+    EXPECT_EQ(emit(levels), json({{"err", "malformed call: nested deeper than 256 levels"}}))
+        << levels;
+}
+
 TEST_F(Fixture, WindowOperationsFromThePage) {
   build();
   EXPECT_EQ(call("main", {{"op", "window:is_visible"}, {"args", {{"label", "main"}}}}),
