@@ -20,6 +20,8 @@ export interface SyncEngineApi {
   signOut(): Promise<void>;
   /** Operations not yet confirmed by the server. */
   unsynced(): number;
+  /** Asks the server for the state now (the directory among it); never fails. */
+  refresh(): Promise<void>;
 }
 
 export interface UseSyncInput {

@@ -82,6 +82,15 @@ test("an edit typed in one window appears in the other; presence follows the foc
   await expect(avatarsAt(annPage, 2)).toHaveText(["BB"]);
 });
 
+test("the share dialog lists someone who signed in after the owner's window last asked the server", async () => {
+  const nia = person("Nia Nash");
+  const oli = person("Oli Orr");
+  const niaPage = await open(nia, [{ name: "Plans", todos: [] }]);
+  await open(oli, [{ name: "Oli's own", todos: [] }]);
+  await fromMenu(niaPage, 0, "Share…");
+  await expect(dialog(niaPage).getByRole("checkbox", { name: oli.name })).toBeVisible();
+});
+
 test("with the server away, edits are kept through a reload and arrive when it is back", async () => {
   const cy = person("Cy Cole");
   const di = person("Di Dunn");

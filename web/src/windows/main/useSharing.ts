@@ -139,7 +139,12 @@ export function useSharing(input: SharingInput) {
       const workspace = open.current.list[index];
       if (!workspace) return;
       const share = { target: shareTargetOf(workspace), key: ++nextKey.current, waiting: false };
-      if (latestAccount.current !== null) return setShare(share);
+      if (latestAccount.current !== null) {
+        // The people to pick are those the server knew at the last state: ask again, so someone who
+        // signed in since is listed, and "Loading people…" is true while the list is empty.
+        void engine.refresh();
+        return setShare(share);
+      }
       askBeforeSignIn(() => {
         setShare({ ...share, waiting: true });
         void requestSignIn().then((signedIn) => {
@@ -149,7 +154,7 @@ export function useSharing(input: SharingInput) {
         });
       });
     },
-    [askBeforeSignIn, requestSignIn, setShare],
+    [askBeforeSignIn, engine, requestSignIn, setShare],
   );
   const closeShareDialog = useCallback(() => setShare(null), [setShare]);
 
