@@ -7,6 +7,7 @@ import { defaultStorage } from "../../store/storage";
 import type { Workspace } from "../../store/types";
 import { syncClient } from "../client";
 import { HttpError, SignInRequiredError } from "../errors";
+import { keepUnchanged } from "../keepUnchanged";
 import { applyOps, compactOps, diffTodos, type Op } from "../ops";
 import type { WorkspaceSnapshot } from "../serverRecords";
 import type { SyncClient } from "../SyncClient";
@@ -303,8 +304,11 @@ export class SyncEngine {
     }
     record.server = todos;
     record.version = snapshot.version;
-    const next = applyOps(todos, [...(live.inflight ?? []), ...record.pending]);
     const previous = live.local;
+    const next = keepUnchanged(
+      previous ?? [],
+      applyOps(todos, [...(live.inflight ?? []), ...record.pending]),
+    );
     live.local = next;
     this.persist();
     this.host.applyRemote(

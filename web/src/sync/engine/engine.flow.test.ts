@@ -132,5 +132,24 @@ describe("undo", () => {
   });
 });
 
+describe("another member's change", () => {
+  it("leaves every to-do it did not touch the same object, so only that to-do is drawn again", async () => {
+    const server = new FakeServer();
+    seedShared(server, [todo(1), todo(2), todo(3, { subtodos: [todo(31)] })]);
+    const r = rig({ server });
+    r.engine.start();
+    await settle();
+    const before = r.shared()?.todos ?? [];
+    server.applyFromOther(SHARED_ID, [{ type: "put", id: 2, parentId: null, fields: { text: "Bo's" } }]);
+    r.hub().emit("changed", SHARED_ID);
+    await settle();
+    const after = r.shared()?.todos ?? [];
+    expect(texts(after)).toEqual(["t1", "Bo's", "t3"]);
+    expect(after[0]).toBe(before[0]);
+    expect(after[1]).not.toBe(before[1]);
+    expect(after[2]).toBe(before[2]);
+  });
+});
+
 void BO;
 void todo;

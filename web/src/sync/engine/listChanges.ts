@@ -2,6 +2,7 @@
 
 import type { ListChange } from "../../store/TodoStore";
 import type { Todo, Workspace, WorkspaceList } from "../../store/types";
+import { keepUnchanged } from "../keepUnchanged";
 import { applyOps, diffTodos, type Op } from "../ops";
 import type { WorkspaceSnapshot } from "../serverRecords";
 import { withSharedMeta } from "./sharedMeta";
@@ -25,10 +26,12 @@ export function snapshotIntoList(
     const at = list.findIndex(holds(snapshot.id));
     const found = list[at];
     if (found === undefined) return [...list, arrived(snapshot, next)];
-    const todos =
+    // Edits made here since are replayed on top; what neither side touched keeps its objects.
+    const replayed =
       previous === undefined || found.todos === previous
         ? next
         : applyOps(next, diffTodos(previous, found.todos));
+    const todos = keepUnchanged(found.todos, replayed);
     return list.map((workspace, index) =>
       index === at ? { ...withSharedMeta(workspace, snapshot), todos } : workspace,
     );

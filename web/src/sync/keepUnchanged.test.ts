@@ -1,0 +1,74 @@
+// A tree from outside keeps the previous tree's objects wherever nothing changed, so the views redraw
+// only the to-dos a change touched (and their ancestors).
+import { describe, expect, it } from "vitest";
+import { todo } from "../store/testSupport";
+import type { Todo } from "../store/types";
+import { keepUnchanged } from "./keepUnchanged";
+import { indexTodos } from "./ops";
+
+const tree = (): Todo[] => [
+  todo(1, { subtodos: [todo(11), todo(12, { subtodos: [todo(121)] })] }),
+  todo(2, { tags: ["home"] }),
+  todo(3),
+];
+/** The same tree in new objects, as a parsed snapshot is, with `change` applied. */
+const fresh = (change: (todos: Todo[]) => Todo[] = (todos) => todos): Todo[] =>
+  change(JSON.parse(JSON.stringify(tree())) as Todo[]);
+
+describe("keepUnchanged", () => {
+  const cases: { name: string; change: (todos: Todo[]) => Todo[]; redrawn: number[] }[] = [
+    { name: "nothing changed", change: (t) => t, redrawn: [] },
+    {
+      name: "a grandchild's text",
+      change: (t) =>
+        t.map((r) =>
+          r.id === 1
+            ? {
+                ...r,
+                subtodos: [
+                  r.subtodos[0] as Todo,
+                  { ...(r.subtodos[1] as Todo), subtodos: [todo(121, { text: "new" })] },
+                ],
+              }
+            : r,
+        ),
+      redrawn: [1, 12, 121],
+    },
+    {
+      name: "a root done",
+      change: (t) => t.map((r) => (r.id === 3 ? { ...r, done: true } : r)),
+      redrawn: [3],
+    },
+    {
+      name: "tags that differ",
+      change: (t) => t.map((r) => (r.id === 2 ? { ...r, tags: ["work"] } : r)),
+      redrawn: [2],
+    },
+    {
+      name: "a child taken out",
+      change: (t) => t.map((r) => (r.id === 1 ? { ...r, subtodos: [r.subtodos[1] as Todo] } : r)),
+      redrawn: [1],
+    },
+    { name: "roots reordered", change: (t) => [t[2] as Todo, t[0] as Todo, t[1] as Todo], redrawn: [] },
+    { name: "a root added", change: (t) => [...t, todo(4)], redrawn: [4] },
+  ];
+  it.each(cases)(
+    "$name: only the touched to-dos and their ancestors are new objects",
+    ({ change, redrawn }) => {
+      const previous = tree();
+      const next = fresh(change);
+      const kept = keepUnchanged(previous, next);
+      expect(kept).toEqual(next);
+      const before = indexTodos(previous);
+      const renewed = [...indexTodos(kept).values()]
+        .filter(({ todo: one }) => before.get(one.id)?.todo !== one)
+        .map(({ todo: one }) => one.id);
+      expect(renewed.sort((a, b) => a - b)).toEqual(redrawn);
+    },
+  );
+
+  it("answers the previous list itself when nothing changed", () => {
+    const previous = tree();
+    expect(keepUnchanged(previous, fresh())).toBe(previous);
+  });
+});
