@@ -45,9 +45,12 @@ function redirect(res, location) {
 }
 
 export function createApp(config, signer) {
-  const person = config.person;
+  // The default person, and others a sign-in may name by its login_hint (their username).
+  const people = [config.person, ...(config.people ?? [])];
+  const personFor = (hint) =>
+    hint === null ? config.person : people.find((p) => p.preferred_username === hint);
   const codes = new Map(); // code -> what the authorize request asked for
-  const refreshTokens = new Map(); // token -> { clientId, scope, live }
+  const refreshTokens = new Map(); // token -> { clientId, scope, person, live }
   let base = "";
   let stats;
   let mode;
@@ -59,7 +62,7 @@ export function createApp(config, signer) {
 
   const issuer = () => `${base}/${config.tenant}/v2.0`;
 
-  async function issueTokens(clientId, scope) {
+  async function issueTokens(clientId, scope, person) {
     const { resource, openid, offline } = splitScope(scope);
     const seconds = mode.expires_in;
     const common = { oid: person.oid, sub: person.oid, tid: config.tenant, iss: issuer() };
@@ -83,7 +86,7 @@ export function createApp(config, signer) {
     };
     if (offline) {
       answer.refresh_token = randomToken(48);
-      refreshTokens.set(answer.refresh_token, { clientId, scope, live: true });
+      refreshTokens.set(answer.refresh_token, { clientId, scope, person, live: true });
     }
     if (openid) {
       answer.id_token = await signer.sign(
@@ -116,8 +119,11 @@ export function createApp(config, signer) {
     if (!/^[A-Za-z0-9_-]{43}$/.test(q.get("code_challenge") ?? ""))
       return invalid("code_challenge is missing.");
     if (!splitScope(q.get("scope")).openid) return invalid("scope must include openid.");
+    const person = personFor(q.get("login_hint"));
+    if (!person) return page(res, 400, "No account of this tenant has that username.");
     const code = randomToken(32);
     codes.set(code, {
+      person,
       clientId: q.get("client_id"),
       redirectUri,
       challenge: q.get("code_challenge"),
@@ -145,7 +151,7 @@ export function createApp(config, signer) {
           return refuse("redirect_uri differs from the sign-in.");
         if (!verifierMatches(form.get("code_verifier"), entry.challenge))
           return refuse("code_verifier does not match.");
-        return send(res, 200, await issueTokens(clientId, entry.scope));
+        return send(res, 200, await issueTokens(clientId, entry.scope, entry.person));
       }
       case "refresh_token": {
         stats.refresh_grants += 1;
@@ -153,7 +159,7 @@ export function createApp(config, signer) {
         if (!entry || !entry.live || entry.clientId !== clientId)
           return refuse("The refresh token is not valid.");
         entry.live = false; // rotation: each refresh token works once
-        return send(res, 200, await issueTokens(clientId, form.get("scope") || entry.scope));
+        return send(res, 200, await issueTokens(clientId, form.get("scope") || entry.scope, entry.person));
       }
       default:
         return send(res, 400, { error: "unsupported_grant_type", error_description: "Unknown grant_type." });

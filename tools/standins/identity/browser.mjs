@@ -4,7 +4,8 @@
 // as a browser would, to the program's loopback port, and ends once the last page has arrived.
 //
 // Environment: TASKLARK_TEST_CA_FILE (the test authority), STANDIN_BROWSER_LOG (optional: a file
-// that gets one JSON line per page visited: {"url","status","body"}).
+// that gets one JSON line per page visited: {"url","status","body"}), STANDIN_LOGIN_HINT (optional:
+// the username to sign in as, added to the first address as its login_hint).
 import fs from "node:fs";
 import http from "node:http";
 import https from "node:https";
@@ -41,6 +42,12 @@ function log(entry) {
 }
 
 let url = process.argv[2];
+if (process.env.STANDIN_LOGIN_HINT && URL.canParse(url)) {
+  const first = new URL(url);
+  if (!first.searchParams.has("login_hint"))
+    first.searchParams.set("login_hint", process.env.STANDIN_LOGIN_HINT);
+  url = first.href;
+}
 try {
   for (let hop = 0; hop < 10; hop += 1) {
     const page = await get(url);

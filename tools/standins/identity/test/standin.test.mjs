@@ -15,6 +15,12 @@ import { createLocalJWKSet, decodeJwt, jwtVerify } from "jose";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "../../../..");
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), "identity-standin-"));
+const SECOND = {
+  oid: "5b0c2d1e-2222-4333-8444-555566667777",
+  name: "Second Person",
+  preferred_username: "second.person@example.org",
+  groups: ["tasklark-members"],
+};
 let server;
 let ready;
 let ca;
@@ -73,9 +79,9 @@ async function authorize(params) {
   return call("GET", `${tenantPath("authorize")}?${query}`);
 }
 
-async function signIn() {
+async function signIn(params = {}) {
   const { verifier, challenge } = pkce();
-  const answer = await authorize({ code_challenge: challenge });
+  const answer = await authorize({ code_challenge: challenge, ...params });
   assert.equal(answer.status, 302);
   const back = new URL(answer.headers.location);
   return { code: back.searchParams.get("code"), verifier };
@@ -84,7 +90,10 @@ async function signIn() {
 before(async () => {
   execFileSync(path.join(root, "tools/standins/tls/make-test-ca.sh"), [dir]);
   ca = fs.readFileSync(path.join(dir, "ca.crt"));
-  fs.writeFileSync(path.join(dir, "config.json"), JSON.stringify({ tls_dir: dir, slow_ms: 60000 }));
+  fs.writeFileSync(
+    path.join(dir, "config.json"),
+    JSON.stringify({ tls_dir: dir, slow_ms: 60000, people: [SECOND] }),
+  );
   server = spawn(process.execPath, [path.join(here, "..", "server.mjs"), path.join(dir, "config.json")], {
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -173,6 +182,31 @@ describe("token", () => {
     assert.equal(claims.preferred_username, "test.person@example.org");
     assert.ok(claims.oid);
     assert.equal((await redeem(session)).json.error, "invalid_grant");
+  });
+
+  test("signs in the person the login_hint names, also on refresh; an unknown one is refused", async () => {
+    const cases = [
+      [{}, "Test Person"],
+      [{ login_hint: "test.person@example.org" }, "Test Person"],
+      [{ login_hint: SECOND.preferred_username }, SECOND.name],
+    ];
+    for (const [params, name] of cases) {
+      const { code, verifier } = await signIn(params);
+      const first = await token({
+        grant_type: "authorization_code",
+        code,
+        redirect_uri: "http://localhost:50123",
+        code_verifier: verifier,
+      });
+      const refreshed = await token({ grant_type: "refresh_token", refresh_token: first.json.refresh_token });
+      const names = [first, refreshed]
+        .flatMap((a) => [a.json.access_token, a.json.id_token])
+        .map((t) => decodeJwt(t).name);
+      assert.deepEqual(names, [name, name, name, name], JSON.stringify(params));
+    }
+    const unknown = await authorize({ code_challenge: pkce().challenge, login_hint: "nobody@example.org" });
+    assert.equal(unknown.status, 400);
+    assert.equal(unknown.headers.location, undefined);
   });
 
   test("rotates refresh tokens: each works once", async () => {
