@@ -34,6 +34,7 @@ BuildSettings make() {
   take(s.identity_login_base, "TASKLARK_TEST_IDENTITY_LOGIN_BASE");
   take(s.update_endpoint, "TASKLARK_TEST_UPDATE_ENDPOINT");
   take(s.update_public_key, "TASKLARK_TEST_UPDATE_PUBLIC_KEY");
+  take(s.web_server_certificate_file, "TASKLARK_TEST_SERVER_CERT_FILE");
 #endif
   return s;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "tasklark/host/build_settings.hpp"
 #include "tasklark/host/commands.hpp"
 #include "tasklark/host/handlers.hpp"
 #include "tasklark/host/setup.hpp"
@@ -73,6 +74,11 @@ shell::Context build_manifest(const ManifestBuilder& build) {
   return std::move(*job.context);
 }
 
+void add_build_trust(shell::Context& context) {
+  if (const auto& certificate = build_settings().web_server_certificate_file; !certificate.empty())
+    context.web_trusted_certificates.push_back(certificate);
+}
+
 int finish_run(const shell::Result<int>& outcome) {
   if (outcome) return *outcome;
   const std::string& error = outcome.error();
@@ -87,6 +93,7 @@ int finish_run(const shell::Result<int>& outcome) {
 void run_app(const ManifestBuilder& build) {
   shell::Builder builder = app_builder();
   shell::Context context = build_manifest(build);
+  add_build_trust(context);
   auto app = builder.build(std::move(context));
   if (!app) fatal_stop("running the application failed: " + app.error());
   std::exit(finish_run((*app)->run()));

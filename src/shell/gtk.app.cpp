@@ -70,7 +70,7 @@ std::string escape_mnemonic(const std::string& text) {
 
 GtkBackend::GtkBackend() : main_(std::this_thread::get_id()) {}
 
-void GtkBackend::init_web_context() {
+Result<void> GtkBackend::init_web_context() {
   const std::string base = detail::data_home() + "/" + app_->context().identifier + "/webview";
   WebKitWebsiteDataManager* data =
       webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
@@ -83,6 +83,44 @@ void GtkBackend::init_web_context() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, "tasklark");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "tasklark");
+  for (const std::string& file : app_->context().web_trusted_certificates)
+    if (auto trusted = trust_certificate(file); !trusted) return trusted;
+  return {};
+}
+
+// The web engine takes no extra authority, only exact certificates, each for a host: a test
+// server's certificate is accepted for every name and address it carries.
+Result<void> GtkBackend::trust_certificate(const std::string& file) {
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_file(file.c_str(), &error);
+  if (!certificate) {
+    Error failed{"cannot read the trusted certificate " + file + ": " + error->message};
+    g_error_free(error);
+    return failed;
+  }
+  std::vector<std::string> hosts;
+  if (GPtrArray* names = g_tls_certificate_get_dns_names(certificate)) {
+    for (guint i = 0; i < names->len; ++i) {
+      gsize size = 0;
+      const auto* bytes = static_cast<const char*>(
+          g_bytes_get_data(static_cast<GBytes*>(g_ptr_array_index(names, i)), &size));
+      hosts.emplace_back(bytes, size);
+    }
+    g_ptr_array_unref(names);
+  }
+  if (GPtrArray* addresses = g_tls_certificate_get_ip_addresses(certificate)) {
+    for (guint i = 0; i < addresses->len; ++i) {
+      char* text = g_inet_address_to_string(G_INET_ADDRESS(g_ptr_array_index(addresses, i)));
+      hosts.emplace_back(text);
+      g_free(text);
+    }
+    g_ptr_array_unref(addresses);
+  }
+  for (const std::string& host : hosts)
+    webkit_web_context_allow_tls_certificate_for_host(web_context_, certificate, host.c_str());
+  g_object_unref(certificate);
+  if (hosts.empty()) return Error{"the trusted certificate " + file + " names no host"};
+  return {};
 }
 
 const std::string& GtkBackend::unpacked(const Asset& asset) {
@@ -101,7 +139,7 @@ Result<int> GtkBackend::run_impl(App& app) {
   // A kill, Ctrl+C or the end of the session ends the program as "Exit" does, icons removed. The
   // source goes with its first signal, so a second one ends the program at once.
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, end_on_signal, this);
-  init_web_context();
+  if (auto context = init_web_context(); !context) return context.take_error();
   std::optional<Error> failed;
   post_impl([&] {
     if (auto ready = app.ready(); !ready) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "tasklark/shell/app.hpp"
 #include "tasklark/shell/detail/backend.hpp"
@@ -122,7 +123,8 @@ class GtkBackend final : public detail::Backend {
   Monitor monitor_of(GdkMonitor* monitor) const;
 
  private:
-  void init_web_context();
+  Result<void> init_web_context();
+  Result<void> trust_certificate(const std::string& file);
 
   App* app_ = nullptr;
   std::thread::id main_;

@@ -5,7 +5,7 @@
 // it at stand-ins on loopback and trust the test authority they made.
 //
 // Test program variables: TASKLARK_TEST_CA_FILE, TASKLARK_TEST_IDENTITY_LOGIN_BASE,
-// TASKLARK_TEST_UPDATE_ENDPOINT, TASKLARK_TEST_UPDATE_PUBLIC_KEY.
+// TASKLARK_TEST_UPDATE_ENDPOINT, TASKLARK_TEST_UPDATE_PUBLIC_KEY, TASKLARK_TEST_SERVER_CERT_FILE.
 
 #include <string>
 
@@ -19,6 +19,9 @@ struct BuildSettings {
   std::string update_public_key;  // base64 of the minisign public key file
   net::Trust trust;
   bool test_build = false;
+  // A server certificate (PEM file) the web views accept for the names in it: the web engine takes
+  // no extra authority, only exact certificates. Empty in the release program.
+  std::string web_server_certificate_file;
   // The running version the update facility reports; only an older test program differs from the
   // manifest's (TASKLARK_VERSION_OVERRIDE at build time).
   std::string version;

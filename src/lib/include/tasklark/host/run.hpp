@@ -20,6 +20,10 @@ shell::Builder app_builder();
 // cannot be made, or a builder that throws, is a fatal stop.
 shell::Context build_manifest(const ManifestBuilder& build);
 
+// Adds the build settings' trust for the web views (a test program's server certificate) to the
+// context; the release program's adds nothing.
+void add_build_trust(shell::Context& context);
+
 // Writes what a finished run must say and answers the process's exit status.
 int finish_run(const shell::Result<int>& outcome);
 

@@ -59,6 +59,9 @@ struct Context {
   AssetTable assets;
   std::string script_hash;
   std::optional<Icon> default_icon;
+  // PEM files of server certificates the web views accept beyond the system's trust, each for the
+  // host names and addresses it names. Only test programs set any.
+  std::vector<std::string> web_trusted_certificates;
   // Development settings; they have no effect on the built program.
   std::string dev_url;        // the development server that serves the page while it is developed
   std::string frontend_dist;  // where the built web content is taken from
