@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The local sharing setup on one machine: a test authority, the identity stand-in with two people,
+# the synchronisation server trusting the stand-in's keys and the program's origin, and two copies of
+# the test program side by side, each signed in as its own person from its own data folders, with
+# its own Secret Service. On the user's display, or on a virtual one (Xvfb) when there is none or
+# with --xvfb. Ctrl+C (or SIGTERM) stops everything.
+#
+# Usage: tools/demo/sharing.sh [--xvfb] [--port N] [--folder DIR] [--program PATH]
+#   --port N        where the server listens (default 8787, the page's built-in server address;
+#                   0 picks a free one, for tests that do not run the program's own page)
+#   --folder DIR    keeps everything (server storage, both people's data) in DIR for a next run;
+#                   without it a temporary folder is used and removed at the end
+#   --program PATH  what each copy runs (default: build/tasklark-test)
+# DIR/ready.json says what runs once everything is up: {server, identity, people, display, folders}.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${TASKLARK_BUILD_DIR:-$root/build}
+program=$build/tasklark-test
+port=8787 folder="" xvfb=0
+while (($#)); do
+  case $1 in
+    --xvfb) xvfb=1 ;;
+    --port) port=$2; shift ;;
+    --folder) folder=$2; shift ;;
+    --program) program=$2; shift ;;
+    -h | --help) sed -n '2,14s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    *) echo "sharing.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+say() { echo "sharing: $*" >&2; }
+fail() { say "$*"; exit 1; }
+for tool in node dbus-run-session gnome-keyring-daemon xdg-open; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (./tools/install-deps.sh installs it)"
+done
+[[ -x $program ]] || fail "$program is missing: run ./tools/build.sh first"
+[[ -f $root/server/dist/main.js ]] || fail "the server is not built: run ./tools/build.sh first"
+[[ -d $root/tools/standins/identity/node_modules ]] || fail "the identity stand-in has no packages: run ./tools/build.sh first"
+
+if [[ -z $folder ]]; then
+  folder=$(mktemp -d "${TMPDIR:-/tmp}/tasklark-sharing.XXXXXX")
+  keep=0
+else
+  mkdir -p "$folder" && folder=$(cd "$folder" && pwd)
+  keep=1
+fi
+rm -f "$folder/ready.json"
+
+pids=()
+stop() {
+  trap - INT TERM EXIT
+  # Each copy is a process group of its own (program, its bus and keyring).
+  for pid in "${pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  ((keep)) || rm -rf "$folder"
+  say "stopped"
+}
+trap 'stop; exit 0' INT TERM
+trap stop EXIT
+# Started in a group of its own, so that stop() reaches everything it starts.
+start() { setsid "$@" & pids+=($!); }
+wait_for() { # seconds, command...
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+json() { node -e 'process.stdout.write(String(JSON.parse(process.argv[1])[process.argv[2]]))' "$1" "$2"; }
+
+[[ -f $folder/tls/server.crt ]] || "$root/tools/standins/tls/make-test-ca.sh" "$folder/tls" >/dev/null
+
+# The two people; the stand-in signs in the one its browser names (STANDIN_LOGIN_HINT).
+names=(ann ben)
+declare -A person=(
+  [ann]='{"oid": "a11ce000-0000-4000-8000-00000000a001", "name": "Ann Archer", "preferred_username": "ann@example.org", "groups": ["tasklark-members"]}'
+  [ben]='{"oid": "b0b00000-0000-4000-8000-00000000b002", "name": "Ben Baker", "preferred_username": "ben@example.org", "groups": ["tasklark-members"]}'
+)
+rm -f "$folder/identity.ready"
+cat >"$folder/identity.json" <<EOF
+{"tls_dir": "$folder/tls", "ready_file": "$folder/identity.ready", "person": ${person[ann]}, "people": [${person[ben]}]}
+EOF
+start node "$root/tools/standins/identity/server.mjs" "$folder/identity.json" >"$folder/identity.log" 2>&1
+wait_for 30 test -s "$folder/identity.ready" || fail "the identity stand-in did not start: $(tail -5 "$folder/identity.log")"
+identity=$(cat "$folder/identity.ready")
+
+cat >"$folder/server.json" <<EOF
+{
+  "host": "localhost", "port": $port,
+  "tlsCert": "tls/server.crt", "tlsKey": "tls/server.key", "dataFile": "server.sqlite",
+  "origin": "tasklark://localhost",
+  "issuer": "$(json "$identity" issuer)", "audience": "$(json "$identity" audience)",
+  "jwks": "$(json "$identity" jwks_uri)", "group": "tasklark-members",
+  "signIn": {"tenantId": "$(json "$identity" tenant)", "clientId": "$(json "$identity" client_id)",
+             "scope": "$(json "$identity" audience)/Tasks.ReadWrite"},
+  "logLevel": "warn"
+}
+EOF
+# The key set is served with the test authority.
+NODE_EXTRA_CA_CERTS=$folder/tls/ca.crt start node "$root/server/dist/main.js" --config "$folder/server.json" \
+  >"$folder/server.log" 2>&1
+listening() { grep -q 'listening on ' "$folder/server.log"; }
+wait_for 30 listening || fail "the server did not start: $(tail -5 "$folder/server.log")"
+server=$(sed -n 's/.*listening on \(\S*\).*/\1/p' "$folder/server.log" | head -1)
+
+if ((xvfb)) || [[ -z ${DISPLAY:-} ]]; then
+  command -v Xvfb >/dev/null || fail "no display, and Xvfb is not installed"
+  rm -f "$folder/display"
+  start Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log"
+  wait_for 30 test -s "$folder/display" || fail "Xvfb did not start: $(tail -5 "$folder/xvfb.log")"
+  export DISPLAY=:$(cat "$folder/display")
+  say "on a virtual display ($DISPLAY)"
+fi
+# The copies are X11 programs (the global shortcut is an X key grab).
+export GDK_BACKEND=x11
+unset WAYLAND_DISPLAY
+
+# xdg-open's own reading of an Exec line takes no quotes.
+browser=$root/tools/standins/identity/browser.mjs
+[[ $browser != *[[:space:]]* ]] || fail "the stand-in browser's path has a space, which xdg-open cannot run: $browser"
+for name in "${names[@]}"; do
+  home=$folder/$name
+  mkdir -p "$home/data/applications" "$home/config" "$home/run" && chmod 700 "$home/run"
+  # Its https handler is the stand-in browser, whatever desktop runs xdg-open.
+  {
+    echo "[Desktop Entry]"
+    echo "Type=Application"
+    echo "Name=Sign-in stand-in browser"
+    echo "Exec=$browser %u"
+    echo "MimeType=x-scheme-handler/http;x-scheme-handler/https;"
+    echo "NoDisplay=true"
+  } >"$home/data/applications/tasklark-standin-browser.desktop"
+  printf '[Default Applications]\nx-scheme-handler/http=%s\nx-scheme-handler/https=%s\n' \
+    tasklark-standin-browser.desktop tasklark-standin-browser.desktop >"$home/config/mimeapps.list"
+  : >"$home/program.log"
+  # Its own data folders (auth.json, the page's storage), runtime folder, session bus and keyring:
+  # two copies of the program run side by side as they would for two accounts of one machine.
+  XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run \
+    BROWSER=$browser STANDIN_BROWSER_LOG=$home/browser.log \
+    STANDIN_LOGIN_HINT=$(json "${person[$name]}" preferred_username) \
+    TASKLARK_TEST_IDENTITY_LOGIN_BASE=$(json "$identity" base) TASKLARK_TEST_CA_FILE=$folder/tls/ca.crt \
+    TASKLARK_TEST_SERVER_CERT_FILE=$folder/tls/server.crt TASKLARK_SHARING_SERVER=$server \
+    start dbus-run-session -- bash -c '
+      printf %s sharing-demo | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+      exec "$0"' "$program" >>"$home/program.log" 2>&1
+done
+
+# ---- Where the sign-in and the sharing join ---------------------------------------------------
+# Each copy signs in from its page's sign-in entry: the browser stand-in answers as that copy's
+# person (Ann Archer in the first window, Ben Baker in the second). Once the views can share, the
+# steps of the demonstration follow here: Ann shares a workspace with Ben, Ben types in it, Ann's
+# window shows it.
+# ------------------------------------------------------------------------------------------------
+
+node -e 'process.stdout.write(JSON.stringify({
+  server: process.argv[1], identity: JSON.parse(process.argv[2]).base, display: process.env.DISPLAY,
+  people: JSON.parse(process.argv[3]), folders: JSON.parse(process.argv[4]),
+}) + "\n")' "$server" "$identity" "[${person[ann]}, ${person[ben]}]" \
+  "$(printf '["%s/ann", "%s/ben"]' "$folder" "$folder")" >"$folder/ready.json.tmp"
+mv "$folder/ready.json.tmp" "$folder/ready.json"
+say "server $server, identity stand-in $(json "$identity" base)"
+say "first window: Ann Archer ($folder/ann), second window: Ben Baker ($folder/ben)"
+say "Ctrl+C stops everything"
+# Until a signal, or until every copy and service has ended.
+wait
