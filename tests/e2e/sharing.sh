@@ -19,7 +19,7 @@ done
 PEOPLE=2 "$script" --xvfb --port 0 --folder "$out/demo" --program "$host" >"$out/sharing.log" 2>&1 &
 setup=$!
 trap 'kill $setup 2>/dev/null' EXIT
-finished() { grep -qsx done "$out/demo/ann/program.log" && grep -qsx done "$out/demo/ben/program.log"; }
+finished() { grep -qsx "done" "$out/demo/ann/program.log" && grep -qsx "done" "$out/demo/ben/program.log"; }
 wait_until 120 test -s "$out/demo/ready.json" || { echo "FAIL: the setup did not start"; cat "$out/sharing.log"; exit 1; }
 ready=$(cat "$out/demo/ready.json")
 wait_until 120 finished
@@ -27,7 +27,7 @@ wait_until 120 finished
 field() { node -e 'process.stdout.write(String(JSON.parse(process.argv[1])[process.argv[2]]))' "$ready" "$1"; }
 DISPLAY=$(field display) TASKLARK_SHARING_SERVER=$(field server) timeout 60 "$host" >"$out/untrusted.txt" 2>"$out/untrusted.err" &
 untrusted=$!
-wait_until 60 grep -qsx done "$out/untrusted.txt"
+wait_until 60 grep -qsx "done" "$out/untrusted.txt"
 kill $untrusted 2>/dev/null; wait $untrusted 2>/dev/null
 kill $setup; wait $setup
 

@@ -13,6 +13,7 @@
 #   --program PATH  what each copy runs (default: build/tasklark-test)
 # DIR/ready.json says what runs once everything is up: {server, identity, people, display, folders}.
 set -euo pipefail
+trap 'echo "sharing: failed at line $LINENO" >&2' ERR
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TASKLARK_BUILD_DIR:-$root/build}
 program=$build/tasklark-test
@@ -110,7 +111,8 @@ if ((xvfb)) || [[ -z ${DISPLAY:-} ]]; then
   rm -f "$folder/display"
   start Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log"
   wait_for 30 test -s "$folder/display" || fail "Xvfb did not start: $(tail -5 "$folder/xvfb.log")"
-  export DISPLAY=:$(cat "$folder/display")
+  DISPLAY=:$(cat "$folder/display")
+  export DISPLAY
   say "on a virtual display ($DISPLAY)"
 fi
 # The copies are X11 programs (the global shortcut is an X key grab).
@@ -120,7 +122,21 @@ unset WAYLAND_DISPLAY
 # xdg-open's own reading of an Exec line takes no quotes.
 browser=$root/tools/standins/identity/browser.mjs
 [[ $browser != *[[:space:]]* ]] || fail "the stand-in browser's path has a space, which xdg-open cannot run: $browser"
+# The shown windows of the program on the display (its class is its file's name).
+windows() { { xdotool search --onlyvisible --classname "^${program##*/}\$" 2>/dev/null || true; } | sort; }
+# Both copies open their main window at the same place: the first one moves aside once it shows.
+new_window() { comm -13 <(echo "$1") <(windows) | head -1; }
+shown() { [[ -n $(new_window "$1") ]]; }
+place_aside() { # windows before it started
+  local id width x y
+  wait_for 60 shown "$1" || { say "no window of the first copy showed"; return; }
+  id=$(new_window "$1")
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  width=$WIDTH x=$X y=$Y
+  xdotool windowmove "$id" $((x - width - 24 > 0 ? x - width - 24 : 0)) "$y"
+}
 for name in "${names[@]}"; do
+  before=$(command -v xdotool >/dev/null && windows)
   home=$folder/$name
   mkdir -p "$home/data/applications" "$home/config" "$home/run" && chmod 700 "$home/run"
   # Its https handler is the stand-in browser, whatever desktop runs xdg-open.
@@ -145,6 +161,7 @@ for name in "${names[@]}"; do
     start dbus-run-session -- bash -c '
       printf %s sharing-demo | gnome-keyring-daemon --unlock --components=secrets >/dev/null
       exec "$0"' "$program" >>"$home/program.log" 2>&1
+  [[ $name != "${names[0]}" ]] || ! command -v xdotool >/dev/null || place_aside "$before"
 done
 
 # ---- Where the sign-in and the sharing join ---------------------------------------------------
