@@ -5,7 +5,8 @@
 # program's origin, reads the sign-in settings from the server, signs in as its own person through
 # the browser stand-in, calls the REST API with its token and opens the hub's WebSocket; both people
 # end up in the server's directory. Then a copy without the test certificate cannot reach the
-# server: the web views trust it only through the test program's setting.
+# server: the web views trust it only through the test program's setting; one whose setting names
+# a missing file does not start.
 # Usage: sharing.sh <tools/demo/sharing.sh> <sync_reach_host> <output folder>
 set -uo pipefail
 script=$1 host=$2
@@ -29,6 +30,10 @@ DISPLAY=$(field display) TASKLARK_SHARING_SERVER=$(field server) timeout 60 "$ho
 untrusted=$!
 wait_until 60 grep -qsx "done" "$out/untrusted.txt"
 kill $untrusted 2>/dev/null; wait $untrusted 2>/dev/null
+# A certificate setting that names no readable file stops the start rather than trusting nothing.
+DISPLAY=$(field display) TASKLARK_SHARING_SERVER=$(field server) TASKLARK_TEST_SERVER_CERT_FILE=$out/missing.crt \
+  timeout 60 "$host" >"$out/missing.txt" 2>"$out/missing.err"
+missing=$?
 kill $setup; wait $setup
 
 failures=0
@@ -49,6 +54,8 @@ for who in "ann:Ann Archer" "ben:Ben Baker"; do
   [[ -s $out/demo/$name/data/com.velmora.tasklark/auth.json ]] || fail "$name: no auth.json in its own data folder"
 done
 check "without the test certificate" "$(line config "$out/untrusted.txt")" 'typeof v.failed === "string"'
+[[ $missing == 101 ]] && grep -q "cannot read the trusted certificate $out/missing.crt" "$out/missing.err" ||
+  fail "a missing certificate file: status $missing, $(tail -3 "$out/missing.err")"
 [[ -d $out/demo ]] || fail "the setup removed a folder it was given"
 pgrep -f "$out/demo/" >/dev/null && fail "processes of the setup outlived it: $(pgrep -af "$out/demo/")"
 ((failures)) && {
