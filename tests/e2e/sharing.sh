@@ -17,7 +17,7 @@ for tool in node gnome-keyring-daemon xdg-open Xvfb; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
 done
 
-PEOPLE=2 "$script" --xvfb --port 0 --folder "$out/demo" --program "$host" >"$out/sharing.log" 2>&1 &
+TASKLARK_SHARING_PEOPLE=2 "$script" --xvfb --port 0 --folder "$out/demo" --program "$host" >"$out/sharing.log" 2>&1 &
 setup=$!
 trap 'kill $setup 2>/dev/null' EXIT
 finished() { grep -qsx "done" "$out/demo/ann/program.log" && grep -qsx "done" "$out/demo/ben/program.log"; }

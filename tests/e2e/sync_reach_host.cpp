@@ -4,22 +4,21 @@
 // client do: read the sign-in settings from the server, sign in through the browser stand-in, then
 // call the REST API with the bearer token (a CORS preflight) and open the hub's WebSocket. It
 // reports each answer on standard output ("config {...}", "account {...}", "state {...}",
-// "hub {...}", then "done"). The server's address is the environment's TASKLARK_SHARING_SERVER;
-// with PEOPLE=n the state is read until n people are in the directory. Usage: sync_reach_host
+// "hub {...}", then "done").
+// Environment: TASKLARK_SHARING_SERVER, the server's address; TASKLARK_SHARING_PEOPLE=n, read the
+// state until n people are in the directory (default 1).
 
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <tasklark/host/commands.hpp>
 #include <tasklark/host/run.hpp>
 #include <tasklark/host/setup.hpp>
-#include <tasklark/manifest/context.hpp>
-#include <tasklark/manifest/icon.hpp>
 #include <tasklark/shell/shell.hpp>
 #include <vector>
 
 #include "host_support.hpp"
+#include "page_host.hpp"
 
 namespace ts = tasklark::shell;
 namespace host = tasklark::host;
@@ -71,16 +70,11 @@ const hub = (token) => attempt(async () => {
 })();
 </script></body></html>)html";
 
-void say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 int main() {
   const char* server = std::getenv("TASKLARK_SHARING_SERVER");
-  const char* people = std::getenv("PEOPLE");
+  const char* people = std::getenv("TASKLARK_SHARING_PEOPLE");
   if (!server) {
     std::fprintf(stderr, "sync_reach_host: TASKLARK_SHARING_SERVER is not set\n");
     return 2;
@@ -90,28 +84,11 @@ int main() {
   text.replace(text.find("SETTINGS"), 8, settings.dump());
   static const std::vector<std::uint8_t> page = tasklark::e2e::pack(text);
 
-  ts::Context context;
-  context.product_name = "tasklark-sync-reach";
-  context.identifier = "com.velmora.tasklark";
-  ts::WindowSettings main = tasklark::manifest::main_window_settings();
-  main.title = "tasklark-sync-reach";
-  context.windows.push_back(main);
-  context.assets.push_back({"/index.html", page});
-  context.default_icon = tasklark::manifest::load_default_window_icon();
+  auto context = tasklark::e2e::page_host_context("tasklark-sync-reach", page);
   host::add_build_trust(context);
 
   ts::Builder builder;
-  builder
-      .invoke_handler([](ts::App& app, const ts::Window& caller, std::string name,
-                         nlohmann::json args, ts::Resolver resolver) {
-        if (name != "report") {
-          return host::invoke_app_command(app, caller, std::move(name), std::move(args),
-                                          std::move(resolver));
-        }
-        say(args.value("line", ""));
-        resolver.resolve(nullptr);
-        return true;
-      })
+  builder.invoke_handler(tasklark::e2e::report_or_app_command)
       .setup([](ts::App& app) -> ts::Result<void> {
         if (auto ok = host::setup_app(app); !ok) return ok;
         if (auto window = host::main_window(app)) (void)window->show();
