@@ -9,7 +9,8 @@
 #   --port N        where the server listens (default 8787, the page's built-in server address;
 #                   0 picks a free one, for tests that do not run the program's own page)
 #   --folder DIR    keeps everything (server storage, both people's data) in DIR for a next run;
-#                   without it a temporary folder is used and removed at the end
+#                   without it a temporary folder is used and removed at the end (the stand-in's
+#                   sessions end with it: sign in again on a next run)
 #   --program PATH  what each copy runs (default: build/tasklark-test)
 # DIR/ready.json says what runs once everything is up: {server, identity, people, display, folders}.
 set -euo pipefail
@@ -24,7 +25,7 @@ while (($#)); do
     --port) port=$2; shift ;;
     --folder) folder=$2; shift ;;
     --program) program=$2; shift ;;
-    -h | --help) sed -n '2,14s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,16s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "sharing.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
