@@ -5,6 +5,10 @@
 #include "tasklark/manifest/context.hpp"
 #include "tasklark/manifest/update_settings.hpp"
 
+#ifdef TASKLARK_TEST_BUILD
+#include "tasklark/host/page_probe.hpp"
+#endif
+
 #ifndef TASKLARK_IDENTITY_LOGIN_BASE
 #error "TASKLARK_IDENTITY_LOGIN_BASE must be set by the build"
 #endif
@@ -35,6 +39,9 @@ BuildSettings make() {
   take(s.update_endpoint, "TASKLARK_TEST_UPDATE_ENDPOINT");
   take(s.update_public_key, "TASKLARK_TEST_UPDATE_PUBLIC_KEY");
   take(s.web_server_certificate_file, "TASKLARK_TEST_SERVER_CERT_FILE");
+  take(s.sync_server_base, "TASKLARK_TEST_SYNC_SERVER_BASE");
+  take(s.page_probe_folder, "TASKLARK_TEST_PAGE_PROBE");
+  if (!s.page_probe_folder.empty()) s.page_probe = start_page_probe;
 #endif
   return s;
 }

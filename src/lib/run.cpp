@@ -79,6 +79,14 @@ void add_build_trust(shell::Context& context) {
     context.web_trusted_certificates.push_back(certificate);
 }
 
+void add_build_boot_values(shell::Context& context) {
+  const std::string& base = build_settings().sync_server_base;
+  if (base.empty()) return;
+  if (!base.starts_with("https://") || base.size() == 8)
+    fatal_stop("the sync server address must be an https address, not \"" + base + "\"");
+  context.page_boot_values["syncServerBase"] = base;
+}
+
 int finish_run(const shell::Result<int>& outcome) {
   if (outcome) return *outcome;
   const std::string& error = outcome.error();
@@ -94,8 +102,11 @@ void run_app(const ManifestBuilder& build) {
   shell::Builder builder = app_builder();
   shell::Context context = build_manifest(build);
   add_build_trust(context);
+  add_build_boot_values(context);
   auto app = builder.build(std::move(context));
   if (!app) fatal_stop("running the application failed: " + app.error());
+  if (const auto& settings = build_settings(); settings.page_probe)
+    settings.page_probe(**app, settings.page_probe_folder);
   std::exit(finish_run((*app)->run()));
 }
 

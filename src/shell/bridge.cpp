@@ -94,8 +94,10 @@ std::string reply_text(const Result<json>& result) {
   return result ? reply_ok(*result) : reply_err(result.error());
 }
 
-std::string boot_script(std::string_view label) {
-  return "window.__TASKLARK_NATIVE__ = {label: " + dump(json(std::string(label))) +
+std::string boot_script(std::string_view label, const json& values) {
+  const std::string given =
+      values.is_object() && !values.empty() ? ", values: " + dump(values) : "";
+  return "window.__TASKLARK_NATIVE__ = {label: " + dump(json(std::string(label))) + given +
          ", queue: [], dispatch(e) { this.queue.push(e); }};";
 }
 

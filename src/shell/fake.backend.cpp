@@ -46,6 +46,8 @@ class FakeWindow final : public detail::WindowCore {
   Result<void> close_impl() override;
   void destroy_impl() override;
   void run_script_impl(const std::string& script) override;
+  Result<void> evaluate_impl(std::string body,
+                             std::function<void(Result<nlohmann::json>)> done) override;
 
   WindowModel model;
 
@@ -590,6 +592,12 @@ void FakeWindow::run_script_impl(const std::string& script) {
   const std::size_t start = open + 9;
   json event = json::parse(script.substr(start, close - start), nullptr, false);
   if (!event.is_discarded()) model.events.push_back(std::move(event));
+}
+
+Result<void> FakeWindow::evaluate_impl(std::string body, std::function<void(Result<json>)> done) {
+  (void)fake_.record("window:evaluate", label(), {{"body", std::move(body)}});
+  done(Error{"the fake backend runs no page"});
+  return {};
 }
 
 #undef TASKLARK_FAKE_RECORD

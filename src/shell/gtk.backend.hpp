@@ -49,6 +49,8 @@ class GtkWindowCore final : public detail::WindowCore {
   Result<void> close_impl() override;
   void destroy_impl() override;
   void run_script_impl(const std::string& script) override;
+  Result<void> evaluate_impl(std::string body,
+                             std::function<void(Result<nlohmann::json>)> done) override;
 
   GtkWidget* widget() const { return window_; }
   WebKitWebView* view() const { return view_; }

@@ -128,7 +128,8 @@ void GtkWindowCore::build(WebKitWebView* related) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* boot =
-      webkit_user_script_new(boot_script(label()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(boot_script(label(), app_.context().page_boot_values).c_str(),
+                             WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, boot);
   webkit_user_script_unref(boot);
@@ -385,6 +386,39 @@ void GtkWindowCore::run_script_impl(const std::string& script) {
   if (!view_) return;
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                       nullptr);
+}
+
+Result<void> GtkWindowCore::evaluate_impl(std::string body,
+                                          std::function<void(Result<nlohmann::json>)> done) {
+  if (!view_) return Error{"window not found"};
+  using Done = std::function<void(Result<nlohmann::json>)>;
+  auto finished = [](GObject* view, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<Done> done(static_cast<Done*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, &error);
+    if (!value) {
+      Error failed{error ? error->message : "the page gave no answer"};
+      if (error) g_error_free(error);
+      (*done)(std::move(failed));
+      return;
+    }
+    Result<nlohmann::json> answer = nlohmann::json(nullptr);
+    if (!jsc_value_is_undefined(value)) {
+      char* text = jsc_value_to_json(value, 0);
+      auto parsed = nlohmann::json::parse(text ? text : "", nullptr, false);
+      g_free(text);
+      if (parsed.is_discarded())
+        answer = Error{"the page's answer is not JSON"};
+      else
+        answer = std::move(parsed);
+    }
+    g_object_unref(value);
+    (*done)(std::move(answer));
+  };
+  webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, nullptr, nullptr, nullptr,
+                                                 nullptr, finished, new Done(std::move(done)));
+  return {};
 }
 
 }  // namespace tasklark::shell::gtk

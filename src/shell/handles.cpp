@@ -62,6 +62,11 @@ Result<std::optional<Monitor>> Window::current_monitor() const {
   TASKLARK_WINDOW_CALL(current_monitor_impl());
 }
 Result<void> Window::close() const { TASKLARK_WINDOW_CALL(close_impl()); }
+Result<void> Window::evaluate(std::string body,
+                              std::function<void(Result<nlohmann::json>)> done) const {
+  if (!done) return Error{"an evaluation needs a handler for its answer"};
+  TASKLARK_WINDOW_CALL(evaluate_impl(std::move(body), std::move(done)));
+}
 Result<void> Window::set_position(PhysicalPosition position) const {
   TASKLARK_WINDOW_CALL(set_position_impl(position));
 }

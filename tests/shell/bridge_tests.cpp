@@ -90,6 +90,12 @@ TEST(Scripts, BootAndDispatchAreSafeJavaScript) {
   EXPECT_EQ(ts::boot_script("main"),
             "window.__TASKLARK_NATIVE__ = {label: \"main\", queue: [], dispatch(e) { "
             "this.queue.push(e); }};");
+  // Boot values come as data, whatever they hold; an empty set adds nothing.
+  EXPECT_EQ(ts::boot_script("main", nlohmann::json::object()), ts::boot_script("main"));
+  EXPECT_EQ(ts::boot_script("main", {{"syncServerBase", "https://x/\"</script>"}}),
+            "window.__TASKLARK_NATIVE__ = {label: \"main\", values: "
+            "{\"syncServerBase\":\"https://x/\\\"</script>\"}, queue: [], dispatch(e) { "
+            "this.queue.push(e); }};");
   const std::string script =
       ts::dispatch_script("quick-add", {{"text", "a\"</script>"}}, "quickadd");
   EXPECT_NE(script.find(R"("payload":{"text":"a\"</script>"})"), std::string::npos);

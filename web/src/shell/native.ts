@@ -6,6 +6,8 @@ export interface NativeBoot {
   /** Replaced by the transport; until then the boot script queues what arrives. */
   dispatch: (event: ShellEvent) => void;
   readonly queue?: ShellEvent[];
+  /** Values a test program hands its pages in place of their build settings. */
+  readonly values?: { readonly syncServerBase?: unknown };
 }
 
 interface ReplyingHandler {

@@ -1,6 +1,6 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { DEFAULT_SYNC_SERVER_BASE, syncServerBase } from "../../buildSettings";
-import { SYNC_SERVER_BASE, trimBase } from "./serverBase";
+import { chooseServerBase, SYNC_SERVER_BASE, trimBase } from "./serverBase";
 
 describe("the sync server's address", () => {
   it("is the build setting, by default where the server listens on this machine", () => {
@@ -22,4 +22,22 @@ describe("the sync server's address", () => {
       expect(() => syncServerBase(given)).toThrow(/SYNC_SERVER_BASE must be/);
     },
   );
+
+  describe("handed by a test program", () => {
+    const builtIn = "https://localhost:8787";
+    it("takes an https address in place of the built-in one", () => {
+      expect(chooseServerBase("https://localhost:40123", builtIn)).toBe("https://localhost:40123");
+      expect(chooseServerBase(undefined, builtIn)).toBe(builtIn);
+    });
+
+    it.each([["http://localhost:40123"], ["localhost:40123"], [""], [40123], [null], [{}]])(
+      "keeps the built-in one, with a console line, for %j",
+      (given) => {
+        const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+        expect(chooseServerBase(given, builtIn)).toBe(builtIn);
+        expect(warn).toHaveBeenCalledOnce();
+        warn.mockRestore();
+      },
+    );
+  });
 });

@@ -23,6 +23,9 @@ shell::Context build_manifest(const ManifestBuilder& build);
 // Adds the build settings' trust for the web views (a test program's server certificate) to the
 // context; the release program's adds nothing.
 void add_build_trust(shell::Context& context);
+// Adds the build settings' boot values for the pages (a test program's server address); an address
+// that is not https stops the start.
+void add_build_boot_values(shell::Context& context);
 
 // Writes what a finished run must say and answers the process's exit status.
 int finish_run(const shell::Result<int>& outcome);

@@ -32,8 +32,9 @@ std::string reply_ok(const nlohmann::json& value);
 std::string reply_err(std::string_view error);
 std::string reply_text(const Result<nlohmann::json>& result);
 
-// The user script run at document start: the window's label and a queue for early events.
-std::string boot_script(std::string_view label);
+// The user script run at document start: the window's label, a queue for early events and, when
+// there are any, the context's boot values.
+std::string boot_script(std::string_view label, const nlohmann::json& values = nullptr);
 // Hands one event to the page.
 std::string dispatch_script(std::string_view name, const nlohmann::json& payload,
                             std::string_view source);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tasklark/shell/types.hpp"
 
 namespace tasklark::shell {
@@ -62,6 +64,9 @@ struct Context {
   // PEM files of server certificates the web views accept beyond the system's trust, each for the
   // host names and addresses it names. Only test programs set any.
   std::vector<std::string> web_trusted_certificates;
+  // Values every page finds in `window.__TASKLARK_NATIVE__.values` before its script runs (an
+  // object; empty: none). Only test programs set any.
+  nlohmann::json page_boot_values = nlohmann::json::object();
   // Development settings; they have no effect on the built program.
   std::string dev_url;        // the development server that serves the page while it is developed
   std::string frontend_dist;  // where the built web content is taken from

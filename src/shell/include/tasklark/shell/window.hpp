@@ -3,10 +3,13 @@
 // elsewhere they answer an error. A handle to a window that has been destroyed answers "window not
 // found".
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
+
+#include <nlohmann/json.hpp>
 
 #include "tasklark/shell/result.hpp"
 #include "tasklark/shell/types.hpp"
@@ -49,6 +52,9 @@ class Window {
   Result<std::optional<Monitor>> current_monitor() const;
   // Asks the window to close, as the system's close button does; the event handler may prevent it.
   Result<void> close() const;
+  // Runs `body` in the page as the body of an async function; `done` gets, on the main thread,
+  // what it returned (as JSON, undefined as null) or the text of what it threw.
+  Result<void> evaluate(std::string body, std::function<void(Result<nlohmann::json>)> done) const;
 
   const std::shared_ptr<detail::WindowCore>& core() const { return core_; }
 

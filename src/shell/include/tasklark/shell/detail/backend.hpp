@@ -95,6 +95,9 @@ class WindowCore {
   virtual void destroy_impl() = 0;
   // Runs a script in the page; nothing comes back.
   virtual void run_script_impl(const std::string& script) = 0;
+  // Runs an async function body in the page; `done` gets its answer on the main thread.
+  virtual Result<void> evaluate_impl(std::string body,
+                                     std::function<void(Result<nlohmann::json>)> done) = 0;
 
  private:
   Backend& backend_;
