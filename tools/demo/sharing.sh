@@ -6,13 +6,17 @@
 # with --xvfb. Ctrl+C (or SIGTERM) stops everything.
 #
 # Usage: tools/demo/sharing.sh [--xvfb] [--port N] [--folder DIR] [--program PATH]
-#   --port N        where the server listens (default 8787, the page's built-in server address;
-#                   0 picks a free one, for tests that do not run the program's own page)
+#   --port N        where the server listens (default 8787, the page's built-in address, also for
+#                   a page in a browser); the copies are told the server's address, so any port
+#                   works: tests use 0, a free one
 #   --folder DIR    keeps everything (server storage, both people's data) in DIR for a next run;
 #                   without it a temporary folder is used and removed at the end (the stand-in's
 #                   sessions end with it: sign in again on a next run)
 #   --program PATH  what each copy runs (default: build/tasklark-test)
 # DIR/ready.json says what runs once everything is up: {server, identity, people, display, folders}.
+# Each person's folder has a page probe for tests: probe/in takes "<window label> <script>" lines,
+# probe/out gets their answers (TASKLARK_TEST_PAGE_PROBE of the test program); window has the X id
+# of its main window once it shows.
 set -euo pipefail
 trap 'echo "sharing: failed at line $LINENO" >&2' ERR
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -25,7 +29,7 @@ while (($#)); do
     --port) port=$2; shift ;;
     --folder) folder=$2; shift ;;
     --program) program=$2; shift ;;
-    -h | --help) sed -n '2,16s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,20s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "sharing.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -128,10 +132,13 @@ windows() { { xdotool search --onlyvisible --classname "^${program##*/}\$" 2>/de
 # Both copies open their main window at the same place: the first one moves aside once it shows.
 new_window() { comm -13 <(echo "$1") <(windows) | head -1; }
 shown() { [[ -n $(new_window "$1") ]]; }
-place_aside() { # windows before it started
+# Notes a copy's window in its folder (for tests) once it shows; the first one moves aside.
+note_window() { # name, windows before it started
   local id width x y
-  wait_for 60 shown "$1" || { say "no window of the first copy showed"; return; }
-  id=$(new_window "$1")
+  wait_for 60 shown "$2" || { say "no window of $1's copy showed"; return; }
+  id=$(new_window "$2")
+  echo "$id" >"$folder/$1/window"
+  [[ $1 == "${names[0]}" ]] || return 0
   eval "$(xdotool getwindowgeometry --shell "$id")"
   width=$WIDTH x=$X y=$Y
   xdotool windowmove "$id" $((x - width - 24 > 0 ? x - width - 24 : 0)) "$y"
@@ -152,6 +159,8 @@ for name in "${names[@]}"; do
   printf '[Default Applications]\nx-scheme-handler/http=%s\nx-scheme-handler/https=%s\n' \
     tasklark-standin-browser.desktop tasklark-standin-browser.desktop >"$home/config/mimeapps.list"
   : >"$home/program.log"
+  rm -f "$home/window"
+  mkdir -p "$home/probe" && { [[ -p $home/probe/in ]] || mkfifo "$home/probe/in"; }
   # Its own data folders (auth.json, the page's storage), runtime folder, session bus and keyring:
   # two copies of the program run side by side as they would for two accounts of one machine.
   XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run \
@@ -159,10 +168,11 @@ for name in "${names[@]}"; do
     STANDIN_LOGIN_HINT=$(json "${person[$name]}" preferred_username) \
     TASKLARK_TEST_IDENTITY_LOGIN_BASE=$(json "$identity" base) TASKLARK_TEST_CA_FILE=$folder/tls/ca.crt \
     TASKLARK_TEST_SERVER_CERT_FILE=$folder/tls/server.crt TASKLARK_SHARING_SERVER=$server \
+    TASKLARK_TEST_SYNC_SERVER_BASE=$server TASKLARK_TEST_PAGE_PROBE=$home/probe \
     start dbus-run-session -- bash -c '
       printf %s sharing-demo | gnome-keyring-daemon --unlock --components=secrets >/dev/null
       exec "$0"' "$program" >>"$home/program.log" 2>&1
-  [[ $name != "${names[0]}" ]] || ! command -v xdotool >/dev/null || place_aside "$before"
+  ! command -v xdotool >/dev/null || note_window "$name" "$before"
 done
 
 # ---- Where the sign-in and the sharing join ---------------------------------------------------

@@ -1,0 +1,138 @@
+// Drives the local sharing setup (sharing.sh) from a test or a benchmark: starts it, then works
+// each copy's window as a user does (xdotool clicks and keys on the display) and reads what its
+// page shows through the copy's page probe (probe/in, probe/out: see sharing.sh --help).
+import { execFile, spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { promisify } from "node:util";
+
+const run = promisify(execFile);
+const here = path.dirname(new URL(import.meta.url).pathname);
+
+/** Polls until `check` answers something truthy (a state), for at most `seconds`. */
+export async function until(seconds, check, what) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+function jsString(text) {
+  return JSON.stringify(String(text));
+}
+
+/** One copy of the program: its person, folder, window and page probe. */
+export class Copy {
+  constructor(name, folder, display) {
+    this.name = name;
+    this.folder = folder;
+    this.display = display;
+    this.queue = Promise.resolve();
+  }
+
+  env() {
+    return { ...process.env, DISPLAY: this.display };
+  }
+
+  async window() {
+    const file = path.join(this.folder, "window");
+    return until(90, () => fs.existsSync(file) && fs.readFileSync(file, "utf8").trim(), `${this.name}'s window`);
+  }
+
+  /** Runs `body` (an async function body) in the main window's page; answers its value or throws. */
+  evaluate(body, seconds = 60) {
+    const asked = this.queue.then(async () => {
+      const out = path.join(this.folder, "probe", "out");
+      const count = () => (fs.existsSync(out) ? fs.readFileSync(out, "utf8").split("\n").length - 1 : 0);
+      const index = count();
+      await fs.promises.writeFile(path.join(this.folder, "probe", "in"), `main ${body.replace(/\n/g, " ")}\n`);
+      await until(seconds + 30, () => count() > index, `${this.name}'s page to answer`);
+      const answer = JSON.parse(fs.readFileSync(out, "utf8").split("\n")[index]);
+      if ("err" in answer) throw new Error(`${this.name}'s page: ${answer.err}`);
+      return answer.ok;
+    });
+    this.queue = asked.catch(() => {});
+    return asked;
+  }
+
+  /** Waits in the page until `expression` is truthy; answers its value. */
+  waitFor(expression, seconds = 60) {
+    return this.evaluate(
+      `const end = Date.now() + ${seconds * 1000};
+       for (;;) { const v = (${expression}); if (v) return v;
+         if (Date.now() > end) throw new Error("still false: " + ${jsString(expression)});
+         await new Promise((r) => setTimeout(r, 20)); }`,
+      seconds,
+    );
+  }
+
+  async xdotool(...args) {
+    await run("xdotool", args.map(String), { env: this.env() });
+  }
+
+  /** Focuses the window and clicks the middle of the last element for which `test` holds. */
+  async click(test, { button = 1 } = {}) {
+    const at = await this.waitFor(
+      `(() => { const e = [...document.querySelectorAll("*")].filter(${test}).at(-1);
+         if (!e) return null; const r = e.getBoundingClientRect();
+         return r.width && r.height ? {x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2)} : null; })()`,
+      30,
+    );
+    const id = await this.window();
+    await this.xdotool("windowfocus", "--sync", id);
+    await this.xdotool("mousemove", "--window", id, at.x, at.y, "click", button);
+  }
+
+  /** Keys into the focused element of the window, as typed. */
+  async type(text) {
+    const id = await this.window();
+    await this.xdotool("windowfocus", "--sync", id);
+    await this.xdotool("type", "--delay", 30, text);
+  }
+
+  async key(...names) {
+    const id = await this.window();
+    await this.xdotool("windowfocus", "--sync", id);
+    await this.xdotool("key", ...names);
+  }
+
+  /** Saves a picture of the window into `file` (PNG). */
+  async screenshot(file) {
+    await run("import", ["-window", await this.window(), file], { env: this.env() });
+    return file;
+  }
+}
+
+/** Starts sharing.sh on a virtual display; answers {ready, copies, stop}. */
+export async function startSharing({ folder, program, port = 0, log }) {
+  fs.rmSync(folder, { recursive: true, force: true });
+  const args = ["--xvfb", "--port", String(port), "--folder", folder];
+  if (program) args.push("--program", program);
+  const out = fs.openSync(log ?? path.join(path.dirname(folder), "sharing.log"), "w");
+  const setup = spawn(path.join(here, "sharing.sh"), args, { stdio: ["ignore", out, out] });
+  const ended = new Promise((resolve) => setup.on("exit", resolve));
+  const readyFile = path.join(folder, "ready.json");
+  await Promise.race([
+    until(180, () => fs.existsSync(readyFile), "the sharing setup"),
+    ended.then((status) => {
+      throw new Error(`the sharing setup ended (${status}) before it was ready`);
+    }),
+  ]);
+  const ready = JSON.parse(fs.readFileSync(readyFile, "utf8"));
+  const copies = ready.folders.map((dir) => new Copy(path.basename(dir), dir, ready.display));
+  const stop = async () => {
+    if (setup.exitCode === null) setup.kill("SIGTERM");
+    await ended;
+  };
+  return { ready, copies, stop };
+}
+
+/** Median and 95th percentile (nearest rank) of a list of numbers. */
+export function percentiles(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const rank = (p) => sorted[Math.min(sorted.length - 1, Math.ceil(p * sorted.length) - 1)];
+  return { median: rank(0.5), p95: rank(0.95) };
+}
