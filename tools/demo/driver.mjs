@@ -39,7 +39,11 @@ export class Copy {
 
   async window() {
     const file = path.join(this.folder, "window");
-    return until(90, () => fs.existsSync(file) && fs.readFileSync(file, "utf8").trim(), `${this.name}'s window`);
+    return until(
+      90,
+      () => fs.existsSync(file) && fs.readFileSync(file, "utf8").trim(),
+      `${this.name}'s window`,
+    );
   }
 
   /** Runs `body` (an async function body) in the main window's page; answers its value or throws. */
@@ -48,7 +52,10 @@ export class Copy {
       const out = path.join(this.folder, "probe", "out");
       const count = () => (fs.existsSync(out) ? fs.readFileSync(out, "utf8").split("\n").length - 1 : 0);
       const index = count();
-      await fs.promises.writeFile(path.join(this.folder, "probe", "in"), `main ${body.replace(/\n/g, " ")}\n`);
+      await fs.promises.writeFile(
+        path.join(this.folder, "probe", "in"),
+        `main ${body.replace(/\n/g, " ")}\n`,
+      );
       await until(seconds + 30, () => count() > index, `${this.name}'s page to answer`);
       const answer = JSON.parse(fs.readFileSync(out, "utf8").split("\n")[index]);
       if ("err" in answer) throw new Error(`${this.name}'s page: ${answer.err}`);
@@ -56,6 +63,16 @@ export class Copy {
     });
     this.queue = asked.catch(() => {});
     return asked;
+  }
+
+  /** Waits until the copy's main window has its page (a copy started by hand). */
+  opened(seconds = 90) {
+    const asked = () =>
+      this.evaluate("return document.readyState").catch((error) => {
+        if (error.message.endsWith("window not found")) return undefined;
+        throw error;
+      });
+    return until(seconds, asked, `${this.name}'s main window`);
   }
 
   /** Waits in the page until `expression` is truthy; answers its value. */

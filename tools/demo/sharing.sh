@@ -167,7 +167,7 @@ for name in "${names[@]}"; do
     BROWSER=$browser STANDIN_BROWSER_LOG=$home/browser.log \
     STANDIN_LOGIN_HINT=$(json "${person[$name]}" preferred_username) \
     TASKLARK_TEST_IDENTITY_LOGIN_BASE=$(json "$identity" base) TASKLARK_TEST_CA_FILE=$folder/tls/ca.crt \
-    TASKLARK_TEST_SERVER_CERT_FILE=$folder/tls/server.crt TASKLARK_SHARING_SERVER=$server \
+    TASKLARK_TEST_SERVER_CERT_FILE=$folder/tls/server.crt \
     TASKLARK_TEST_SYNC_SERVER_BASE=$server TASKLARK_TEST_PAGE_PROBE=$home/probe \
     start dbus-run-session -- bash -c '
       printf %s sharing-demo | gnome-keyring-daemon --unlock --components=secrets >/dev/null
