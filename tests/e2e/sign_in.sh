@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sign-in end to end on a virtual display: the program's setup and commands (test build settings)
-# against the identity stand-in over HTTPS with a test authority, the browser being the stand-in's
-# (xdg-open runs it through BROWSER), the sealing key in a gnome-keyring unlocked with a test
-# password. The page's auth_sign_in answers the stand-in's person, the browser is shown the success
-# page, auth.json is owner-only with no clear-text token; after a restart auth_account answers the
-# same person, and ten auth_token calls at once cost exactly one token request.
-# Usage: sign_in.sh <sign_in_host> <identity stand-in folder> <output folder>
+# Sign-in end to end on a virtual display: the test program against the identity stand-in over
+# HTTPS with a test authority, the browser being the stand-in's (xdg-open runs it through BROWSER),
+# the sealing key in a gnome-keyring unlocked with a test password. The sign-in commands are called
+# from the program's own page through its bridge (by the page probe): auth_sign_in answers the
+# stand-in's person, the browser is shown the success page, auth.json is owner-only with no
+# clear-text token; after a restart auth_account answers the same person, and ten auth_token calls
+# at once cost exactly one token request.
+# Usage: sign_in.sh <tasklark-test> <identity stand-in folder> <output folder>
 set -uo pipefail
 host=$1 standin=$2
 out=$3/run-$$
@@ -32,21 +33,37 @@ export BROWSER=$standin/browser.mjs STANDIN_BROWSER_LOG=$out/browser.log
 # No desktop's https handler may come before BROWSER.
 export XDG_DATA_DIRS=$out/empty XDG_RUNTIME_DIR=$out/run
 
+mkdir -p "$out/probe" && mkfifo "$out/probe/in"
+export TASKLARK_TEST_PAGE_PROBE=$out/probe E2E_PROBE=$(dirname "$0")/probe.sh
 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
   source "$E2E_WAIT"
+  source "$E2E_PROBE"
   host=$0 out=$1 tenant=$2 client=$3
   printf %s test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-  run() { # mode, log, arguments...
-    local log=$out/$2; shift 2
-    "$host" "$@" >"$log" 2>>"$out/stderr.txt" & local pid=$!
-    wait_until 90 grep -qx done "$log"
+  # The page'"'"'s calls of host commands, as its shell module makes them: each answer is the reply.
+  bridge="const call = async (name, args = {}) => JSON.parse(await window.webkit.messageHandlers"
+  bridge+=".tasklark.postMessage(JSON.stringify({op: \"command\", args: {name, args}})));"
+  ask() { # log, label, script
+    local answer
+    answer=$(probe "$TASKLARK_TEST_PAGE_PROBE" "$bridge $3") &&
+      echo "$2 $(node -e "process.stdout.write(JSON.stringify(JSON.parse(process.argv[1]).ok))" "$answer")" >>"$1"
+  }
+  run() { # log, sign-in arguments or nothing
+    local log=$out/$1
+    "$host" 2>>"$out/stderr.txt" & local pid=$!
+    probe_opened "$TASKLARK_TEST_PAGE_PROBE"
+    [[ -z ${2:-} ]] || ask "$log" sign_in "return await call(\"auth_sign_in\", $2);"
+    ask "$log" account "return await call(\"auth_account\");"
+    # Ten callers at once while no usable token is cached.
+    ask "$log" tokens "return await Promise.all(Array.from({length: 10}, () => call(\"auth_token\")));"
+    echo done >>"$log"
     kill $pid; wait $pid 2>/dev/null
   }
-  run sign-in first.txt sign-in "$tenant" "$client" "api://tasklark-sync/Tasks.ReadWrite"
+  run first.txt "{\"tenantId\": \"$tenant\", \"clientId\": \"$client\", \"scope\": \"api://tasklark-sync/Tasks.ReadWrite\"}"
   stat -c %a "$XDG_DATA_HOME/com.velmora.tasklark/auth.json" >"$out/mode.txt" 2>/dev/null
   stat -c %a "$XDG_DATA_HOME/com.velmora.tasklark" >"$out/folder-mode.txt" 2>/dev/null
   cp "$XDG_DATA_HOME/com.velmora.tasklark/auth.json" "$out/auth.json" 2>/dev/null
-  run restart second.txt restart
+  run second.txt
 ' "$host" "$out" "$tenant" "$client" 2>/dev/null &
 display=$!
 # The counts of the stand-in are read between the two runs: once the first run is done.

@@ -1,0 +1,20 @@
+# Sourced by end-to-end scripts that read a test program's page through its page probe
+# (TASKLARK_TEST_PAGE_PROBE=folder with a FIFO `in`; see page_probe.hpp). Needs wait.sh.
+
+# Runs a script (an async function body on one line) in the main window's page and prints its
+# answer, {"ok": value} or {"err": "text"}; fails when the program takes no line or gives no answer.
+probe() { # probe folder, script
+  local asked
+  asked=$(($(wc -l <"$1/out" 2>/dev/null || echo 0) + 1))
+  # Writing waits for the program to read: one that stopped reading cannot hold the test.
+  timeout 60 bash -c 'printf "main %s\n" "$1" >"$0"' "$1/in" "$2" || return 1
+  probe_answered() { [[ $(wc -l <"$1/out") -ge $asked ]]; }
+  wait_until 90 probe_answered "$1" || return 1
+  sed -n "${asked}p" "$1/out"
+}
+
+# Waits until the main window has its page (the probe starts before the window exists).
+probe_opened() { # probe folder
+  probe_has_window() { [[ $(probe "$1" "return document.readyState") != '{"err":"window not found"}' ]]; }
+  wait_until 90 probe_has_window "$1"
+}
