@@ -13,8 +13,10 @@ probe() { # probe folder, script
   sed -n "${asked}p" "$1/out"
 }
 
-# Waits until the main window has its page (the probe starts before the window exists).
+# Waits until the main window has the program's page loaded (the probe starts before the window).
 probe_opened() { # probe folder
-  probe_has_window() { [[ $(probe "$1" "return document.readyState") != '{"err":"window not found"}' ]]; }
-  wait_until 90 probe_has_window "$1"
+  probe_has_page() {
+    [[ $(probe "$1" 'return location.origin === "tasklark://localhost" && document.readyState === "complete"') == '{"ok":true}' ]]
+  }
+  wait_until 90 probe_has_page "$1"
 }

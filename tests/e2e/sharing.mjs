@@ -1,15 +1,19 @@
 // The local sharing setup end to end on a virtual display (tools/demo/sharing.sh): the identity
 // stand-in with two people, the server on a free port and two copies of the test program side by
-// side. Each copy's page is told the server's address, reaches it from the program's origin and
-// signs in as its own person; then a copy without the test certificate cannot reach the server
-// (its web views trust it only through the test program's setting), one whose setting names a
-// missing file does not start, and the release program reads none of the test settings.
+// side. Each copy's page is told the server's address and reaches it from the program's origin;
+// each window signs in as its own person from its options menu; Ann shares her workspace with Ben
+// through its tab's menu and the share dialog, Ben types in its to-do and Ann's window shows the
+// text and Ben's avatar at the to-do (pictures of the dialog and of the avatars are kept). Then a
+// copy without the test certificate cannot reach the server (its web views trust it only through
+// the test program's setting), one whose setting names a missing file does not start, and the
+// release program reads none of the test settings.
 // Usage: node sharing.mjs <tasklark-test> <tasklark> <output folder>
 import { execFile, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { promisify } from "node:util";
-import { Copy, startSharing, until } from "../../tools/demo/driver.mjs";
+import { Copy, startSharing } from "../../tools/demo/driver.mjs";
+import { fieldOf, openSharedTodo, shareWorkspace, signIn } from "../../tools/demo/flows.mjs";
 
 const [program, release, output] = process.argv.slice(2);
 const out = path.join(output, `run-${process.pid}`);
@@ -21,10 +25,14 @@ const failures = [];
 const check = (what, ok, seen) => {
   if (!ok) failures.push(`${what}: ${JSON.stringify(seen)}`);
 };
+let windows = [];
 const attempt = async (what, work) => {
   try {
     return await work();
   } catch (error) {
+    if (!failures.length)
+      for (const copy of windows)
+        await copy.screenshot(path.join(out, `failed-${copy.name}.png`)).catch(() => {});
     failures.push(`${what}: ${error.message}`);
     return undefined;
   }
@@ -35,66 +43,51 @@ const readConfig = `const base = window.__TASKLARK_NATIVE__.values?.syncServerBa
   try { const r = await fetch(base + "/api/config"); return {base, status: r.status, body: await r.json()}; }
   catch (e) { return {base, failed: String(e)}; }`;
 
-const bridge = `const handler = window.webkit.messageHandlers.tasklark;
-  const call = async (name, args = {}) => {
-    const reply = JSON.parse(await handler.postMessage(JSON.stringify({op: "command", args: {name, args}})));
-    if ("err" in reply) throw new Error(name + ": " + reply.err);
-    return reply.ok;
-  };
-  const base = window.__TASKLARK_NATIVE__.values.syncServerBase;`;
-const signInByBridge = `${bridge} return await call("auth_sign_in", await (await fetch(base + "/api/config")).json());`;
-// The REST call with the bearer token (a CORS preflight) until both people are known, and the hub.
-const restAndHub = `${bridge} const token = await call("auth_token");
-  let people = "";
-  while (people !== "Ann Archer,Ben Baker") {
-    const state = await (await fetch(base + "/api/state", {headers: {Authorization: "Bearer " + token}})).json();
-    people = state.people.map((p) => p.name).sort().join();
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  const negotiated = await (await fetch(base + "/api/changes/negotiate?negotiateVersion=1",
-    {method: "POST", headers: {Authorization: "Bearer " + token}})).json();
-  const socket = new WebSocket(base.replace(/^https/, "wss") + "/api/changes?id=" +
-    encodeURIComponent(negotiated.connectionToken) + "&access_token=" + encodeURIComponent(token));
-  const handshake = await new Promise((done) => {
-    socket.onopen = () => socket.send(JSON.stringify({protocol: "json", version: 1}) + "\x1e");
-    socket.onmessage = (event) => done(String(event.data));
-    socket.onclose = (event) => done("closed " + event.code);
-  });
-  socket.close();
-  return {people, handshake};`;
-
 const folder = path.join(out, "demo");
 const { ready, copies, stop } = await startSharing({ folder, program, log: path.join(out, "sharing.log") });
+windows = copies;
 try {
   for (const copy of copies) {
     const config = await attempt(`${copy.name}: /api/config`, () => copy.evaluate(readConfig));
     check(`${copy.name}: the page's server is the setup's`, config?.base === ready.server, config);
     check(`${copy.name}: /api/config from the program's origin`, config?.status === 200, config);
   }
-  // ---- Until the page has its sign-in entry: the host's sign-in through the page's bridge.
+  // Signed in from each window's options menu through the stand-in's browser: Ben first, so that
+  // the server knows him when Ann's first state comes (the share dialog lists the people of it).
   const person = { ann: "Ann Archer", ben: "Ben Baker" };
-  for (const copy of copies) {
-    const signedIn = await attempt(`${copy.name}: sign-in`, () => copy.evaluate(signInByBridge, 120));
-    check(`${copy.name}: signed in through the stand-in`, signedIn?.name === person[copy.name], signedIn);
+  for (const copy of [...copies].reverse()) {
+    const row = await attempt(`${copy.name}: sign-in`, () => signIn(copy, person[copy.name]));
+    check(`${copy.name}: the options menu names the person signed in`, row?.includes(person[copy.name]), row);
     check(
       `${copy.name}: auth.json in its own data folder`,
       fs.existsSync(path.join(copy.folder, "data/com.velmora.tasklark/auth.json")),
       copy.folder,
     );
   }
-  // At once: a person joins the directory with their first call.
-  const seen = await Promise.all(
-    copies.map((copy) => attempt(`${copy.name}: REST and hub`, () => copy.evaluate(restAndHub))),
+  // Ann shares her workspace with Ben, Ben types in its to-do, Ann's window shows his text and him.
+  const [ann, ben] = copies;
+  const pictures = { dialog: path.join(out, "share-dialog.png"), presence: path.join(out, "presence.png") };
+  const shared = await attempt("Ann shares a workspace with Ben", () =>
+    shareWorkspace(ann, ben, { text: "Milk", memberName: "Ben Baker", picture: pictures.dialog }),
   );
-  copies.forEach((copy, i) => {
-    check(
-      `${copy.name}: both people in the server's directory`,
-      seen[i]?.people === "Ann Archer,Ben Baker",
-      seen[i],
+  if (shared) {
+    const text = await attempt("Ben opens its to-do", () => openSharedTodo(ben, ann, shared));
+    check("Ben's window shows Ann's to-do", text === "Milk", text);
+    await attempt("Ben types", () => ben.type(" and eggs"));
+    const seen = await attempt("Ann's window shows Ben's text", () =>
+      ann.waitFor(`${fieldOf(shared.id)}?.value === "Milk and eggs" || false`, 60),
     );
-    check(`${copy.name}: the hub's handshake over wss`, seen[i]?.handshake === "{}\x1e", seen[i]);
-  });
-  // ----
+    check("Ann's window shows Ben's text", seen === true, seen);
+    const avatar = await attempt("Ben's avatar at the to-do in Ann's window", () =>
+      ann.waitFor(
+        `document.querySelector('.todo-item[data-id="${shared.id}"] .presence-avatar')?.textContent`,
+        60,
+      ),
+    );
+    check("Ben's avatar at the to-do in Ann's window", avatar === "BB", avatar);
+    await attempt("a picture of the presence", () => ann.screenshot(pictures.presence));
+    for (const picture of Object.values(pictures)) console.log(`picture: ${picture}`);
+  }
 
   // A copy without the test certificate, on the same display, against the same server.
   const untrusted = path.join(out, "untrusted");
@@ -155,6 +148,7 @@ check("no process of the setup outlived it", left === "", left);
 
 if (failures.length) {
   for (const failure of failures) console.log(`FAIL: ${failure}`);
+  console.log(`pictures of the windows at the first failure: ${out}/failed-*.png`);
   for (const file of ["sharing.log", "demo/ann/program.log", "demo/ben/program.log", "demo/server.log"]) {
     console.log(`--- ${file}`);
     console.log(fs.readFileSync(path.join(out, file), "utf8").split("\n").slice(-20).join("\n"));

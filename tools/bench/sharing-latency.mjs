@@ -23,13 +23,19 @@ const program = args[0] ? path.resolve(args[0]) : undefined;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "tasklark-latency-"));
 const load = () => fs.readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 const loadBefore = load();
-const { copies, stop } = await startSharing({ folder: path.join(work, "demo"), program, log: path.join(work, "sharing.log") });
+const { copies, stop } = await startSharing({
+  folder: path.join(work, "demo"),
+  program,
+  log: path.join(work, "sharing.log"),
+});
 const [ann, ben] = copies;
 const latencies = [];
 try {
-  await Promise.all([signIn(ann, "Ann Archer"), signIn(ben, "Ben Baker")]);
-  const workspace = await shareWorkspace(ann, ben, "Latency");
-  const start = await openSharedTodo(ben, ann, workspace, "key");
+  // Ben first: Ann's share dialog lists the people the server knew at her sign-in.
+  await signIn(ben, "Ben Baker");
+  await signIn(ann, "Ann Archer");
+  const workspace = await shareWorkspace(ann, ben, { text: "Keys", memberName: "Ben Baker" });
+  const start = await openSharedTodo(ben, ann, workspace);
   // Ben's page notes each key as it is pressed; Ann's notes each frame in which the text changed.
   await ben.evaluate(`window.__keys = [];
     document.addEventListener("keydown", (e) => window.__keys.push(Date.now()), true);`);
@@ -56,8 +62,12 @@ try {
   await stop();
 }
 const { median, p95 } = percentiles(latencies);
-console.log(`keystroke in one window to the text in the other, through the server (n = ${latencies.length}):`);
-console.log(`  median ${median} ms, p95 ${p95} ms (target p95 < 600 ms), min ${Math.min(...latencies)} ms, max ${Math.max(...latencies)} ms`);
+console.log(
+  `keystroke in one window to the text in the other, through the server (n = ${latencies.length}):`,
+);
+console.log(
+  `  median ${median} ms, p95 ${p95} ms (target p95 < 600 ms), min ${Math.min(...latencies)} ms, max ${Math.max(...latencies)} ms`,
+);
 console.log(`load average before ${loadBefore}, after ${load()} (${os.cpus().length} cores)`);
 fs.rmSync(work, { recursive: true, force: true });
 console.log(p95 < 600 ? "target met" : "target missed");

@@ -26,10 +26,11 @@ function jsString(text) {
 
 /** One copy of the program: its person, folder, window and page probe. */
 export class Copy {
-  constructor(name, folder, display) {
+  constructor(name, folder, display, programName = "tasklark-test") {
     this.name = name;
     this.folder = folder;
     this.display = display;
+    this.programName = programName;
     this.queue = Promise.resolve();
   }
 
@@ -68,26 +69,38 @@ export class Copy {
   /** Waits until the copy's main window has its page (a copy started by hand). */
   opened(seconds = 90) {
     const asked = () =>
-      this.evaluate("return document.readyState").catch((error) => {
+      this.evaluate(
+        `return location.origin === "tasklark://localhost" && document.readyState === "complete"`,
+      ).catch((error) => {
         if (error.message.endsWith("window not found")) return undefined;
         throw error;
       });
     return until(seconds, asked, `${this.name}'s main window`);
   }
 
-  /** Waits in the page until `expression` is truthy; answers its value. */
+  /** Waits in the page until `expression` is truthy; answers its value (an element: true). */
   waitFor(expression, seconds = 60) {
     return this.evaluate(
       `const end = Date.now() + ${seconds * 1000};
-       for (;;) { const v = (${expression}); if (v) return v;
+       for (;;) { const v = (${expression}); if (v) return v instanceof Node ? true : v;
          if (Date.now() > end) throw new Error("still false: " + ${jsString(expression)});
          await new Promise((r) => setTimeout(r, 20)); }`,
       seconds,
     );
   }
 
+  /** Runs a tool on the copy's display; answers its output. */
+  async run(tool, args) {
+    return (await run(tool, args.map(String), { env: this.env() })).stdout;
+  }
+
   async xdotool(...args) {
-    await run("xdotool", args.map(String), { env: this.env() });
+    await this.run("xdotool", args);
+  }
+
+  /** Gives the window the keyboard focus, as a user coming back to it does. */
+  async focus() {
+    await this.xdotool("windowfocus", "--sync", await this.window());
   }
 
   /** Focuses the window and clicks the middle of the last element for which `test` holds. */
@@ -139,7 +152,8 @@ export async function startSharing({ folder, program, port = 0, log }) {
     }),
   ]);
   const ready = JSON.parse(fs.readFileSync(readyFile, "utf8"));
-  const copies = ready.folders.map((dir) => new Copy(path.basename(dir), dir, ready.display));
+  const name = path.basename(program ?? "tasklark-test");
+  const copies = ready.folders.map((dir) => new Copy(path.basename(dir), dir, ready.display, name));
   const stop = async () => {
     if (setup.exitCode === null) setup.kill("SIGTERM");
     await ended;
