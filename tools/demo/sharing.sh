@@ -175,12 +175,10 @@ for name in "${names[@]}"; do
   ! command -v xdotool >/dev/null || note_window "$name" "$before"
 done
 
-# ---- Where the sign-in and the sharing join ---------------------------------------------------
-# Each copy signs in from its page's sign-in entry: the browser stand-in answers as that copy's
-# person (Ann Archer in the first window, Ben Baker in the second). Once the views can share, the
-# steps of the demonstration follow here: Ann shares a workspace with Ben, Ben types in it, Ann's
-# window shows it.
-# ------------------------------------------------------------------------------------------------
+# From here the user takes the steps in the windows (README, "Try sharing on one machine"): each
+# signs in from its options menu (the stand-in's browser answers as that copy's person), Ann shares
+# a workspace with Ben, Ben types in it. e2e.sharing and tools/bench/sharing-latency.mjs take the
+# same steps through tools/demo/flows.mjs.
 
 node -e 'process.stdout.write(JSON.stringify({
   server: process.argv[1], identity: JSON.parse(process.argv[2]).base, display: process.env.DISPLAY,
