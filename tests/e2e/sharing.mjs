@@ -17,8 +17,10 @@ import { fieldOf, openSharedTodo, shareWorkspace, signIn } from "../../tools/dem
 
 const [program, release, output] = process.argv.slice(2);
 const out = path.join(output, `run-${process.pid}`);
-for (const old of fs.existsSync(output) ? fs.readdirSync(output).sort().slice(0, -4) : [])
-  fs.rmSync(path.join(output, old), { recursive: true, force: true });
+// Keeps the last few runs.
+const runs = fs.existsSync(output) ? fs.readdirSync(output).map((name) => path.join(output, name)) : [];
+runs.sort((a, b) => fs.statSync(a).mtimeMs - fs.statSync(b).mtimeMs);
+for (const old of runs.slice(0, -4)) fs.rmSync(old, { recursive: true, force: true });
 fs.mkdirSync(out, { recursive: true });
 
 const failures = [];
