@@ -66,14 +66,8 @@ trap 'stop; exit 0' INT TERM
 trap stop EXIT
 # Started in a group of its own, so that stop() reaches everything it starts.
 start() { setsid "$@" & pids+=($!); }
-wait_for() { # seconds, command...
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.1
-  done
-}
+# wait_until seconds command...: polls until the command succeeds.
+source "$root/tests/e2e/wait.sh"
 json() { node -e 'process.stdout.write(String(JSON.parse(process.argv[1])[process.argv[2]]))' "$1" "$2"; }
 
 [[ -f $folder/tls/server.crt ]] || "$root/tools/standins/tls/make-test-ca.sh" "$folder/tls" >/dev/null
@@ -89,7 +83,7 @@ cat >"$folder/identity.json" <<EOF
 {"tls_dir": "$folder/tls", "ready_file": "$folder/identity.ready", "person": ${person[ann]}, "people": [${person[ben]}]}
 EOF
 start node "$root/tools/standins/identity/server.mjs" "$folder/identity.json" >"$folder/identity.log" 2>&1
-wait_for 30 test -s "$folder/identity.ready" || fail "the identity stand-in did not start: $(tail -5 "$folder/identity.log")"
+wait_until 30 test -s "$folder/identity.ready" || fail "the identity stand-in did not start: $(tail -5 "$folder/identity.log")"
 identity=$(cat "$folder/identity.ready")
 
 cat >"$folder/server.json" <<EOF
@@ -108,14 +102,14 @@ EOF
 NODE_EXTRA_CA_CERTS=$folder/tls/ca.crt start node "$root/server/dist/main.js" --config "$folder/server.json" \
   >"$folder/server.log" 2>&1
 listening() { grep -q 'listening on ' "$folder/server.log"; }
-wait_for 30 listening || fail "the server did not start: $(tail -5 "$folder/server.log")"
+wait_until 30 listening || fail "the server did not start: $(tail -5 "$folder/server.log")"
 server=$(sed -n 's/.*listening on \(\S*\).*/\1/p' "$folder/server.log" | head -1)
 
 if ((xvfb)) || [[ -z ${DISPLAY:-} ]]; then
   command -v Xvfb >/dev/null || fail "no display, and Xvfb is not installed"
   rm -f "$folder/display"
   start Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log"
-  wait_for 30 test -s "$folder/display" || fail "Xvfb did not start: $(tail -5 "$folder/xvfb.log")"
+  wait_until 30 test -s "$folder/display" || fail "Xvfb did not start: $(tail -5 "$folder/xvfb.log")"
   DISPLAY=:$(cat "$folder/display")
   export DISPLAY
   say "on a virtual display ($DISPLAY)"
@@ -135,7 +129,7 @@ shown() { [[ -n $(new_window "$1") ]]; }
 # Notes a copy's window in its folder (for tests) once it shows; the first one moves aside.
 note_window() { # name, windows before it started
   local id width x y
-  wait_for 60 shown "$2" || { say "no window of $1's copy showed"; return; }
+  wait_until 60 shown "$2" || { say "no window of $1's copy showed"; return; }
   id=$(new_window "$2")
   echo "$id" >"$folder/$1/window"
   [[ $1 == "${names[0]}" ]] || return 0

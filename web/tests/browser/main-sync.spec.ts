@@ -2,7 +2,7 @@
 // over HTTPS: sharing from the menus and the share dialog, live edits, presence, the server going
 // away and coming back, and the notices. Each test has people of its own, so the server's directory
 // of earlier tests does not change what the share dialog lists.
-import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
+import { expect, test, type Page } from "@playwright/test";
 import { todo, waitShown } from "./main-helpers";
 import {
   MAIN_SYNC_ORIGIN,
@@ -21,28 +21,16 @@ import {
   unsynced,
   type Person,
 } from "./mainSync";
-import { startSyncServer, type SyncServer } from "./syncServer";
+import { serverAndBrowser } from "./serverAndBrowser";
 
 // Each test drives two or three whole windows and the server, one user step after another.
 test.setTimeout(60_000);
 
-let server: SyncServer;
-let browser: Browser;
-
-test.beforeAll(async () => {
-  server = await startSyncServer(MAIN_SYNC_ORIGIN);
-  const launch = test.info().project.use.launchOptions ?? {};
-  browser = await chromium.launch({ ...launch, args: [...(launch.args ?? []), server.trustFlag] });
-});
-
-test.afterAll(async () => {
-  await browser?.close();
-  await server?.dispose();
-});
+const live = serverAndBrowser(MAIN_SYNC_ORIGIN);
 
 const person = (name: string) => personOf(name, test.info().testId);
 const open = (who: Person, workspaces: unknown[]): Promise<Page> =>
-  openWindow(browser, server, who, workspaces);
+  openWindow(live.browser, live.server, who, workspaces);
 
 test("an edit typed in one window appears in the other; presence follows the focus and leaves when the page hides", async () => {
   const bo = person("Bo Baker");
@@ -100,7 +88,7 @@ test("with the server away, edits are kept through a reload and arrive when it i
   await expect.poll(() => names(cyPage)).toEqual(["Cy's own", "Garden"]);
   await tab(cyPage, 1).click();
 
-  await server.stop();
+  await live.server.stop();
   try {
     await field(diPage, 7).click();
     await diPage.keyboard.press("End");
@@ -113,7 +101,7 @@ test("with the server away, edits are kept through a reload and arrive when it i
     await expect(field(diPage, 7)).toHaveValue("Seeds and bulbs");
     expect(await unsynced(diPage)).toBeGreaterThan(0);
   } finally {
-    await server.restart();
+    await live.server.restart();
   }
   await focusWindow(diPage);
   await expect.poll(() => unsynced(diPage)).toBe(0);
@@ -200,7 +188,7 @@ test("signing out with changes the server has not got says how many are lost", a
   ]);
   await share(halPage, 1, [ivy]);
   await tab(halPage, 1).click();
-  await server.stop();
+  await live.server.stop();
   try {
     await field(halPage, 50).click();
     await halPage.keyboard.press("End");
@@ -214,6 +202,6 @@ test("signing out with changes the server has not got says how many are lost", a
     await expect.poll(() => names(halPage)).toEqual(["Home"]);
     expect(await unsynced(halPage)).toBe(0);
   } finally {
-    await server.restart();
+    await live.server.restart();
   }
 });

@@ -2,10 +2,11 @@
 // the server's test certificate (its SPKI hash); the in-page shell hands out the tokens the test signs.
 import { randomUUID } from "node:crypto";
 import { createServer } from "node:net";
-import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
+import { expect, test, type Page } from "@playwright/test";
 import type { SyncOutcome } from "./fixtures/sync-client";
 import { fixture } from "./fixtures";
-import { SIGN_IN, startSyncServer, type SyncServer, type TokenOptions } from "./syncServer";
+import { serverAndBrowser } from "./serverAndBrowser";
+import { SIGN_IN, type TokenOptions } from "./syncServer";
 import type { SyncApi } from "../../src/sync/syncApi";
 import type { Todo } from "../../src/store/types";
 
@@ -24,23 +25,11 @@ const todo = (id: number, text: string, extra: Partial<Todo> = {}): Todo => ({
   ...extra,
 });
 
-let server: SyncServer;
-let browser: Browser;
-
-test.beforeAll(async () => {
-  server = await startSyncServer(FIXTURE_ORIGIN);
-  const launch = test.info().project.use.launchOptions ?? {};
-  browser = await chromium.launch({ ...launch, args: [...(launch.args ?? []), server.trustFlag] });
-});
-
-test.afterAll(async () => {
-  await browser?.close();
-  await server?.dispose();
-});
+const live = serverAndBrowser(FIXTURE_ORIGIN);
 
 /** The fixture page aimed at `base` (the test server unless given), signed in on the in-page shell. */
-async function openClient(base = server.url): Promise<Page> {
-  const page = await browser.newPage();
+async function openClient(base = live.server.url): Promise<Page> {
+  const page = await live.browser.newPage();
   await page.addInitScript(() => {
     window.__TASKLARK_FAKE_CONFIG__ = {
       auth: { account: { id: "x", name: "x", username: "x" }, token: null },
@@ -56,7 +45,7 @@ async function signInAs(
   user: { id: string; name: string },
   options?: TokenOptions,
 ): Promise<void> {
-  const token = server.signer.token(user.id, user.name, options);
+  const token = live.server.signer.token(user.id, user.name, options);
   await page.evaluate((given) => {
     const fake = window.__tasklarkFake;
     if (fake) fake.auth.token = given;
@@ -81,7 +70,7 @@ const statusOf = (outcome: SyncOutcome): number | null => (outcome.ok ? null : o
 /** The value of a call that must succeed. */
 async function value<T = Record<string, unknown>>(outcome: Promise<SyncOutcome>): Promise<T> {
   const answer = await outcome;
-  if (!answer.ok) throw new Error(`the call failed: ${JSON.stringify(answer)}\n${server.output()}`);
+  if (!answer.ok) throw new Error(`the call failed: ${JSON.stringify(answer)}\n${live.server.output()}`);
   return answer.value as T;
 }
 

@@ -1,33 +1,21 @@
 // useSync and the sync engine in Chromium against the real sync server over HTTPS: two people in two
 // browser contexts (each with its own local storage), tokens signed for the run by the test.
-import { chromium, expect, test, type Browser, type Page } from "@playwright/test";
+import { expect, test, type Page } from "@playwright/test";
 import { fixture } from "./fixtures";
-import { startSyncServer, type SyncServer } from "./syncServer";
+import { serverAndBrowser } from "./serverAndBrowser";
 import type { Workspace } from "../../src/store/types";
 
 const FIXTURE_ORIGIN = new URL(fixture("sync-engine")).origin;
 const ANN = { id: "u-ann", name: "Ann Archer", username: "ann@velmora.test" };
 const BO = { id: "u-bo", name: "Bo Baker", username: "bo@velmora.test" };
 
-let server: SyncServer;
-let browser: Browser;
-
-test.beforeAll(async () => {
-  server = await startSyncServer(FIXTURE_ORIGIN);
-  const launch = test.info().project.use.launchOptions ?? {};
-  browser = await chromium.launch({ ...launch, args: [...(launch.args ?? []), server.trustFlag] });
-});
-
-test.afterAll(async () => {
-  await browser?.close();
-  await server?.dispose();
-});
+const live = serverAndBrowser(FIXTURE_ORIGIN);
 
 /** The fixture as `person` in a browser context of their own, with `workspaces` stored beforehand. */
 async function open(person: typeof ANN, workspaces: Workspace[]): Promise<Page> {
-  const context = await browser.newContext();
+  const context = await live.browser.newContext();
   const page = await context.newPage();
-  const token = server.signer.token(person.id, person.name);
+  const token = live.server.signer.token(person.id, person.name);
   await page.addInitScript(
     ([account, given, list]) => {
       window.__TASKLARK_FAKE_CONFIG__ = { auth: { account, token: given } };
@@ -36,7 +24,7 @@ async function open(person: typeof ANN, workspaces: Workspace[]): Promise<Page> 
     },
     [person, token, workspaces] as const,
   );
-  await page.goto(fixture("sync-engine", `base=${encodeURIComponent(server.url)}`));
+  await page.goto(fixture("sync-engine", `base=${encodeURIComponent(live.server.url)}`));
   await expect(page.locator("#status")).toHaveText("online");
   await expect(page.locator("#account")).toHaveText(person.name);
   return page;
