@@ -1,16 +1,9 @@
 // Who is where: one location per hub connection. Every change takes a new `seq` from one counter for the
 // whole server, so snapshots of any workspace can be ordered by their `seq`.
 
-export interface PresenceEntry {
-  readonly user: string;
-  readonly workspace: string;
-  readonly todo: number | null;
-}
+import type { PresenceEntry, PresenceSnapshot } from "../../../web/src/sync/serverRecords.ts";
 
-export interface PresenceSnapshot {
-  readonly seq: number;
-  readonly people: readonly PresenceEntry[];
-}
+export type { PresenceEntry, PresenceSnapshot };
 
 export class Presence<Connection> {
   private readonly byConnection = new Map<Connection, PresenceEntry>();

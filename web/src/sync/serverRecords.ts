@@ -40,6 +40,19 @@ export interface ServerState {
   readonly workspaces: readonly ServerWorkspace[];
 }
 
+/** Where one person is, as the hub tells it. */
+export interface PresenceEntry {
+  readonly user: string;
+  readonly workspace: string;
+  readonly todo: number | null;
+}
+
+/** The people of a workspace at one moment; a higher `seq` is newer. */
+export interface PresenceSnapshot {
+  readonly seq: number;
+  readonly people: readonly PresenceEntry[];
+}
+
 type JsonRecord = Readonly<Record<string, unknown>>;
 
 function record(value: unknown, what: string): JsonRecord {

@@ -4,7 +4,9 @@ import type { ListChange } from "../../store/TodoStore";
 import type { Todo, WorkspaceList } from "../../store/types";
 import type { Account, SyncStatus } from "../../views/common/syncState";
 import type { Op } from "../ops";
-import type { Person } from "../serverRecords";
+import type { Person, PresenceEntry, PresenceSnapshot } from "../serverRecords";
+
+export type { PresenceEntry, PresenceSnapshot };
 
 export type { Account, SyncStatus };
 
@@ -40,18 +42,6 @@ export interface Directory {
   readonly members: readonly Person[];
   /** User id → display name. */
   readonly names: Readonly<Record<string, string>>;
-}
-
-export interface PresenceEntry {
-  readonly user: string;
-  readonly workspace: string;
-  readonly todo: number | null;
-}
-
-export interface PresenceSnapshot {
-  /** Higher is newer. */
-  readonly seq: number;
-  readonly people: readonly PresenceEntry[];
 }
 
 /** Where this user is: a shared workspace id and a to-do id or null. */
