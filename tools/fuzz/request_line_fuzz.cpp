@@ -1,6 +1,7 @@
 // libFuzzer target: the sign-in listener's reading of a browser's request, from the raw bytes to
 // the redirect's pairs. Checks what must hold for any input, not only that nothing crashes.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,5 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // What we would send is read back as the same pairs.
   require(net::form_parse(net::form_serialize(pairs)) == pairs);
+  // The wait and the code's redemption read the first pair of each name.
+  for (const char* name : {"state", "code", "error", "error_description"}) {
+    const std::string* value = query_param(pairs, name);
+    const auto first = std::find_if(pairs.begin(), pairs.end(),
+                                    [&](const auto& pair) { return pair.first == name; });
+    require(first == pairs.end() ? value == nullptr : value == &first->second);
+  }
   return 0;
 }
