@@ -3,10 +3,12 @@
 # build-fuzz/ (or $TASKLARK_FUZZ_OUT) and runs each for a fixed time, then prints per target its
 # runs, seconds, coverage and findings. Exits 1 when any target found something.
 #   tools/fuzz/run.sh [seconds per target, default 60] [target...]
+#   tools/fuzz/run.sh --build [target...]   only builds them (CMake's fuzz targets call this)
+#   tools/fuzz/run.sh --sources target      the sources a target is built from, one a line
+#   tools/fuzz/run.sh --list                the targets, one a line
+# With TASKLARK_FUZZ_PREBUILT=1 the targets are run as they were built (CTest, after CMake).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-seconds=${1:-60}
-shift || true
 out=${TASKLARK_FUZZ_OUT:-$root/build-fuzz}
 
 # name -> the sources it needs beside tools/fuzz/<name>_fuzz.cpp. A new target adds its line here
@@ -16,6 +18,9 @@ declare -A sources=(
   [codecs]="src/net/base64url.cpp src/net/form.cpp src/net/utf8.cpp"
   [request_line]="src/auth/loopback.cpp src/auth/pairs.cpp src/net/form.cpp src/net/utf8.cpp"
   [bridge]="src/shell/bridge.cpp src/shell/accelerator.cpp src/lib/command_args.cpp"
+  [page_call]="src/shell/accelerator.cpp src/shell/app.cpp src/shell/assets.cpp src/shell/bridge.cpp
+    src/shell/desktop_entry.cpp src/shell/fake.backend.cpp src/shell/files.cpp src/shell/handles.cpp
+    src/shell/page_ops.cpp src/shell/runtime.cpp src/lib/command_args.cpp"
   [session]="src/auth/records.cpp src/auth/session_file.cpp src/auth/sealing.cpp
     src/auth/secret_service.linux.cpp src/auth/sign_in.cpp src/auth/tokens.cpp src/auth/loopback.cpp
     src/auth/pairs.cpp src/net/record.cpp src/net/base64url.cpp src/net/form.cpp src/net/utf8.cpp
@@ -27,30 +32,84 @@ declare -A sources=(
 # name -> the pkg-config modules it links, where it needs any.
 declare -A modules=(
   [session]="libsodium libsecret-1 libcurl"
+  [page_call]="libbrotlidec"
   [minisign]="libsodium"
   [zip]="libzip"
 )
+
+check_name() {
+  [[ -v "sources[$1]" ]] || { echo "unknown fuzz target: $1" >&2; exit 2; }
+}
+
+mode=run
+case "${1:-}" in
+  --list)
+    printf '%s\n' "${!sources[@]}" | sort
+    exit 0
+    ;;
+  --sources)
+    check_name "${2:-}"
+    printf '%s\n' "tools/fuzz/$2_fuzz.cpp" ${sources[$2]}
+    exit 0
+    ;;
+  --build)
+    mode=build
+    shift
+    ;;
+  *)
+    seconds=${1:-60}
+    shift || true
+    ;;
+esac
 targets=("$@")
 ((${#targets[@]})) || mapfile -t targets < <(printf '%s\n' "${!sources[@]}" | sort)
+for name in "${targets[@]}"; do check_name "$name"; done
 
-flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+flags=(-std=c++20 -g -O1 -pthread -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -DTASKLARK_BUNDLE_TYPE='"unknown"'
   -I"$root/src/net/include" -I"$root/src/shell/include" -I"$root/src/auth/include"
   -I"$root/src/lib/include" -I"$root/src/update/include" -I"$root/manifest/include")
 mkdir -p "$out"
+
+build() {
+  local name=$1 srcs=() cflags=() libs=()
+  for s in $("$0" --sources "$name"); do srcs+=("$root/$s"); done
+  if [[ -v "modules[$name]" ]]; then
+    # shellcheck disable=SC2086
+    read -ra cflags <<<"$(pkg-config --cflags ${modules[$name]})"
+    # shellcheck disable=SC2086
+    read -ra libs <<<"$(pkg-config --libs ${modules[$name]})"
+  fi
+  echo "== $name: building ${srcs[*]#"$root"/}"
+  # One object per source, compiled side by side, then linked; written beside and renamed, so a
+  # failed build leaves no half-made target behind.
+  local objects=$out/objects/$name pids=() objs=()
+  mkdir -p "$objects"
+  for s in "${srcs[@]}"; do
+    local o=$objects/$(tr / _ <<<"${s#"$root"/}").o
+    objs+=("$o")
+    clang++ "${flags[@]}" "${cflags[@]}" -c "$s" -o "$o" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || return 1; done
+  clang++ "${flags[@]}" "${objs[@]}" "${libs[@]}" -o "$out/${name}_fuzz.new"
+  mv "$out/${name}_fuzz.new" "$out/${name}_fuzz"
+}
+
+if [ "${TASKLARK_FUZZ_PREBUILT:-}" != 1 ]; then
+  # The targets build side by side; each is one clang call.
+  pids=()
+  for name in "${targets[@]}"; do
+    build "$name" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || { echo "== a fuzz target did not build" >&2; exit 2; }; done
+fi
+[ "$mode" = build ] && exit 0
+
 summary=()
 failed=0
 for name in "${targets[@]}"; do
-  [[ -v "sources[$name]" ]] || { echo "unknown fuzz target: $name" >&2; exit 2; }
-  srcs=("$root/tools/fuzz/${name}_fuzz.cpp")
-  for s in ${sources[$name]}; do srcs+=("$root/$s"); done
-  link=()
-  if [[ -v "modules[$name]" ]]; then
-    # shellcheck disable=SC2086
-    read -ra link <<<"$(pkg-config --cflags --libs ${modules[$name]})"
-  fi
-  echo "== $name: building ${srcs[*]#"$root"/}"
-  clang++ "${flags[@]}" "${srcs[@]}" "${link[@]}" -o "$out/${name}_fuzz"
   corpus=$out/corpus/$name
   mkdir -p "$corpus"
   echo "== $name: running for ${seconds}s (seeds tools/fuzz/corpus/$name, corpus $corpus)"
@@ -61,9 +120,9 @@ for name in "${targets[@]}"; do
     -artifact_prefix="$out/${name}-" "$corpus" "$root/tools/fuzz/corpus/$name" >"$log" 2>&1
   status=$?
   set -e
-  grep -E '^(INFO: Seed|==[0-9]+==|SUMMARY|.*Test unit written)' "$log" || true
+  grep -aE '^(INFO: Seed|==[0-9]+==|SUMMARY|property on line|.*Test unit written)' "$log" || true
   # libFuzzer's last status line holds the coverage; "Done" the runs and the time.
-  last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
+  last=$(grep -aE '^#[0-9]+' "$log" | tail -n 1 || true)
   cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")
   ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")
   corp=$(sed -nE 's/.* corp: ([0-9]+).*/\1/p' <<<"$last")
