@@ -3,10 +3,10 @@
 # build-fuzz/ (or $TASKLARK_FUZZ_OUT) and runs each for a fixed time, then prints per target its
 # runs, seconds, coverage and findings. Exits 1 when any target found something.
 #   tools/fuzz/run.sh [seconds per target, default 60] [target...]
-#   tools/fuzz/run.sh --build [target...]   only builds them (CMake's fuzz targets call this)
+#   tools/fuzz/run.sh --build [target...]   only builds them
 #   tools/fuzz/run.sh --sources target      the sources a target is built from, one a line
 #   tools/fuzz/run.sh --list                the targets, one a line
-# With TASKLARK_FUZZ_PREBUILT=1 the targets are run as they were built (CTest, after CMake).
+# Not part of CI: building the targets with the sanitizers takes minutes of processor time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${TASKLARK_FUZZ_OUT:-$root/build-fuzz}
@@ -49,6 +49,7 @@ case "${1:-}" in
     ;;
   --sources)
     check_name "${2:-}"
+    # shellcheck disable=SC2086
     printf '%s\n' "tools/fuzz/$2_fuzz.cpp" ${sources[$2]}
     exit 0
     ;;
@@ -65,46 +66,55 @@ targets=("$@")
 ((${#targets[@]})) || mapfile -t targets < <(printf '%s\n' "${!sources[@]}" | sort)
 for name in "${targets[@]}"; do check_name "$name"; done
 
+# shellcheck disable=SC2054
 flags=(-std=c++20 -g -O1 -pthread -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -DTASKLARK_BUNDLE_TYPE='"unknown"'
   -I"$root/src/net/include" -I"$root/src/shell/include" -I"$root/src/auth/include"
   -I"$root/src/lib/include" -I"$root/src/update/include" -I"$root/manifest/include")
 mkdir -p "$out"
 
-build() {
-  local name=$1 srcs=() cflags=() libs=()
-  for s in $("$0" --sources "$name"); do srcs+=("$root/$s"); done
-  if [[ -v "modules[$name]" ]]; then
-    # shellcheck disable=SC2086
-    read -ra cflags <<<"$(pkg-config --cflags ${modules[$name]})"
-    # shellcheck disable=SC2086
-    read -ra libs <<<"$(pkg-config --libs ${modules[$name]})"
-  fi
-  echo "== $name: building ${srcs[*]#"$root"/}"
-  # One object per source, compiled side by side, then linked; written beside and renamed, so a
-  # failed build leaves no half-made target behind.
-  local objects=$out/objects/$name pids=() objs=()
-  mkdir -p "$objects"
-  for s in "${srcs[@]}"; do
-    local o=$objects/$(tr / _ <<<"${s#"$root"/}").o
-    objs+=("$o")
-    clang++ "${flags[@]}" "${cflags[@]}" -c "$s" -o "$o" &
-    pids+=($!)
-  done
-  for pid in "${pids[@]}"; do wait "$pid" || return 1; done
-  clang++ "${flags[@]}" "${objs[@]}" "${libs[@]}" -o "$out/${name}_fuzz.new"
-  mv "$out/${name}_fuzz.new" "$out/${name}_fuzz"
+# At most $TASKLARK_FUZZ_JOBS (default: the number of cores) compilers at once, over all targets.
+jobs=${TASKLARK_FUZZ_JOBS:-$(nproc)}
+running=0
+compile_failed=0
+wait_one() {
+  wait -n || compile_failed=1
+  running=$((running - 1))
 }
 
-if [ "${TASKLARK_FUZZ_PREBUILT:-}" != 1 ]; then
-  # The targets build side by side; each is one clang call.
-  pids=()
+# One object per source (compiled side by side), then each target is linked; written beside and
+# renamed, so a failed build leaves no half-made target behind.
+build() {
+  declare -A libs=() objs=()
+  local name s o cflags
   for name in "${targets[@]}"; do
-    build "$name" &
-    pids+=($!)
+    cflags=()
+    if [[ -v "modules[$name]" ]]; then
+      # shellcheck disable=SC2086
+      read -ra cflags <<<"$(pkg-config --cflags ${modules[$name]})"
+      # shellcheck disable=SC2086
+      libs[$name]=$(pkg-config --libs ${modules[$name]})
+    fi
+    echo "== $name: building $("$0" --sources "$name" | tr '\n' ' ')"
+    mkdir -p "$out/objects/$name"
+    for s in $("$0" --sources "$name"); do
+      o=$out/objects/$name/${s//\//_}.o
+      objs[$name]+=" $o"
+      ((running < jobs)) || wait_one
+      clang++ "${flags[@]}" "${cflags[@]}" -c "$root/$s" -o "$o" &
+      running=$((running + 1))
+    done
   done
-  for pid in "${pids[@]}"; do wait "$pid" || { echo "== a fuzz target did not build" >&2; exit 2; }; done
-fi
+  while ((running > 0)); do wait_one; done
+  ((compile_failed == 0)) || { echo "== a fuzz target did not build" >&2; exit 2; }
+  for name in "${targets[@]}"; do
+    # shellcheck disable=SC2086
+    clang++ "${flags[@]}" ${objs[$name]} ${libs[$name]:-} -o "$out/${name}_fuzz.new"
+    mv "$out/${name}_fuzz.new" "$out/${name}_fuzz"
+  done
+}
+
+build
 [ "$mode" = build ] && exit 0
 
 summary=()
