@@ -1,8 +1,8 @@
 // Fuzz target: a page's call over the bridge, {"op": ..., "args": {...}}, read as the shell reads
 // it, with its arguments through the shell's readers (window options, menu items, save options,
 // page addresses, labels, accelerators, file paths) and a command's arguments through the host's.
-// The envelope's reading and the shell's own small text/number/flag readers live inside App (they
-// need a running shell), so the target repeats the envelope's three checks.
+// The envelope's reading (with its depth limit) and the shell's own small text/number/flag readers
+// live inside App, which page_call runs; here the envelope's three checks are repeated.
 #include <unistd.h>
 
 #include <cstddef>

@@ -58,8 +58,12 @@ case "${1:-}" in
     shift
     ;;
   *)
-    seconds=${1:-60}
-    shift || true
+    # The time may be left out: "run.sh session" runs one target for the default time.
+    seconds=60
+    if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+      seconds=$1
+      shift
+    fi
     ;;
 esac
 targets=("$@")
