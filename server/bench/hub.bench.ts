@@ -1,143 +1,177 @@
-// The server under load: 50 hub clients (the official client) in 10 shared workspaces of 5 members,
-// each sending batches of operations over REST as fast as answers come back (one batch in flight per
-// client, as the sync engine sends). Prints accepted batches per second, the time from a batch's answer
-// to its `changed` at each of the other members, and the server's memory.
+// The server under load, with hub clients of the official client in shared workspaces of 5 members,
+// sending batches of operations over REST with one batch in flight per client, as the sync engine
+// sends. Prints accepted batches per second, the time from a batch to its `changed` at each of the
+// other members, the server's CPU and memory. Three scenarios:
 //
-//   npm run bench [-- --seconds N]
+//   npm run bench [-- throughput] [--seconds N]
+//     50 clients in 10 workspaces, each sending one-put batches back to back: what the server's main
+//     thread gets through.
+//   npm run bench -- members [--seconds N] [--members N] [--pace S] [--heavy N] [--heavy-ops N]
+//     200 members in 40 workspaces, each sending a one-put batch every S s on average (2), plus 5 heavy
+//     writers (one more member of each of the first 5 workspaces) sending a batch of 50 puts every
+//     400 ms, as often as the sync engine flushes. Also prints the data file's growth per 10,000 batches.
+//   npm run bench -- limit [--step-seconds N] [--max-members N] [--pace S] ...
+//     the members load, then doubled step by step (members, workspaces and heavy writers alike) until
+//     the p95 from sending a batch to `changed` at the others passes 100 ms; prints each step and where.
+//
+// --threads N sets the load threads (default: half the cores); --profile DIR writes the server's CPU
+// profiles (node --cpu-prof) there. Reading the busiest load thread's event loop tells whether the
+// load side rather than the server is the limit.
 
-import { readFileSync, writeFileSync } from "node:fs";
 import { cpus, loadavg } from "node:os";
-import { join } from "node:path";
-import { performance } from "node:perf_hooks";
-import { startProcess } from "../tests/support/server.ts";
-import { AUDIENCE, GROUP, ISSUER, makeSigner } from "../tests/support/tokens.ts";
-import { Worker } from "node:worker_threads";
-import { call } from "../tests/support/client.ts";
-import type { LoadClient, LoadResult } from "./load.worker.ts";
+import { resolve } from "node:path";
+import { TODOS_PER_WORKSPACE, percentile, runLoad } from "./loadRun.ts";
+import type { RunFigures, RunPlan, WorkspacePlan } from "./loadRun.ts";
+import type { Pace } from "./load.worker.ts";
 
-const WORKSPACES = 10;
 const MEMBERS = 5;
-const TODOS_PER_WORKSPACE = 100;
-const secondsArg = process.argv.indexOf("--seconds");
-const SECONDS = secondsArg > 0 ? Number(process.argv[secondsArg + 1]) : 10;
-/** Upper bound on batches, whatever the speed: the run always ends by itself. */
-const MAX_BATCHES = 200_000;
-const THREADS = 5;
+const LIMIT_MS = 100;
+const ENGINE_FLUSH_MS = 400;
 
-const dir = process.env["TASKLARK_BENCH_DIR"];
-if (dir === undefined) throw new Error("run through bench/launch.mjs (npm run bench)");
-
-const signer = await makeSigner();
-writeFileSync(
-  join(dir, "config.json"),
-  JSON.stringify({
-    port: 0,
-    tlsCert: join(dir, "tls/server.crt"),
-    tlsKey: join(dir, "tls/server.key"),
-    dataFile: join(dir, "bench.sqlite"),
-    issuer: ISSUER,
-    audience: AUDIENCE,
-    jwks: signer.writeJwks(dir),
-    group: GROUP,
-    signIn: { tenantId: "t", clientId: "c", scope: "s" },
-    logLevel: "warn",
-  }),
-);
-const server = await startProcess(["--config", join(dir, "config.json")]);
-const pid = server.pid;
-
-/** CPU seconds the server process has used. */
-function cpuSeconds(): number {
-  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1]?.split(" ") ?? [];
-  return (Number(fields[11]) + Number(fields[12])) / 100;
+const args = process.argv.slice(2);
+const scenario = args[0]?.startsWith("--") === false ? args[0] : "throughput";
+function option(name: string, fallback: number): number {
+  const at = args.indexOf(`--${name}`);
+  if (at < 0) return fallback;
+  const value = Number(args[at + 1]);
+  if (!Number.isFinite(value) || value <= 0) throw new Error(`--${name} takes a positive number`);
+  return value;
 }
+const profileAt = args.indexOf("--profile");
+const profileDir = profileAt < 0 ? undefined : resolve(args[profileAt + 1] ?? ".");
+const threads = option("threads", Math.max(1, Math.floor(cpus().length / 2)));
 
-function memory(): { rss: number; peak: number } {
-  const status = readFileSync(`/proc/${pid}/status`, "utf8");
-  const kb = (key: string) => Number(new RegExp(`${key}:\\s+(\\d+)`).exec(status)?.[1] ?? NaN);
-  return { rss: kb("VmRSS") / 1024, peak: kb("VmHWM") / 1024 };
-}
-
-const clients: LoadClient[] = [];
-for (let w = 0; w < WORKSPACES; w += 1) {
-  const users = Array.from({ length: MEMBERS }, (_, m) => `user-${w}-${m}`);
-  const tokens = await Promise.all(users.map((user) => signer.token(user)));
-  const id = crypto.randomUUID();
-  const todos = Array.from({ length: TODOS_PER_WORKSPACE }, (_, n) => ({
-    id: w * 1000 + n + 1,
-    text: `To-do ${n} with a few words of text #tag`,
-    done: n % 3 === 0,
-    subtodos: [],
-  }));
-  const made = await call(server.url, "POST", "/workspaces", {
-    token: tokens[0] as string,
-    body: { id, name: `Workspace ${w}`, members: users.slice(1), todos },
-  });
-  if (made.status !== 200) throw new Error(`create: ${made.status}`);
-  users.forEach((user, m) =>
-    clients.push({ user, token: tokens[m] as string, workspace: id, todo: w * 1000 + m + 1 }),
-  );
-}
-
-// The load runs in threads of its own (whole workspaces each), so the clients' side is not what limits.
-const perThread = Math.ceil(WORKSPACES / THREADS) * MEMBERS;
-const workers = Array.from({ length: THREADS }, (_, t) => {
-  const mine = clients.slice(t * perThread, (t + 1) * perThread);
-  return new Worker(new URL("./load.worker.mjs", import.meta.url), {
-    workerData: { url: server.url, clients: mine, maxBatches: Math.ceil(MAX_BATCHES / THREADS) },
-  });
-});
-const next = (worker: Worker) =>
-  new Promise<unknown>((resolve, reject) => {
-    worker.once("message", resolve);
-    worker.once("error", reject);
-  });
-await Promise.all(workers.map(next));
-
-const cpuAtStart = cpuSeconds();
-const start = performance.now();
-const results = workers.map((worker) => next(worker) as Promise<LoadResult>);
-for (const worker of workers) worker.postMessage({ seconds: SECONDS });
-const done = await Promise.all(results);
-const elapsed = (performance.now() - start) / 1000;
-const cpu = cpuSeconds() - cpuAtStart;
-const mem = memory();
-await Promise.all(workers.map((worker) => worker.terminate()));
-
-const accepted = done.reduce((sum, result) => sum + result.accepted, 0);
-const refused = done.reduce((sum, result) => sum + result.refused, 0);
-const missing = done.reduce((sum, result) => sum + result.missing, 0);
-const answerToChanged = done.flatMap((result) => result.answerToChanged);
-const sendToChanged = done.flatMap((result) => result.sendToChanged);
-
-const percentile = (values: number[], p: number): number => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] ?? NaN;
-};
 const ms = (value: number) => `${value.toFixed(2)} ms`;
+const p95 = (values: readonly number[]) => percentile(values, 95);
 
-console.log(
-  `tasklark-server benchmark: ${clients.length} hub clients in ${WORKSPACES} shared workspaces of ${MEMBERS} members`,
-);
-console.log(
-  `  ${TODOS_PER_WORKSPACE} to-dos per workspace; one put per batch; one batch in flight per client; ${THREADS} load threads; ${SECONDS} s`,
-);
-console.log(`accepted batches:          ${accepted} (${refused} refused) in ${elapsed.toFixed(2)} s`);
-console.log(`accepted batches/s:        ${(accepted / elapsed).toFixed(0)}`);
-console.log(
-  `answer → changed (others): median ${ms(percentile(answerToChanged, 50))}, p95 ${ms(percentile(answerToChanged, 95))}` +
-    ` over ${answerToChanged.length} deliveries (${missing} missing)`,
-);
-console.log(
-  `send → changed (others):   median ${ms(percentile(sendToChanged, 50))}, p95 ${ms(percentile(sendToChanged, 95))}`,
-);
-console.log(
-  `server CPU:                ${((cpu / elapsed) * 100).toFixed(0)}% of one core, ${((cpu * 1e6) / accepted).toFixed(0)} µs per batch`,
-);
-console.log(
-  `machine:                   ${cpus().length} cores, load average ${loadavg()[0]?.toFixed(1)} at the end`,
-);
-console.log(`server memory:             RSS ${mem.rss.toFixed(0)} MiB, peak ${mem.peak.toFixed(0)} MiB`);
+function printRun(run: RunFigures): void {
+  console.log(
+    `accepted batches:          ${run.accepted} (${run.refused} refused) in ${run.elapsed.toFixed(2)} s`,
+  );
+  console.log(`accepted batches/s:        ${(run.accepted / run.elapsed).toFixed(0)}`);
+  console.log(
+    `answer → changed (others): median ${ms(percentile(run.answerToChanged, 50))}, p95 ${ms(p95(run.answerToChanged))}` +
+      ` over ${run.answerToChanged.length} deliveries (${run.missing} missing)`,
+  );
+  console.log(
+    `send → changed (others):   median ${ms(percentile(run.sendToChanged, 50))}, p95 ${ms(p95(run.sendToChanged))}`,
+  );
+  console.log(
+    `server CPU:                ${((run.cpu / run.wall) * 100).toFixed(0)}% of one core, ${((run.cpu * 1e6) / run.accepted).toFixed(0)} µs per batch`,
+  );
+  console.log(
+    `load threads:              busiest event loop ${(run.loadUtilisation * 100).toFixed(0)}% busy, delay p99 ${ms(run.loadDelayP99)}`,
+  );
+  console.log(
+    `machine:                   ${cpus().length} cores, load average ${loadavg()[0]?.toFixed(1)} at the end`,
+  );
+  console.log(`server memory:             RSS ${run.rss.toFixed(0)} MiB, peak ${run.peak.toFixed(0)} MiB`);
+}
 
-await server.stop();
-if (missing > 0 || refused > 0) process.exitCode = 1;
+let failed = false;
+const check = (run: RunFigures) => {
+  if (run.missing > 0 || run.refused > 0) failed = true;
+};
+
+/** `members` people in workspaces of 5 at a random pace, plus `heavy` writers in the first workspaces. */
+function membersPlan(members: number, heavy: number): WorkspacePlan[] {
+  const human: Pace = { kind: "random", meanMs: option("pace", 2) * 1000 };
+  const writer: Pace = { kind: "steady", everyMs: ENGINE_FLUSH_MS };
+  const heavyOps = Math.min(option("heavy-ops", 50), TODOS_PER_WORKSPACE);
+  return Array.from({ length: Math.ceil(members / MEMBERS) }, (_, w) => ({
+    members: [
+      ...Array.from({ length: Math.min(MEMBERS, members - w * MEMBERS) }, () => ({ pace: human, ops: 1 })),
+      ...(w < heavy ? [{ pace: writer, ops: heavyOps }] : []),
+    ],
+  }));
+}
+
+const base = (workspaces: WorkspacePlan[], seconds: number): RunPlan => ({
+  workspaces,
+  seconds,
+  threads,
+  maxBatches: 2_000_000,
+  ...(profileDir === undefined ? {} : { profileDir }),
+});
+
+if (scenario === "throughput") {
+  const seconds = option("seconds", 10);
+  const flatOut = { pace: { kind: "flat-out" } as const, ops: 1 };
+  const workspaces = Array.from({ length: 10 }, () => ({ members: Array(MEMBERS).fill(flatOut) }));
+  const run = await runLoad({
+    ...base(workspaces, seconds),
+    threads: option("threads", 5),
+    maxBatches: 200_000,
+  });
+  console.log(
+    `tasklark-server benchmark: ${run.clients} hub clients in 10 shared workspaces of ${MEMBERS} members`,
+  );
+  console.log(
+    `  ${TODOS_PER_WORKSPACE} to-dos per workspace; one put per batch; one batch in flight per client; ${option("threads", 5)} load threads; ${seconds} s`,
+  );
+  printRun(run);
+  check(run);
+} else if (scenario === "members") {
+  const seconds = option("seconds", 60);
+  const members = option("members", 200);
+  const heavy = option("heavy", 5);
+  const run = await runLoad(base(membersPlan(members, heavy), seconds));
+  console.log(
+    `tasklark-server benchmark: ${members} members in ${Math.ceil(members / MEMBERS)} shared workspaces of ${MEMBERS}, ` +
+      `plus ${heavy} heavy writers`,
+  );
+  console.log(
+    `  members: one put per batch, every ${option("pace", 2)} s on average; heavy writers: ` +
+      `${Math.min(option("heavy-ops", 50), TODOS_PER_WORKSPACE)} puts every ${ENGINE_FLUSH_MS} ms; ${threads} load threads; ${seconds} s`,
+  );
+  printRun(run);
+  console.log(
+    `data file growth:          ${((run.dataGrowth / 1024) * (10_000 / run.accepted)).toFixed(0)} KiB per 10,000 batches` +
+      ` (${(run.dataGrowth / 1024).toFixed(0)} KiB over the run)`,
+  );
+  check(run);
+} else if (scenario === "limit") {
+  const seconds = option("step-seconds", 20);
+  const maxMembers = option("max-members", 12_800);
+  const first = option("members", 200);
+  const heavyPerMember = option("heavy", 5) / first;
+  console.log(
+    `tasklark-server limit: members in workspaces of ${MEMBERS} (one put every ${option("pace", 2)} s on average) and ` +
+      `heavy writers (${option("heavy", 5)} per ${first} members), doubled until send → changed p95 passes ${LIMIT_MS} ms; ` +
+      `${seconds} s a step, ${threads} load threads`,
+  );
+  console.log(
+    "members  heavy  batches/s  changed p50/p95 ms (send→)  answer→ p95 ms  server CPU  RSS MiB  load loop busy/p99",
+  );
+  let found: { members: number; rate: number } | null = null;
+  let last: { members: number; rate: number } | null = null;
+  for (let members = first; members <= maxMembers && found === null; members *= 2) {
+    const heavy = Math.round(members * heavyPerMember);
+    const run = await runLoad(base(membersPlan(members, heavy), seconds));
+    check(run);
+    const rate = run.accepted / run.elapsed;
+    const tail = p95(run.sendToChanged);
+    console.log(
+      `${String(members).padStart(7)}  ${String(heavy).padStart(5)}  ${rate.toFixed(0).padStart(9)}  ` +
+        `${percentile(run.sendToChanged, 50).toFixed(1).padStart(13)} / ${tail.toFixed(1).padEnd(10)}  ` +
+        `${p95(run.answerToChanged).toFixed(1).padStart(14)}  ${((run.cpu / run.wall) * 100).toFixed(0).padStart(9)}%  ` +
+        `${run.peak.toFixed(0).padStart(7)}  ${(run.loadUtilisation * 100).toFixed(0).padStart(8)}% / ${run.loadDelayP99.toFixed(1)} ms` +
+        (run.missing + run.refused > 0 ? `  (${run.missing} missing, ${run.refused} refused)` : ""),
+    );
+    if (tail > LIMIT_MS) found = { members, rate };
+    else last = { members, rate };
+  }
+  const under =
+    last === null
+      ? ""
+      : `; the last step under it: ${last.members} members, ${last.rate.toFixed(0)} batches/s`;
+  console.log(
+    found === null
+      ? `p95 stayed under ${LIMIT_MS} ms up to ${last?.members ?? first} members (raise --max-members or lower --pace)`
+      : `p95 passed ${LIMIT_MS} ms at ${found.members} members, ${found.rate.toFixed(0)} batches/s${under}`,
+  );
+  console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0]?.toFixed(1)} at the end`);
+} else {
+  throw new Error(`unknown scenario ${scenario}: throughput, members or limit`);
+}
+if (failed) process.exitCode = 1;

@@ -2,14 +2,24 @@
 // another. All members of a workspace live in the same thread, so their times share one clock.
 
 import { parentPort, workerData } from "node:worker_threads";
-import { performance } from "node:perf_hooks";
+import { monitorEventLoopDelay, performance } from "node:perf_hooks";
 import { call, hubConnection } from "../tests/support/client.ts";
+
+/** When a client sends: back to back, or on a schedule (one batch in flight either way). */
+export type Pace =
+  | { readonly kind: "flat-out" }
+  /** Random gaps of `meanMs` on average (a person typing now and then). */
+  | { readonly kind: "random"; readonly meanMs: number }
+  /** A batch every `everyMs` (as often as the sync engine flushes). */
+  | { readonly kind: "steady"; readonly everyMs: number };
 
 export interface LoadClient {
   readonly user: string;
   readonly token: string;
   readonly workspace: string;
-  readonly todo: number;
+  /** The to-dos each batch puts a new text on, one operation each. */
+  readonly todos: readonly number[];
+  readonly pace: Pace;
 }
 
 export interface LoadResult {
@@ -20,6 +30,12 @@ export interface LoadResult {
   /** ms from sending a batch to `changed` at each other member. */
   readonly sendToChanged: number[];
   missing: number;
+  /** Seconds from the start to the last answer. */
+  readonly sending: number;
+  /** Share of the sending time this thread's event loop was busy (near 1: the load side limits). */
+  readonly utilisation: number;
+  /** p99 of this thread's event loop delay, ms. */
+  readonly loopDelayP99: number;
 }
 
 interface Answer {
@@ -50,22 +66,41 @@ const { seconds } = await new Promise<{ seconds: number }>((resolve) => port.onc
 const answers = new Map<string, Answer[]>();
 let accepted = 0;
 let refused = 0;
+const delay = monitorEventLoopDelay({ resolution: 1 });
+delay.enable();
+const busyAtStart = performance.eventLoopUtilization();
 const end = performance.now() + seconds * 1000;
+const sleepUntil = (at: number) =>
+  new Promise((resolve) => setTimeout(resolve, Math.max(0, at - performance.now())));
+const gap = (pace: Pace): number => {
+  if (pace.kind === "random") return -Math.log(1 - Math.random()) * pace.meanMs;
+  return pace.kind === "steady" ? pace.everyMs : 0;
+};
+
 await Promise.all(
   clients.map(async (client) => {
     let n = 0;
-    while (performance.now() < end && accepted < maxBatches) {
+    // Paced clients start at a random point of their first gap, so they do not send in step.
+    let due = performance.now() + Math.random() * gap(client.pace);
+    while (accepted < maxBatches) {
+      if (client.pace.kind !== "flat-out") await sleepUntil(Math.min(due, end));
+      if (performance.now() >= end) break;
       n += 1;
       const sent = performance.now();
       const answer = await call(url, "POST", `/workspaces/${client.workspace}/ops`, {
         token: client.token,
         body: {
-          ops: [
-            { type: "put", id: client.todo, parentId: null, fields: { text: `edit ${n} by ${client.user}` } },
-          ],
+          ops: client.todos.map((id) => ({
+            type: "put",
+            id,
+            parentId: null,
+            fields: { text: `edit ${n} by ${client.user}` },
+          })),
         },
       });
       const answered = performance.now();
+      // A batch due while the last was in flight goes as soon as its answer is in, as the engine sends.
+      due = Math.max(due + gap(client.pace), answered);
       if (answer.status !== 200) {
         refused += 1;
         continue;
@@ -77,6 +112,9 @@ await Promise.all(
     }
   }),
 );
+const sending = (performance.now() - (end - seconds * 1000)) / 1000;
+const utilisation = performance.eventLoopUtilization(busyAtStart).utilization;
+delay.disable();
 
 // Every member hears every change of its workspace; wait for the last ones, within a bound.
 const heard = () =>
@@ -86,7 +124,16 @@ const heard = () =>
 const deadline = performance.now() + 10_000;
 while (!heard() && performance.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 20));
 
-const result: LoadResult = { accepted, refused, answerToChanged: [], sendToChanged: [], missing: 0 };
+const result: LoadResult = {
+  accepted,
+  refused,
+  answerToChanged: [],
+  sendToChanged: [],
+  missing: 0,
+  sending,
+  utilisation,
+  loopDelayP99: delay.percentile(99) / 1e6,
+};
 for (const [workspace, list] of answers) {
   // The k-th change of a workspace (by version) is the k-th `changed` each member heard for it.
   const ordered = [...list].sort((a, b) => a.version - b.version);

@@ -1,0 +1,201 @@
+// One run of the benchmark: the built server on a fresh data file, shared workspaces made over REST,
+// their members as hub clients in load threads, batches for a while, and the figures of it all.
+
+import { readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { performance } from "node:perf_hooks";
+import { Worker } from "node:worker_threads";
+import { startProcess } from "../tests/support/server.ts";
+import type { ServerProcess } from "../tests/support/server.ts";
+import { AUDIENCE, GROUP, ISSUER, makeSigner } from "../tests/support/tokens.ts";
+import { call } from "../tests/support/client.ts";
+import type { LoadClient, LoadResult, Pace } from "./load.worker.ts";
+
+export const TODOS_PER_WORKSPACE = 100;
+
+export interface WorkspacePlan {
+  /** One pace per member; the first member owns the workspace. */
+  readonly members: readonly { readonly pace: Pace; readonly ops: number }[];
+}
+
+export interface RunPlan {
+  readonly workspaces: readonly WorkspacePlan[];
+  readonly seconds: number;
+  readonly threads: number;
+  /** Upper bound on batches, whatever the speed: the run always ends by itself. */
+  readonly maxBatches: number;
+  /** A folder for the server's CPU profiles (node --cpu-prof), if wanted. */
+  readonly profileDir?: string;
+}
+
+export interface RunFigures {
+  readonly clients: number;
+  readonly accepted: number;
+  readonly refused: number;
+  readonly missing: number;
+  readonly elapsed: number;
+  readonly answerToChanged: readonly number[];
+  readonly sendToChanged: readonly number[];
+  /** Server CPU seconds during the load, and the load's wall-clock seconds to its last delivery. */
+  readonly cpu: number;
+  readonly wall: number;
+  /** MiB at the end of the load, and the highest. */
+  readonly rss: number;
+  readonly peak: number;
+  /** Bytes the data file (with its WAL) grew by over the load, measured after clean shutdowns. */
+  readonly dataGrowth: number;
+  /** The busiest load thread's event loop: its utilisation and its p99 delay (ms). */
+  readonly loadUtilisation: number;
+  readonly loadDelayP99: number;
+}
+
+export const percentile = (values: readonly number[], p: number): number => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] ?? NaN;
+};
+
+function benchDir(): string {
+  const dir = process.env["TASKLARK_BENCH_DIR"];
+  if (dir === undefined) throw new Error("run through bench/launch.mjs (npm run bench)");
+  return dir;
+}
+
+/** CPU seconds a process has used. */
+function cpuSeconds(pid: number): number {
+  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1]?.split(" ") ?? [];
+  return (Number(fields[11]) + Number(fields[12])) / 100;
+}
+
+function memory(pid: number): { rss: number; peak: number } {
+  const status = readFileSync(`/proc/${pid}/status`, "utf8");
+  const kb = (key: string) => Number(new RegExp(`${key}:\\s+(\\d+)`).exec(status)?.[1] ?? NaN);
+  return { rss: kb("VmRSS") / 1024, peak: kb("VmHWM") / 1024 };
+}
+
+const fileSize = (path: string): number => {
+  try {
+    return statSync(path).size;
+  } catch {
+    return 0;
+  }
+};
+
+let runs = 0;
+
+export async function runLoad(plan: RunPlan): Promise<RunFigures> {
+  const dir = benchDir();
+  runs += 1;
+  const dataFile = join(dir, `bench-${runs}.sqlite`);
+  const dataSize = () => fileSize(dataFile) + fileSize(`${dataFile}-wal`);
+  const signer = await makeSigner();
+  const configFile = join(dir, "config.json");
+  writeFileSync(
+    configFile,
+    JSON.stringify({
+      port: 0,
+      tlsCert: join(dir, "tls/server.crt"),
+      tlsKey: join(dir, "tls/server.key"),
+      dataFile,
+      issuer: ISSUER,
+      audience: AUDIENCE,
+      jwks: signer.writeJwks(dir),
+      group: GROUP,
+      signIn: { tenantId: "t", clientId: "c", scope: "s" },
+      logLevel: "warn",
+    }),
+  );
+  const start = (env: NodeJS.ProcessEnv = {}) => startProcess(["--config", configFile], env);
+
+  let server: ServerProcess = await start();
+  const workspaceClients: LoadClient[][] = [];
+  // Made a few at a time: the setup is not what is measured.
+  const made = plan.workspaces.map(async (workspace, w) => {
+    const users = workspace.members.map((_, m) => `user-${runs}-${w}-${m}`);
+    const tokens = await Promise.all(users.map((user) => signer.token(user)));
+    const id = crypto.randomUUID();
+    const todos = Array.from({ length: TODOS_PER_WORKSPACE }, (_, n) => ({
+      id: w * 1000 + n + 1,
+      text: `To-do ${n} with a few words of text #tag`,
+      done: n % 3 === 0,
+      subtodos: [],
+    }));
+    return { w, users, tokens, id, todos };
+  });
+  for (let from = 0; from < made.length; from += 20) {
+    await Promise.all(
+      made.slice(from, from + 20).map(async (ready) => {
+        const { w, users, tokens, id, todos } = await ready;
+        const answer = await call(server.url, "POST", "/workspaces", {
+          token: tokens[0] as string,
+          body: { id, name: `Workspace ${w}`, members: users.slice(1), todos },
+        });
+        if (answer.status !== 200) throw new Error(`create: ${answer.status}`);
+        workspaceClients[w] = (plan.workspaces[w]?.members ?? []).map(({ pace, ops }, m) => ({
+          user: users[m] as string,
+          token: tokens[m] as string,
+          workspace: id,
+          // Each member starts at a to-do of its own; a writer of more takes the ones after it.
+          todos: Array.from({ length: ops }, (_, k) => w * 1000 + ((m + k) % TODOS_PER_WORKSPACE) + 1),
+          pace,
+        }));
+      }),
+    );
+  }
+  // The data file's size after a clean shutdown, before and after the load.
+  await server.stop();
+  const sizeBefore = dataSize();
+  server = await start(
+    plan.profileDir === undefined ? {} : { NODE_OPTIONS: `--cpu-prof --cpu-prof-dir=${plan.profileDir}` },
+  );
+  const pid = server.pid;
+
+  // Whole workspaces per thread, so that the clients' side is not what limits.
+  const threads = Math.min(plan.threads, workspaceClients.length);
+  const perThread = Math.ceil(workspaceClients.length / threads);
+  const workers = Array.from({ length: threads }, (_, t) => {
+    const mine = workspaceClients.slice(t * perThread, (t + 1) * perThread).flat();
+    return new Worker(new URL("./load.worker.mjs", import.meta.url), {
+      workerData: { url: server.url, clients: mine, maxBatches: Math.ceil(plan.maxBatches / threads) },
+    });
+  });
+  const next = (worker: Worker) =>
+    new Promise<unknown>((resolve, reject) => {
+      worker.once("message", resolve);
+      worker.once("error", reject);
+    });
+  await Promise.all(workers.map(next));
+
+  const cpuAtStart = cpuSeconds(pid);
+  const began = performance.now();
+  const results = workers.map((worker) => next(worker) as Promise<LoadResult>);
+  for (const worker of workers) worker.postMessage({ seconds: plan.seconds });
+  const done = await Promise.all(results);
+  // Rates over the sending; CPU over the whole run, the last deliveries too.
+  const elapsed = Math.max(...done.map((result) => result.sending));
+  const cpu = cpuSeconds(pid) - cpuAtStart;
+  const wall = (performance.now() - began) / 1000;
+  const mem = memory(pid);
+  await Promise.all(workers.map((worker) => worker.terminate()));
+  await server.stop();
+  const dataGrowth = dataSize() - sizeBefore;
+  for (const suffix of ["", "-wal", "-shm"]) rmSync(dataFile + suffix, { force: true });
+
+  const sum = (key: "accepted" | "refused" | "missing") =>
+    done.reduce((total, result) => total + result[key], 0);
+  return {
+    clients: workspaceClients.flat().length,
+    accepted: sum("accepted"),
+    refused: sum("refused"),
+    missing: sum("missing"),
+    elapsed,
+    answerToChanged: done.flatMap((result) => result.answerToChanged),
+    sendToChanged: done.flatMap((result) => result.sendToChanged),
+    cpu,
+    wall,
+    rss: mem.rss,
+    peak: mem.peak,
+    dataGrowth,
+    loadUtilisation: Math.max(...done.map((result) => result.utilisation)),
+    loadDelayP99: Math.max(...done.map((result) => result.loopDelayP99)),
+  };
+}
