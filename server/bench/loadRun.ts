@@ -104,7 +104,7 @@ export async function runLoad(plan: RunPlan): Promise<RunFigures> {
       logLevel: "warn",
     }),
   );
-  const start = (env: NodeJS.ProcessEnv = {}) => startProcess(["--config", configFile], env);
+  const start = (nodeArgs: readonly string[] = []) => startProcess(["--config", configFile], {}, nodeArgs);
 
   let server: ServerProcess = await start();
   const workspaceClients: LoadClient[][] = [];
@@ -145,7 +145,7 @@ export async function runLoad(plan: RunPlan): Promise<RunFigures> {
   await server.stop();
   const sizeBefore = dataSize();
   server = await start(
-    plan.profileDir === undefined ? {} : { NODE_OPTIONS: `--cpu-prof --cpu-prof-dir=${plan.profileDir}` },
+    plan.profileDir === undefined ? [] : ["--cpu-prof", `--cpu-prof-dir=${plan.profileDir}`],
   );
   const pid = server.pid;
 

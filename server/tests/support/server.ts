@@ -31,8 +31,13 @@ export interface ServerProcess {
   kill(): Promise<void>;
 }
 
-export function startProcess(args: readonly string[], env: NodeJS.ProcessEnv = {}): Promise<ServerProcess> {
-  const child = spawn(process.execPath, [MAIN, ...args], {
+/** `nodeArgs` go to node before the server's file (--cpu-prof, say). */
+export function startProcess(
+  args: readonly string[],
+  env: NodeJS.ProcessEnv = {},
+  nodeArgs: readonly string[] = [],
+): Promise<ServerProcess> {
+  const child = spawn(process.execPath, [...nodeArgs, MAIN, ...args], {
     stdio: ["ignore", "pipe", "pipe"],
     env: { ...process.env, ...env },
   });

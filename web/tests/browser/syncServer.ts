@@ -65,6 +65,8 @@ export interface SyncServer {
   readonly signer: Signer;
   /** The flag that makes Chromium trust exactly this server's certificate. */
   readonly trustFlag: string;
+  /** The test authority's certificate, for calls to the server from Node. */
+  readonly caFile: string;
   output(): string;
   /** Stops the server, keeping its storage; `restart` starts it again on the same port. */
   stop(): Promise<void>;
@@ -152,6 +154,7 @@ export async function startSyncServer(origin?: string, tlsDir?: string): Promise
     url: running.url,
     signer,
     trustFlag: `--ignore-certificate-errors-spki-list=${spkiHash(join(tls, "server.crt"))}`,
+    caFile: join(tls, "ca.crt"),
     output: () => output,
     stop,
     async restart() {
