@@ -1,7 +1,9 @@
 // The server under load, with hub clients of the official client in shared workspaces of 5 members,
 // sending batches of operations over REST with one batch in flight per client, as the sync engine
-// sends. Prints accepted batches per second, the time from a batch to its `changed` at each of the
-// other members, the server's CPU and memory. Three scenarios:
+// sends, and pulling the workspace on every `changed`, as the engine pulls (one pull at a time, once
+// more if `changed` came meanwhile). Prints accepted batches per second, the time from a batch to its
+// `changed` at each of the other members and to their pull having it, the server's CPU and memory.
+// The figures count after a warm-up (--warmup S, 5 s) on the freshly started server. Three scenarios:
 //
 //   npm run bench [-- throughput] [--seconds N]
 //     50 clients in 10 workspaces, each sending one-put batches back to back: what the server's main
@@ -46,7 +48,7 @@ const p95 = (values: readonly number[]) => percentile(values, 95);
 
 function printRun(run: RunFigures): void {
   console.log(
-    `accepted batches:          ${run.accepted} (${run.refused} refused) in ${run.elapsed.toFixed(2)} s`,
+    `accepted batches:          ${run.accepted} (${run.refused} refused, ${run.unanswered} unanswered) in ${run.elapsed.toFixed(2)} s`,
   );
   console.log(`accepted batches/s:        ${(run.accepted / run.elapsed).toFixed(0)}`);
   console.log(
@@ -55,6 +57,10 @@ function printRun(run: RunFigures): void {
   );
   console.log(
     `send → changed (others):   median ${ms(percentile(run.sendToChanged, 50))}, p95 ${ms(p95(run.sendToChanged))}`,
+  );
+  console.log(
+    `send → pulled (others):    median ${ms(percentile(run.sendToPulled, 50))}, p95 ${ms(p95(run.sendToPulled))}` +
+      ` (${run.pulls} pulls on changed, ${(run.pulls / run.elapsed).toFixed(0)}/s)`,
   );
   console.log(
     `server CPU:                ${((run.cpu / run.wall) * 100).toFixed(0)}% of one core, ${((run.cpu * 1e6) / run.accepted).toFixed(0)} µs per batch`,
@@ -70,7 +76,7 @@ function printRun(run: RunFigures): void {
 
 let failed = false;
 const check = (run: RunFigures) => {
-  if (run.missing > 0 || run.refused > 0) failed = true;
+  if (run.missing > 0 || run.refused > 0 || run.unanswered > 0) failed = true;
 };
 
 /** `members` people in workspaces of 5 at a random pace, plus `heavy` writers in the first workspaces. */
@@ -89,6 +95,7 @@ function membersPlan(members: number, heavy: number): WorkspacePlan[] {
 const base = (workspaces: WorkspacePlan[], seconds: number): RunPlan => ({
   workspaces,
   seconds,
+  warmup: option("warmup", 5),
   threads,
   maxBatches: 2_000_000,
   ...(profileDir === undefined ? {} : { profileDir }),
@@ -126,7 +133,7 @@ if (scenario === "throughput") {
   );
   printRun(run);
   console.log(
-    `data file growth:          ${((run.dataGrowth / 1024) * (10_000 / run.accepted)).toFixed(0)} KiB per 10,000 batches` +
+    `data file growth:          ${((run.dataGrowth / 1024) * (10_000 / (run.accepted + run.warmed))).toFixed(0)} KiB per 10,000 batches` +
       ` (${(run.dataGrowth / 1024).toFixed(0)} KiB over the run)`,
   );
   check(run);
@@ -141,25 +148,41 @@ if (scenario === "throughput") {
       `${seconds} s a step, ${threads} load threads`,
   );
   console.log(
-    "members  heavy  batches/s  changed p50/p95 ms (send→)  answer→ p95 ms  server CPU  RSS MiB  load loop busy/p99",
+    "members  heavy  batches/s  changed p50/p95 ms (send→)  pulled p95 ms  pulls/s  server CPU  RSS MiB  load loop busy/p99",
   );
   let found: { members: number; rate: number } | null = null;
   let last: { members: number; rate: number } | null = null;
   for (let members = first; members <= maxMembers && found === null; members *= 2) {
     const heavy = Math.round(members * heavyPerMember);
-    const run = await runLoad(base(membersPlan(members, heavy), seconds));
-    check(run);
+    let run: RunFigures;
+    try {
+      run = await runLoad(base(membersPlan(members, heavy), seconds));
+    } catch (error) {
+      // Past its limit the server may not even let every member connect.
+      console.log(
+        `${String(members).padStart(7)}  ${String(heavy).padStart(5)}  the run failed: ${(error as Error).message}`,
+      );
+      found = { members, rate: NaN };
+      break;
+    }
     const rate = run.accepted / run.elapsed;
     const tail = p95(run.sendToChanged);
     console.log(
       `${String(members).padStart(7)}  ${String(heavy).padStart(5)}  ${rate.toFixed(0).padStart(9)}  ` +
         `${percentile(run.sendToChanged, 50).toFixed(1).padStart(13)} / ${tail.toFixed(1).padEnd(10)}  ` +
-        `${p95(run.answerToChanged).toFixed(1).padStart(14)}  ${((run.cpu / run.wall) * 100).toFixed(0).padStart(9)}%  ` +
+        `${p95(run.sendToPulled).toFixed(1).padStart(13)}  ${(run.pulls / run.elapsed).toFixed(0).padStart(7)}  ` +
+        `${((run.cpu / run.wall) * 100).toFixed(0).padStart(9)}%  ` +
         `${run.peak.toFixed(0).padStart(7)}  ${(run.loadUtilisation * 100).toFixed(0).padStart(8)}% / ${run.loadDelayP99.toFixed(1)} ms` +
-        (run.missing + run.refused > 0 ? `  (${run.missing} missing, ${run.refused} refused)` : ""),
+        (run.missing + run.refused + run.unanswered > 0
+          ? `  (${run.missing} missing, ${run.refused} refused, ${run.unanswered} unanswered)`
+          : ""),
     );
-    if (tail > LIMIT_MS) found = { members, rate };
-    else last = { members, rate };
+    const past = tail > LIMIT_MS || run.unanswered > 0;
+    if (past) found = { members, rate };
+    else {
+      check(run);
+      last = { members, rate };
+    }
   }
   const under =
     last === null
@@ -168,7 +191,9 @@ if (scenario === "throughput") {
   console.log(
     found === null
       ? `p95 stayed under ${LIMIT_MS} ms up to ${last?.members ?? first} members (raise --max-members or lower --pace)`
-      : `p95 passed ${LIMIT_MS} ms at ${found.members} members, ${found.rate.toFixed(0)} batches/s${under}`,
+      : `p95 passed ${LIMIT_MS} ms at ${found.members} members` +
+          (Number.isNaN(found.rate) ? "" : `, ${found.rate.toFixed(0)} batches/s`) +
+          under,
   );
   console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0]?.toFixed(1)} at the end`);
 } else {

@@ -24,11 +24,19 @@ export interface LoadClient {
 
 export interface LoadResult {
   readonly accepted: number;
+  /** Batches accepted during the warm-up, which no figure but the data file's growth counts. */
+  readonly warmed: number;
   readonly refused: number;
+  /** Batches whose request failed without an answer (the server past its limit). */
+  readonly unanswered: number;
   /** ms from a batch's answer at its sender to `changed` at each other member. */
   readonly answerToChanged: number[];
   /** ms from sending a batch to `changed` at each other member. */
   readonly sendToChanged: number[];
+  /** ms from sending a batch to each other member having it (its pull on `changed` answered). */
+  readonly sendToPulled: number[];
+  /** Pulls the members made on `changed`, as the page's engine does. */
+  pulls: number;
   missing: number;
   /** Seconds from the start to the last answer. */
   readonly sending: number;
@@ -49,12 +57,53 @@ const { url, clients, maxBatches } = workerData as { url: string; clients: LoadC
 const port = parentPort;
 if (port === null) throw new Error("a worker thread");
 
-const arrivals = new Map<LoadClient, number[]>(clients.map((client) => [client, []]));
+/** What one member heard: each `changed` and the version its pull found, in order. */
+interface Heard {
+  readonly changed: number[];
+  /** Per pull: the version it found, when it answered, and the first `changed` it served. */
+  readonly pulled: { version: number; at: number; firstChanged: number }[];
+}
+const heard = new Map<LoadClient, Heard>(clients.map((client) => [client, { changed: [], pulled: [] }]));
+let pulls = 0;
+
+/** A pull on `changed` as the engine makes it: one at a time, once more if `changed` came meanwhile. */
+function puller(client: LoadClient): () => void {
+  const mine = heard.get(client) as Heard;
+  let running = false;
+  let again = false;
+  let served = 0;
+  const pull = async (): Promise<void> => {
+    running = true;
+    do {
+      again = false;
+      const firstChanged = served;
+      served = mine.changed.length;
+      pulls += 1;
+      // A server past its limit may not answer at all: the engine would pull again on the next `changed`.
+      const answer = await call(url, "GET", `/workspaces/${client.workspace}`, {
+        token: client.token,
+      }).catch(() => null);
+      if (answer?.status === 200) {
+        const version = (answer.body as { version: number }).version;
+        mine.pulled.push({ version, at: performance.now(), firstChanged });
+      }
+    } while (again);
+    running = false;
+  };
+  return () => {
+    if (running) again = true;
+    else void pull();
+  };
+}
+
 const hubs = await Promise.all(
   clients.map(async (client) => {
     const hub = hubConnection(url, () => client.token);
+    const pull = puller(client);
     hub.on("changed", (id: string) => {
-      if (id === client.workspace) arrivals.get(client)?.push(performance.now());
+      if (id !== client.workspace) return;
+      heard.get(client)?.changed.push(performance.now());
+      pull();
     });
     await hub.start();
     return hub;
@@ -62,14 +111,26 @@ const hubs = await Promise.all(
 );
 port.postMessage({ ready: true });
 
-const { seconds } = await new Promise<{ seconds: number }>((resolve) => port.once("message", resolve));
+const { seconds, warmup } = await new Promise<{ seconds: number; warmup: number }>((resolve) =>
+  port.once("message", resolve),
+);
 const answers = new Map<string, Answer[]>();
 let accepted = 0;
+let warmed = 0;
 let refused = 0;
+let unanswered = 0;
 const delay = monitorEventLoopDelay({ resolution: 1 });
-delay.enable();
-const busyAtStart = performance.eventLoopUtilization();
-const end = performance.now() + seconds * 1000;
+// The figures count from the end of the warm-up: a freshly started server compiles its code and
+// fills its caches in its first seconds, which is not how it runs.
+const measureFrom = performance.now() + warmup * 1000;
+const end = measureFrom + seconds * 1000;
+let busyAtStart = performance.eventLoopUtilization();
+let pullsAtStart = 0;
+setTimeout(() => {
+  busyAtStart = performance.eventLoopUtilization();
+  pullsAtStart = pulls;
+  delay.enable();
+}, warmup * 1000);
 const sleepUntil = (at: number) =>
   new Promise((resolve) => setTimeout(resolve, Math.max(0, at - performance.now())));
 const gap = (pace: Pace): number => {
@@ -97,10 +158,18 @@ await Promise.all(
             fields: { text: `edit ${n} by ${client.user}` },
           })),
         },
-      });
+      }).catch(() => null);
       const answered = performance.now();
       // A batch due while the last was in flight goes as soon as its answer is in, as the engine sends.
       due = Math.max(due + gap(client.pace), answered);
+      if (sent < measureFrom) {
+        if (answer?.status === 200) warmed += 1;
+        continue;
+      }
+      if (answer === null) {
+        unanswered += 1;
+        continue;
+      }
       if (answer.status !== 200) {
         refused += 1;
         continue;
@@ -112,44 +181,55 @@ await Promise.all(
     }
   }),
 );
-const sending = (performance.now() - (end - seconds * 1000)) / 1000;
+const sending = (performance.now() - measureFrom) / 1000;
 const utilisation = performance.eventLoopUtilization(busyAtStart).utilization;
 delay.disable();
 
-// Every member hears every change of its workspace; wait for the last ones, within a bound.
-const heard = () =>
-  clients.every(
-    (client) => (arrivals.get(client)?.length ?? 0) >= (answers.get(client.workspace)?.length ?? 0),
-  );
+// Every member gets every change of its workspace; wait for the last ones, within a bound.
+const newest = new Map<string, number>();
+for (const [workspace, list] of answers)
+  newest.set(workspace, Math.max(...list.map((answer) => answer.version)));
+const seen = (client: LoadClient) => heard.get(client)?.pulled.at(-1)?.version ?? 0;
+const caughtUp = () => clients.every((client) => seen(client) >= (newest.get(client.workspace) ?? 0));
 const deadline = performance.now() + 10_000;
-while (!heard() && performance.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 20));
+while (!caughtUp() && performance.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 20));
 
 const result: LoadResult = {
   accepted,
+  warmed,
   refused,
+  unanswered,
   answerToChanged: [],
   sendToChanged: [],
+  sendToPulled: [],
+  pulls: pulls - pullsAtStart,
   missing: 0,
   sending,
   utilisation,
   loopDelayP99: delay.percentile(99) / 1e6,
 };
 for (const [workspace, list] of answers) {
-  // The k-th change of a workspace (by version) is the k-th `changed` each member heard for it.
-  const ordered = [...list].sort((a, b) => a.version - b.version);
   const members = clients.filter((client) => client.workspace === workspace);
-  ordered.forEach((answer, k) => {
+  for (const answer of list) {
     for (const member of members) {
       if (member === answer.sender) continue;
-      const arrived = arrivals.get(member)?.[k];
-      if (arrived === undefined) {
+      // The first pull that found this version, and the first `changed` after the send that it served:
+      // the server may tell several changes with one `changed`.
+      const mine = heard.get(member) as Heard;
+      const pull = mine.pulled.find((entry) => entry.version >= answer.version);
+      const told =
+        pull === undefined
+          ? undefined
+          : mine.changed.slice(pull.firstChanged).find((at) => at >= answer.sent);
+      if (pull === undefined || told === undefined) {
         result.missing += 1;
         continue;
       }
-      result.answerToChanged.push(arrived - answer.answered);
-      result.sendToChanged.push(arrived - answer.sent);
+      result.answerToChanged.push(told - answer.answered);
+      result.sendToChanged.push(told - answer.sent);
+      result.sendToPulled.push(pull.at - answer.sent);
     }
-  });
+  }
 }
 await Promise.all(hubs.map((hub) => hub.stop()));
 port.postMessage(result);

@@ -21,6 +21,8 @@ export interface WorkspacePlan {
 export interface RunPlan {
   readonly workspaces: readonly WorkspacePlan[];
   readonly seconds: number;
+  /** Seconds of load before the figures count. */
+  readonly warmup: number;
   readonly threads: number;
   /** Upper bound on batches, whatever the speed: the run always ends by itself. */
   readonly maxBatches: number;
@@ -31,11 +33,16 @@ export interface RunPlan {
 export interface RunFigures {
   readonly clients: number;
   readonly accepted: number;
+  /** Batches of the warm-up (the data file's growth counts them). */
+  readonly warmed: number;
   readonly refused: number;
+  readonly unanswered: number;
   readonly missing: number;
   readonly elapsed: number;
   readonly answerToChanged: readonly number[];
   readonly sendToChanged: readonly number[];
+  readonly sendToPulled: readonly number[];
+  readonly pulls: number;
   /** Server CPU seconds during the load, and the load's wall-clock seconds to its last delivery. */
   readonly cpu: number;
   readonly wall: number;
@@ -163,13 +170,19 @@ export async function runLoad(plan: RunPlan): Promise<RunFigures> {
       worker.once("message", resolve);
       worker.once("error", reject);
     });
-  await Promise.all(workers.map(next));
+  const abandon = async (error: unknown): Promise<never> => {
+    await Promise.all(workers.map((worker) => worker.terminate()));
+    await server.stop();
+    throw error;
+  };
+  await Promise.all(workers.map(next)).catch(abandon);
 
+  const results = workers.map((worker) => next(worker) as Promise<LoadResult>);
+  for (const worker of workers) worker.postMessage({ seconds: plan.seconds, warmup: plan.warmup });
+  await new Promise((resolve) => setTimeout(resolve, plan.warmup * 1000));
   const cpuAtStart = cpuSeconds(pid);
   const began = performance.now();
-  const results = workers.map((worker) => next(worker) as Promise<LoadResult>);
-  for (const worker of workers) worker.postMessage({ seconds: plan.seconds });
-  const done = await Promise.all(results);
+  const done = await Promise.all(results).catch(abandon);
   // Rates over the sending; CPU over the whole run, the last deliveries too.
   const elapsed = Math.max(...done.map((result) => result.sending));
   const cpu = cpuSeconds(pid) - cpuAtStart;
@@ -180,16 +193,20 @@ export async function runLoad(plan: RunPlan): Promise<RunFigures> {
   const dataGrowth = dataSize() - sizeBefore;
   for (const suffix of ["", "-wal", "-shm"]) rmSync(dataFile + suffix, { force: true });
 
-  const sum = (key: "accepted" | "refused" | "missing") =>
+  const sum = (key: "accepted" | "warmed" | "refused" | "unanswered" | "missing" | "pulls") =>
     done.reduce((total, result) => total + result[key], 0);
   return {
     clients: workspaceClients.flat().length,
     accepted: sum("accepted"),
+    warmed: sum("warmed"),
     refused: sum("refused"),
+    unanswered: sum("unanswered"),
     missing: sum("missing"),
     elapsed,
     answerToChanged: done.flatMap((result) => result.answerToChanged),
     sendToChanged: done.flatMap((result) => result.sendToChanged),
+    sendToPulled: done.flatMap((result) => result.sendToPulled),
+    pulls: sum("pulls"),
     cpu,
     wall,
     rss: mem.rss,

@@ -57,6 +57,8 @@ export class SyncService {
   /** The directory: every account that has called the server, by id. */
   private readonly directory = new Map<string, Account>();
   private listener: ChangeListener | undefined;
+  /** Each version's answer, made once: after a change every member pulls the same record. */
+  private readonly answers = new WeakMap<WorkspaceRecord, SnapshotText>();
 
   constructor(private readonly storage: Storage) {
     this.commits = new GroupCommit(storage);
@@ -97,7 +99,7 @@ export class SyncService {
   workspace(caller: Caller, id: string): Outcome<SnapshotText> {
     const record = this.commits.committed(id);
     if (record === undefined || !record.members.includes(caller.id)) return refuse(404, GONE);
-    return ok(snapshotText(record));
+    return ok(this.answerOf(record));
   }
 
   create(caller: Caller, body: CreateBody): Promise<Outcome<SnapshotText>> {
@@ -167,7 +169,7 @@ export class SyncService {
   ops(caller: Caller, id: string, ops: readonly Op[]): Promise<Outcome<SnapshotText>> {
     const current = this.memberOf(caller, id);
     if (!current.ok) return Promise.resolve(current);
-    if (ops.length === 0) return Promise.resolve(ok(snapshotText(current.value)));
+    if (ops.length === 0) return Promise.resolve(ok(this.answerOf(current.value)));
     const todos = applyOps(current.value.todos, ops);
     const stored = storedTree(todos);
     if ("tooLarge" in stored) return Promise.resolve(refuse(413, stored.tooLarge));
@@ -217,6 +219,16 @@ export class SyncService {
     if (membersChanged) this.listener?.membersChanged(record.id, record.members);
     this.listener?.changed(record.id, told);
     const stored = changes.find((change) => change.type === "put");
-    return ok(snapshotText(record, stored?.todosJson));
+    return ok(this.answerOf(record, stored?.todosJson));
+  }
+
+  /** Records are never changed in place, so a record's answer stays right for as long as it lives. */
+  private answerOf(record: WorkspaceRecord, todosJson?: string): SnapshotText {
+    let answer = this.answers.get(record);
+    if (answer === undefined) {
+      answer = snapshotText(record, todosJson);
+      this.answers.set(record, answer);
+    }
+    return answer;
   }
 }
