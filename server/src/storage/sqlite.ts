@@ -110,7 +110,8 @@ export async function openSqliteStorage(file: string): Promise<Storage> {
     const waiter = pending.get(reply.id);
     pending.delete(reply.id);
     if (reply.error === undefined) waiter?.resolve();
-    else waiter?.reject(new Error(`storage: ${reply.error}`));
+    // The log line of the failed request says why: a full disk, a read-only file, an I/O error.
+    else waiter?.reject(new Error(`storage could not write: ${reply.error} (${reply.code ?? "no code"})`));
   });
 
   return {

@@ -20,4 +20,5 @@ export type WriterRequest =
   | { readonly type: "commit"; readonly id: number; readonly changes: readonly WriterChange[] }
   | { readonly type: "close" };
 
-export type WriterReply = { readonly id: number; readonly error?: string };
+/** `error` and SQLite's `code` (SQLITE_FULL, SQLITE_IOERR_WRITE, …) when the transaction failed. */
+export type WriterReply = { readonly id: number; readonly error?: string; readonly code?: string };

@@ -73,7 +73,8 @@ port.on("message", (request: WriterRequest) => {
     commit(request.changes);
     reply = { id: request.id };
   } catch (error) {
-    reply = { id: request.id, error: (error as Error).message };
+    const { message, code } = error as { message: string; code?: unknown };
+    reply = { id: request.id, error: message, ...(typeof code === "string" ? { code } : {}) };
   }
   port.postMessage(reply);
 });

@@ -25,6 +25,8 @@ export interface ServerProcess {
   readonly pid: number;
   /** Everything the server wrote to stdout and stderr so far. */
   output(): string;
+  /** Resolves with the output once it matches (its lines may come after the answer they belong to). */
+  outputMatching(pattern: RegExp): Promise<string>;
   /** SIGTERM, and wait for the exit. */
   stop(): Promise<number | null>;
   /** SIGKILL: no clean shutdown at all. */
@@ -42,19 +44,26 @@ export function startProcess(
     env: { ...process.env, ...env },
   });
   let output = "";
+  let waiters: { pattern: RegExp; done: (output: string) => void }[] = [];
+  const append = (chunk: Buffer): void => {
+    output += chunk.toString();
+    waiters = waiters.filter((waiter) => !(waiter.pattern.test(output) && (waiter.done(output), true)));
+  };
+  const matching = (pattern: RegExp): Promise<string> =>
+    pattern.test(output) ? Promise.resolve(output) : new Promise((done) => waiters.push({ pattern, done }));
   const exited = new Promise<number | null>((done) => child.once("exit", (code) => done(code)));
   return new Promise((resolveStart, reject) => {
     const onData = (chunk: Buffer): void => {
-      output += chunk.toString();
+      append(chunk);
       const match = /tasklark-server listening on (\S+)/.exec(output);
       if (match?.[1] !== undefined) {
         child.stdout?.off("data", onData);
-        child.stdout?.on("data", (more: Buffer) => (output += more.toString()));
-        resolveStart(handle(child, match[1], () => output, exited));
+        child.stdout?.on("data", append);
+        resolveStart(handle(child, match[1], () => output, matching, exited));
       }
     };
     child.stdout?.on("data", onData);
-    child.stderr?.on("data", (chunk: Buffer) => (output += chunk.toString()));
+    child.stderr?.on("data", append);
     void exited.then((code) => reject(new Error(`the server exited (${code}) before listening:\n${output}`)));
   });
 }
@@ -63,12 +72,14 @@ function handle(
   child: ChildProcess,
   url: string,
   output: () => string,
+  outputMatching: (pattern: RegExp) => Promise<string>,
   exited: Promise<number | null>,
 ): ServerProcess {
   return {
     url,
     pid: child.pid ?? NaN,
     output,
+    outputMatching,
     async stop() {
       child.kill("SIGTERM");
       return exited;
