@@ -70,6 +70,8 @@ export interface SyncServer {
   output(): string;
   /** Stops the server, keeping its storage; `restart` starts it again on the same port. */
   stop(): Promise<void>;
+  /** SIGKILL: no clean shutdown at all. */
+  kill(): Promise<void>;
   restart(): Promise<void>;
   /** Stops the server and removes its folder. */
   dispose(): Promise<void>;
@@ -144,12 +146,13 @@ export async function startSyncServer(origin?: string, tlsDir?: string): Promise
   const orphan = () => running?.child.kill("SIGTERM");
   process.once("exit", orphan);
   running = await launch();
-  const stop = async () => {
+  const end = async (signal: NodeJS.Signals) => {
     if (!running) return;
-    if (running.child.exitCode === null) running.child.kill("SIGTERM");
+    if (running.child.exitCode === null) running.child.kill(signal);
     await running.exited;
     running = null;
   };
+  const stop = () => end("SIGTERM");
   return {
     url: running.url,
     signer,
@@ -157,6 +160,7 @@ export async function startSyncServer(origin?: string, tlsDir?: string): Promise
     caFile: join(tls, "ca.crt"),
     output: () => output,
     stop,
+    kill: () => end("SIGKILL"),
     async restart() {
       await stop();
       running = await launch();

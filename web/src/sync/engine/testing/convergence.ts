@@ -8,7 +8,7 @@ import { TodoStore } from "../../../store/TodoStore";
 import { WORKSPACES_KEY } from "../../../store/storageKeys";
 import type { Todo, Workspace } from "../../../store/types";
 import { diffTodos, indexTodos } from "../../ops";
-import { SyncClient } from "../../SyncClient";
+import { SyncClient, type Fetch } from "../../SyncClient";
 import type { Account } from "../engineTypes";
 import { signalRHub } from "../hubConnection";
 import { SyncEngine } from "../SyncEngine";
@@ -26,7 +26,7 @@ export function seeded(seed: number): () => number {
   };
 }
 
-interface Member {
+export interface Member {
   readonly account: Account;
   readonly storage: MemoryStorage;
   store: TodoStore;
@@ -46,14 +46,20 @@ export interface RunResult {
 
 const quiet = { warn: () => {}, error: () => {} };
 
-function makeMember(server: LiveServer, account: Account, storage: MemoryStorage, token: string): Member {
+export function makeMember(
+  server: LiveServer,
+  account: Account,
+  storage: MemoryStorage,
+  token: string,
+  fetch?: Fetch,
+): Member {
   const store = new TodoStore({ storage, console: quiet });
   const invoke = (name: string): Promise<unknown> => {
     if (name === "auth_account") return Promise.resolve(account);
     if (name === "auth_token") return Promise.resolve(token);
     return Promise.reject(`${name} is not used here`);
   };
-  const client = new SyncClient({ base: server.url, invoke });
+  const client = new SyncClient({ base: server.url, invoke, ...(fetch === undefined ? {} : { fetch }) });
   const engine = new SyncEngine(
     {
       workspaces: () => store.workspaces(),
@@ -82,7 +88,7 @@ function makeMember(server: LiveServer, account: Account, storage: MemoryStorage
   return { account, storage, store, engine, running: false, away: 0 };
 }
 
-const sharedOf = (member: Member, id: string): Workspace | undefined =>
+export const sharedOf = (member: Member, id: string): Workspace | undefined =>
   member.store.workspaces().find((w) => w.shared?.id === id);
 
 function allIds(todos: readonly Todo[]): number[] {
@@ -120,7 +126,8 @@ function act(member: Member, id: string, random: () => number, serial: number): 
   }
 }
 
-async function settle(members: readonly Member[], id: string, referee: SyncClient): Promise<string> {
+/** Starts every member and refreshes them all until each copy is the server's; "" then, else what differs. */
+export async function settle(members: readonly Member[], id: string, referee: SyncClient): Promise<string> {
   for (const member of members) {
     if (!member.running) {
       member.engine.start();
@@ -150,13 +157,29 @@ async function settle(members: readonly Member[], id: string, referee: SyncClien
 
 const tokens = new Map<string, string>();
 
-export async function runSeed(server: LiveServer, seed: number, rounds: number): Promise<RunResult> {
-  const random = seeded(seed);
-  // People of their own per seed, so that no run sees the workspaces of another.
+export interface SharedStart {
+  readonly members: Member[];
+  readonly owner: Member;
+  /** The shared workspace's id. */
+  readonly id: string;
+  /** A client of the owner's that reads the server's copy. */
+  readonly referee: SyncClient;
+}
+
+/**
+ * Ann, Bo and Cy of their own (`tag` keeps runs apart), Ann's workspace of three to-dos shared with the
+ * other two, every engine running and refreshed. `fetch` is the members' clients' fetch.
+ */
+export async function shareAmongThree(
+  server: LiveServer,
+  seed: number,
+  options: { tag?: string; fetch?: Fetch } = {},
+): Promise<SharedStart> {
+  const tag = options.tag ?? String(seed);
   const people: Account[] = ["Ann", "Bo", "Cy"].map((name) => ({
-    id: `u-${name.toLowerCase()}-${seed}`,
+    id: `u-${name.toLowerCase()}-${tag}`,
     name,
-    username: `${name.toLowerCase()}.${seed}@velmora.test`,
+    username: `${name.toLowerCase()}.${tag}@velmora.test`,
   }));
   for (const person of people) {
     if (!tokens.has(person.id)) tokens.set(person.id, server.signer.token(person.id, person.name));
@@ -169,7 +192,7 @@ export async function runSeed(server: LiveServer, seed: number, rounds: number):
   ];
   const members = people.map((person, at) => {
     const storage = createMemoryStorage(at === 0 ? [[WORKSPACES_KEY, JSON.stringify(start)]] : []);
-    return makeMember(server, person, storage, tokens.get(person.id) ?? "");
+    return makeMember(server, person, storage, tokens.get(person.id) ?? "", options.fetch);
   });
   const [owner] = members;
   if (!owner) throw new Error("no members");
@@ -189,6 +212,20 @@ export async function runSeed(server: LiveServer, seed: number, rounds: number):
     member.running = true;
     await member.engine.refresh();
   }
+  const referee = new SyncClient({
+    base: server.url,
+    invoke: () => Promise.resolve(tokens.get(owner.account.id)),
+  });
+  return { members, owner, id, referee };
+}
+
+/** The member's token, made once per run. */
+const tokenOf = (member: Member): string => tokens.get(member.account.id) ?? "";
+
+export async function runSeed(server: LiveServer, seed: number, rounds: number): Promise<RunResult> {
+  const random = seeded(seed);
+  // People of their own per seed, so that no run sees the workspaces of another.
+  const { members, id, referee } = await shareAmongThree(server, seed);
 
   let actions = 0;
   const background: Promise<unknown>[] = [];
@@ -210,7 +247,7 @@ export async function runSeed(server: LiveServer, seed: number, rounds: number):
         // The program closes and starts again over the same storage.
         member.engine.stop();
         member.running = false;
-        const again = makeMember(server, member.account, member.storage, tokens.get(member.account.id) ?? "");
+        const again = makeMember(server, member.account, member.storage, tokenOf(member));
         member.store = again.store;
         member.engine = again.engine;
         member.engine.start();
@@ -225,10 +262,6 @@ export async function runSeed(server: LiveServer, seed: number, rounds: number):
     await new Promise((done) => setTimeout(done, Math.floor(random() * 60)));
   }
   await Promise.all(background);
-  const referee = new SyncClient({
-    base: server.url,
-    invoke: () => Promise.resolve(tokens.get(owner.account.id)),
-  });
   const detail = await settle(members, id, referee);
   for (const member of members) member.engine.stop();
   return { seed, divergent: detail !== "", detail, actions };
