@@ -1,15 +1,12 @@
-// The data file's disk full: a file size limit on the server process (RLIMIT_FSIZE, set and lifted on the
-// running process with prlimit; Node ignores SIGXFSZ, so a write past it fails with EFBIG as on a full
-// disk). A change that cannot be written answers 5xx with a log line that says why, nothing of it is
-// stored, reads go on, and the server takes changes again once there is room.
+// The data file's disk full (tests/support/fileSize.ts): a change that cannot be written answers 5xx with
+// a log line that says why, nothing of it is stored, reads go on, and the server takes changes again once
+// there is room.
 
-import { execFileSync } from "node:child_process";
-import { statSync } from "node:fs";
 import { join } from "node:path";
 import Database from "better-sqlite3";
 import { afterAll, describe, expect, it } from "vitest";
 import { call, newId } from "./support/client.ts";
-import type { Answer } from "./support/client.ts";
+import { FULL, limitFileSize } from "./support/fileSize.ts";
 import { startServer } from "./support/server.ts";
 import type { TestServer } from "./support/server.ts";
 
@@ -17,19 +14,6 @@ const servers: TestServer[] = [];
 afterAll(async () => {
   for (const server of servers.reverse()) await server.dispose();
 });
-
-function limitFileSize(pid: number, bytes: number | "unlimited"): void {
-  execFileSync("prlimit", ["--pid", String(pid), `--fsize=${bytes}:unlimited`]);
-}
-
-const DATA_FILES = ["data.sqlite", "data.sqlite-wal"];
-
-/** The largest of the data files: a limit of that size lets no file grow. */
-function largestDataFile(dir: string): number {
-  return Math.max(
-    ...DATA_FILES.map((name) => statSync(join(dir, name), { throwIfNoEntry: false })?.size ?? 0),
-  );
-}
 
 const added = (n: number) => ({
   ops: [
@@ -44,7 +28,7 @@ const added = (n: number) => ({
 });
 
 describe("disk full", () => {
-  it("answers 5xx and stores nothing while the data file cannot grow, then recovers", async () => {
+  it("answers 5xx and stores nothing while the data file cannot be written, then recovers", async () => {
     const server = await startServer();
     servers.push(server);
     const ann = await server.signer.token("ann", { name: "Ann" });
@@ -56,20 +40,18 @@ describe("disk full", () => {
     expect(made.status).toBe(200);
     let stored = made.body;
 
-    limitFileSize(server.pid, largestDataFile(server.dir));
-    // Each batch stores the whole tree again, so the write-ahead log must grow within a few batches.
-    let refused: Answer | undefined;
-    let next = 1;
-    for (; next <= 40 && refused === undefined; next += 1) {
-      const answer = await call(server.url, "POST", `/workspaces/${id}/ops`, {
-        token: ann,
-        body: added(next),
-      });
-      if (answer.status === 200) stored = answer.body;
-      else refused = answer;
+    // A few batches that fit, so the failure is not one of an empty file.
+    const failed = 4;
+    for (let n = 1; n < failed; n += 1) {
+      const answer = await call(server.url, "POST", `/workspaces/${id}/ops`, { token: ann, body: added(n) });
+      expect(answer.status).toBe(200);
+      stored = answer.body;
     }
-    if (refused === undefined) throw new Error("no write failed under the file size limit");
-    const failed = next - 1;
+    limitFileSize(server.pid, FULL);
+    const refused = await call(server.url, "POST", `/workspaces/${id}/ops`, {
+      token: ann,
+      body: added(failed),
+    });
     expect(refused.status).toBeGreaterThanOrEqual(500);
     expect(refused.body).toEqual({ error: expect.any(String) });
     // EFBIG is an I/O error to SQLite; a full disk (ENOSPC) is SQLITE_FULL.
