@@ -61,7 +61,7 @@ async function write(at: number): Promise<void> {
   while (running) {
     writer.todo += 1;
     const body = {
-      ops: [{ type: "put", id: writer.todo, parentId: null, new: true, fields: { text: "x".repeat(2_000) } }],
+      ops: [{ type: "put", id: writer.todo, parentId: null, new: true, fields: { text: "x".repeat(100) } }],
     };
     for (;;) {
       const answer = await call(server.url, "POST", `/workspaces/${writer.workspace.id}/ops`, {
