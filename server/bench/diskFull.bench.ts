@@ -1,8 +1,9 @@
-// The data file's disk full again and again under load (tests/support/fileSize.ts): 9 writers in 3 shared
-// workspaces send batches one after another; each cycle lets the disk fill, waits until every writer has
-// been refused (5xx), checks that every workspace reads as its last answered batch left it, then makes
-// room, and waits until every writer's refused batch has gone through. At the end the server is killed:
-// the file must be whole and hold what was answered last.
+// The data file's disk full (or read-only, every other cycle where the immutable flag can be set) again
+// and again under load (tests/support/fileSize.ts): 9 writers in 3 shared workspaces send batches one
+// after another; each cycle makes the file unwritable, waits until every writer has been refused (5xx),
+// checks that every workspace reads as its last answered batch left it, then makes the file writable and
+// waits until every refused batch has gone through. At the end the server is killed: the file must be
+// whole and hold what was answered last.
 //
 //   npm run bench:disk-full [-- --cycles N]
 
@@ -11,7 +12,7 @@ import { performance } from "node:perf_hooks";
 import { isDeepStrictEqual } from "node:util";
 import Database from "better-sqlite3";
 import { call } from "../tests/support/client.ts";
-import { FULL, limitFileSize } from "../tests/support/fileSize.ts";
+import { FULL, canSetImmutable, limitFileSize, setImmutable } from "../tests/support/fileSize.ts";
 import { startServer } from "../tests/support/server.ts";
 
 const cyclesArg = process.argv.indexOf("--cycles");
@@ -86,6 +87,7 @@ async function write(at: number): Promise<void> {
   }
 }
 
+const immutable = canSetImmutable();
 const started = performance.now();
 const loops = writers.map((_, at) => write(at));
 for (let cycle = 0; cycle < CYCLES; cycle += 1) {
@@ -94,7 +96,9 @@ for (let cycle = 0; cycle < CYCLES; cycle += 1) {
   const allRefused = new Promise<void>((done) => {
     onRefused = () => refusedWriters.size === writers.length && done();
   });
-  limitFileSize(server.pid, FULL);
+  const readOnly = immutable && cycle % 2 === 1;
+  if (readOnly) setImmutable(server.dir, true);
+  else limitFileSize(server.pid, FULL);
   await allRefused;
   onRefused = null;
   for (const workspace of workspaces) {
@@ -111,7 +115,8 @@ for (let cycle = 0; cycle < CYCLES; cycle += 1) {
   const through = new Promise<void>((done) => {
     onAnswered = () => refusedWriters.size === 0 && answered >= mark && done();
   });
-  limitFileSize(server.pid, "unlimited");
+  if (readOnly) setImmutable(server.dir, false);
+  else limitFileSize(server.pid, "unlimited");
   makeRoom();
   await through;
   onAnswered = null;
@@ -134,7 +139,7 @@ await server.dispose();
 
 for (const problem of problems) console.log(problem);
 console.log(
-  `disk full: ${CYCLES} cycles, ${writers.length} writers in ${workspaces.length} workspaces, ` +
+  `disk full: ${CYCLES} cycles (${immutable ? "every other one read-only" : "all full"}), ${writers.length} writers in ${workspaces.length} workspaces, ` +
     `${answered} batches answered, ${refused} refused with 5xx, ${problems.length} problems, ${seconds.toFixed(1)} s`,
 );
 process.exitCode = problems.length === 0 ? 0 : 1;
