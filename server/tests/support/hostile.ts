@@ -206,7 +206,7 @@ function body(random: Random, world: World, call: string): Body {
     fields["members"] = memberList(random);
     fields["todos"] = tree(random);
   } else if (call === "update") {
-    fields["name"] = chance(random, 0.7) ? "Renamed" : junk(random);
+    fields["name"] = chance(random, 0.8) ? "Renamed" : junk(random);
     if (chance(random, 0.5)) fields["color"] = chance(random, 0.5) ? null : junk(random);
   } else if (call === "members") {
     fields["members"] = memberList(random);
@@ -320,7 +320,8 @@ function restInput(random: Random, world: World): RestInput {
     kind: "rest",
     actor,
     method,
-    path: "/api" + path(workspaceId(random, world)),
+    // Bob on the team workspace often: a member's token on the owner's calls.
+    path: "/api" + path(actor === "bob" && chance(random, 0.5) ? world.team : workspaceId(random, world)),
     headers,
     body: hasBody ? bytes(random, body(random, world, name).value) : null,
   };
@@ -553,12 +554,15 @@ export interface HostileResult {
 async function guarded(server: TestServer, world: World): Promise<string> {
   const own = await call(server.url, "GET", `/workspaces/${world.own}`, { token: world.tokens.ann });
   const team = await call(server.url, "GET", `/workspaces/${world.team}`, { token: world.tokens.ann });
-  const t = team.body as { name: string; color?: string; owner: string; members: string[] };
+  const t = team.body as { name?: string; color?: string; owner?: string; members?: string[] } | undefined;
   return JSON.stringify({
-    own: own.body,
-    team: [team.status, t.name, t.color, t.owner, t.members.filter((m) => m !== "bob")],
+    own: [own.status, own.body],
+    team: [team.status, t?.name, t?.color, t?.owner, t?.members?.filter((m) => m !== "bob")],
   });
 }
+
+/** Inputs between two looks at Ann's workspaces and at what the listeners heard. */
+const CHECK_EVERY = 25;
 
 export async function runHostile(server: TestServer, seed: number, count: number): Promise<HostileResult> {
   const world = await makeWorld(server);
@@ -602,6 +606,17 @@ export async function runHostile(server: TestServer, seed: number, count: number
           return fail(input, `answered ${answer.status}: ${answer.text.slice(0, 300)}`);
         const secret = secretsFor(world, input.actor).find((text) => answer.text.includes(text));
         if (secret !== undefined) return fail(input, `the answer (${answer.status}) shows ${secret}`);
+        // Bob left the team: Ann takes him back, so that his member's calls go on being tried.
+        if (
+          input.actor === "bob" &&
+          answer.status === 204 &&
+          input.path === `/api/workspaces/${world.team}/leave`
+        ) {
+          await call(server.url, "PUT", `/workspaces/${world.team}/members`, {
+            token: world.tokens.ann,
+            body: { members: ["bob"] },
+          });
+        }
         const anonymous = input.actor === "none" || input.actor === "forged" || input.actor === "garbage";
         if (anonymous && answer.status < 300 && !input.path.startsWith("/api/config"))
           return fail(input, `accepted without a valid token (${answer.status})`);
@@ -619,8 +634,11 @@ export async function runHostile(server: TestServer, seed: number, count: number
       const failure = log.split("\n").find((line) => /"level":(5|6)\d/.test(line));
       if (failure !== undefined)
         return fail(input, `the server logged (this input or the one before): ${failure}`);
-      if (tried % 50 === 0 || tried === count) {
-        if ((await guarded(server, world)) !== before) return fail(input, "a workspace of Ann's changed");
+      if (tried % CHECK_EVERY === 0 || tried === count) {
+        if ((await guarded(server, world)) !== before) {
+          const since = tried - ((tried - 1) % CHECK_EVERY);
+          return fail(input, `a workspace of Ann's changed (by input ${since} to this one)`);
+        }
         for (const listener of listeners) {
           const secret = secretsFor(world, listener.actor).find((text) =>
             listener.texts.some((t) => t.includes(text)),
