@@ -79,7 +79,7 @@ test("the share dialog lists someone who signed in after the owner's window last
   await expect(dialog(niaPage).getByRole("checkbox", { name: oli.name })).toBeVisible();
 });
 
-test("with the server away, edits are kept through a reload and arrive when it is back", async () => {
+test("with the server's port closed past the hub's first reconnects, edits typed before, during and through a reload arrive when it opens", async () => {
   const cy = person("Cy Cole");
   const di = person("Di Dunn");
   const cyPage = await open(cy, [{ name: "Cy's own", todos: [] }]);
@@ -87,6 +87,10 @@ test("with the server away, edits are kept through a reload and arrive when it i
   await share(diPage, 0, [cy]);
   await expect.poll(() => names(cyPage)).toEqual(["Cy's own", "Garden"]);
   await tab(cyPage, 1).click();
+  let failedNegotiations = 0;
+  diPage.on("requestfailed", (request) => {
+    if (request.url().includes("/api/changes/negotiate")) failedNegotiations += 1;
+  });
 
   await live.server.stop();
   try {
@@ -95,10 +99,16 @@ test("with the server away, edits are kept through a reload and arrive when it i
     await diPage.keyboard.type(" and bulbs");
     await expect.poll(() => unsynced(diPage)).toBeGreaterThan(0);
     await expect.poll(() => accountHint(diPage, di)).toBe("Offline · Sign out");
+    // Past the hub's first reconnect delays (1, 2 and 4 s): three of its tries have failed.
+    await expect.poll(() => failedNegotiations, { timeout: 30_000 }).toBeGreaterThanOrEqual(3);
+    await field(diPage, 7).click();
+    await diPage.keyboard.press("End");
+    await diPage.keyboard.type(", tulips");
+    await expect(field(diPage, 7)).toHaveValue("Seeds and bulbs, tulips");
 
     await diPage.reload();
     await waitShown(diPage);
-    await expect(field(diPage, 7)).toHaveValue("Seeds and bulbs");
+    await expect(field(diPage, 7)).toHaveValue("Seeds and bulbs, tulips");
     expect(await unsynced(diPage)).toBeGreaterThan(0);
   } finally {
     await live.server.restart();
@@ -106,7 +116,7 @@ test("with the server away, edits are kept through a reload and arrive when it i
   await focusWindow(diPage);
   await expect.poll(() => unsynced(diPage)).toBe(0);
   await focusWindow(cyPage);
-  await expect(field(cyPage, 7)).toHaveValue("Seeds and bulbs");
+  await expect(field(cyPage, 7)).toHaveValue("Seeds and bulbs, tulips");
 });
 
 test("an owner takes a member out: the member is told who did it, and the workspace goes", async () => {
