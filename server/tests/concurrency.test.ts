@@ -6,6 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { applyOps } from "../../web/src/sync/ops.ts";
 import type { Op } from "../../web/src/sync/ops.ts";
 import type { Todo } from "../../web/src/store/types.ts";
+import { seeded } from "../../web/src/sync/engine/testing/seeded.ts";
 import { call, newId } from "./support/client.ts";
 import { startServer } from "./support/server.ts";
 import type { TestServer } from "./support/server.ts";
@@ -14,17 +15,6 @@ const SEED = Number(process.env["TASKLARK_SEED"] ?? Date.now() % 1_000_000);
 const MEMBERS = 6;
 const BATCHES_EACH = 25;
 const ID_POOL = 40;
-
-function random(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 function randomOps(next: () => number): Op[] {
   const id = () => 1 + Math.floor(next() * ID_POOL);
@@ -69,7 +59,7 @@ describe("concurrent batches", () => {
     const accepted: { version: number; ops: Op[]; todos: Todo[] }[] = [];
     await Promise.all(
       tokens.map(async (token, member) => {
-        const next = random(SEED * 31 + member);
+        const next = seeded(SEED * 31 + member);
         for (let batch = 0; batch < BATCHES_EACH; batch += 1) {
           const ops = randomOps(next);
           const answer = await call(server.url, "POST", `/workspaces/${id}/ops`, { token, body: { ops } });

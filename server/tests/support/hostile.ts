@@ -10,18 +10,7 @@ import WebSocket from "ws";
 import { call } from "./client.ts";
 import type { TestServer } from "./server.ts";
 import { AUDIENCE, ISSUER } from "./tokens.ts";
-
-/** A small fast PRNG (mulberry32): the same seed, the same run of numbers. */
-export function seeded(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { seeded } from "../../../web/src/sync/engine/testing/seeded.ts";
 
 type Random = () => number;
 const pick = <T>(random: Random, items: readonly T[]): T => items[Math.floor(random() * items.length)] as T;

@@ -6,7 +6,8 @@
 import { diffTodos, indexTodos } from "../../ops";
 import type { Fetch } from "../../SyncClient";
 import type { WorkspaceSnapshot } from "../../serverRecords";
-import { seeded, settle, shareAmongThree, sharedOf, type Member } from "./convergence";
+import { settle, shareAmongThree, sharedOf, type Member } from "./convergence";
+import { seeded } from "./seeded";
 import type { LiveServer } from "./liveServer";
 
 export interface KillRunResult {
