@@ -3,12 +3,9 @@
 // `--seed S` replays one seed, `--rounds R` (default 30), `--parallel P` (seeds at once, default 4).
 
 import "./viteDefines";
-import { spawnSync } from "node:child_process";
-import { rmSync } from "node:fs";
-import { join } from "node:path";
 import { runSeed, type RunResult } from "../src/sync/engine/testing/convergence";
 import { startLiveServer } from "../src/sync/engine/testing/liveServer";
-import { TLS_DIR_VARIABLE, makeTestAuthority } from "../src/sync/engine/testing/testAuthority";
+import { runTrustingTestAuthority } from "../src/sync/engine/testing/testAuthority";
 
 function option(name: string, fallback: number): number {
   const at = process.argv.indexOf(`--${name}`);
@@ -58,15 +55,4 @@ async function main(tlsDir: string): Promise<number> {
   return divergent.length === 0 ? 0 : 1;
 }
 
-// Node trusts the test authority only if told when it starts: make one and run again with it.
-if (process.env[TLS_DIR_VARIABLE] === undefined) {
-  const dir = makeTestAuthority();
-  const run = spawnSync(process.execPath, [...process.execArgv, ...process.argv.slice(1)], {
-    stdio: "inherit",
-    env: { ...process.env, NODE_EXTRA_CA_CERTS: join(dir, "ca.crt"), [TLS_DIR_VARIABLE]: dir },
-  });
-  rmSync(dir, { recursive: true, force: true });
-  process.exitCode = run.status ?? 1;
-} else {
-  process.exitCode = await main(process.env[TLS_DIR_VARIABLE]);
-}
+await runTrustingTestAuthority(main);

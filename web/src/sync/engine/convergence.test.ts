@@ -1,29 +1,18 @@
 // A few seeds of the convergence run against the real server (the benchmark command runs hundreds).
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { runSeed } from "./testing/convergence";
-import { startLiveServer, type LiveServer } from "./testing/liveServer";
-import { TLS_DIR_VARIABLE } from "./testing/testAuthority";
+import { liveServerForFile } from "./testing/liveServerFile";
 
 const SEEDS = (process.env["CONVERGENCE_SEEDS"] ?? "1,2,3").split(",").map(Number);
 const ROUNDS = 30;
 
-let server: LiveServer;
-
-beforeAll(async () => {
-  const dir = process.env[TLS_DIR_VARIABLE];
-  if (dir === undefined) throw new Error("the test authority is made by testing/testAuthority.ts");
-  server = await startLiveServer(dir);
-});
-
-afterAll(async () => {
-  await server?.dispose();
-});
+const server = liveServerForFile();
 
 describe("three engines on one server", () => {
   it.each(SEEDS)(
     "converge on the server's copy, seed %i",
     async (seed) => {
-      const result = await runSeed(server, seed, ROUNDS);
+      const result = await runSeed(server(), seed, ROUNDS);
       expect(result.actions).toBeGreaterThan(ROUNDS * 3);
       expect(
         result.detail,
