@@ -6,18 +6,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "require.hpp"
 #include "tasklark/manifest/semver.hpp"
 #include "tasklark/update/release_manifest.hpp"
 #include "tasklark/update/target.hpp"
 
 namespace {
 
-// Names the broken property's line before the abort is reported.
-void require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "property on line %d does not hold\n", line);
-  std::abort();
-}
+using tasklark::fuzz::require;
 
 }  // namespace
 

@@ -8,16 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "require.hpp"
 #include "tasklark/update/minisign.hpp"
 
 namespace {
 
-// Names the broken property's line before the abort is reported.
-void require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "property on line %d does not hold\n", line);
-  std::abort();
-}
+using tasklark::fuzz::require;
 
 std::string_view next_part(std::string_view& rest) {
   constexpr std::string_view kEnd = "\n%%\n";

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "require.hpp"
 #include "tasklark/host/command_args.hpp"
 #include "tasklark/shell/bridge.hpp"
 #include "tasklark/shell/fake.hpp"
@@ -24,12 +25,7 @@ using namespace tasklark;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// Names the broken property's line before the abort is reported.
-void require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "property on line %d does not hold\n", line);
-  std::abort();
-}
+using tasklark::fuzz::require;
 
 std::string home;
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "require.hpp"
 #include "tasklark/auth/loopback.hpp"
 #include "tasklark/auth/pairs.hpp"
 #include "tasklark/net/form.hpp"
@@ -14,9 +15,7 @@
 
 namespace {
 
-void require(bool holds) {
-  if (!holds) std::abort();
-}
+using tasklark::fuzz::require;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "require.hpp"
 #include "tasklark/auth/protect.hpp"
 #include "tasklark/auth/records.hpp"
 #include "tasklark/auth/session_file.hpp"
@@ -18,12 +19,7 @@ namespace {
 
 using namespace tasklark;
 
-// Names the broken property's line before the abort is reported.
-void require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "property on line %d does not hold\n", line);
-  std::abort();
-}
+using tasklark::fuzz::require;
 
 // The key the seeds were sealed with.
 class FixedKey final : public auth::KeyStore {

@@ -6,16 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "require.hpp"
 #include "tasklark/update/package.hpp"
 
 namespace {
 
-// Names the broken property's line before the abort is reported.
-void require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "property on line %d does not hold\n", line);
-  std::abort();
-}
+using tasklark::fuzz::require;
 
 // Small, so that a declared entry size cannot make every run allocate the real limit.
 constexpr std::uint64_t kMaxSize = 1 << 20;
