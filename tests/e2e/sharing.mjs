@@ -12,33 +12,14 @@ import { execFile, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { promisify } from "node:util";
-import { Copy, startSharing } from "../../tools/demo/driver.mjs";
+import { Checks, Copy, runFolder, startSharing } from "../../tools/demo/driver.mjs";
 import { fieldOf, openSharedTodo, shareWorkspace, signIn } from "../../tools/demo/flows.mjs";
 
 const [program, release, output] = process.argv.slice(2);
-const out = path.join(output, `run-${process.pid}`);
-// Keeps the last few runs.
-const runs = fs.existsSync(output) ? fs.readdirSync(output).map((name) => path.join(output, name)) : [];
-runs.sort((a, b) => fs.statSync(a).mtimeMs - fs.statSync(b).mtimeMs);
-for (const old of runs.slice(0, -4)) fs.rmSync(old, { recursive: true, force: true });
-fs.mkdirSync(out, { recursive: true });
-
-const failures = [];
-const check = (what, ok, seen) => {
-  if (!ok) failures.push(`${what}: ${JSON.stringify(seen)}`);
-};
-let windows = [];
-const attempt = async (what, work) => {
-  try {
-    return await work();
-  } catch (error) {
-    if (!failures.length)
-      for (const copy of windows)
-        await copy.screenshot(path.join(out, `failed-${copy.name}.png`)).catch(() => {});
-    failures.push(`${what}: ${error.message}`);
-    return undefined;
-  }
-};
+const out = runFolder(output);
+const checks = new Checks(out);
+const check = checks.check.bind(checks);
+const attempt = checks.attempt.bind(checks);
 
 // What the page's sync client does first: the sign-in settings from the server it was told.
 const readConfig = `const base = window.__TASKLARK_NATIVE__.values?.syncServerBase;
@@ -47,7 +28,7 @@ const readConfig = `const base = window.__TASKLARK_NATIVE__.values?.syncServerBa
 
 const folder = path.join(out, "demo");
 const { ready, copies, stop } = await startSharing({ folder, program, log: path.join(out, "sharing.log") });
-windows = copies;
+checks.windows = copies;
 try {
   for (const copy of copies) {
     const config = await attempt(`${copy.name}: /api/config`, () => copy.evaluate(readConfig));
@@ -148,13 +129,4 @@ const { stdout: left } = await promisify(execFile)("pgrep", ["-af", `${folder}/`
 }));
 check("no process of the setup outlived it", left === "", left);
 
-if (failures.length) {
-  for (const failure of failures) console.log(`FAIL: ${failure}`);
-  console.log(`pictures of the windows at the first failure: ${out}/failed-*.png`);
-  for (const file of ["sharing.log", "demo/ann/program.log", "demo/ben/program.log", "demo/server.log"]) {
-    console.log(`--- ${file}`);
-    console.log(fs.readFileSync(path.join(out, file), "utf8").split("\n").slice(-20).join("\n"));
-  }
-}
-console.log(`${failures.length ? "FAILED" : "passed"}; output in ${out}`);
-process.exit(failures.length ? 1 : 0);
+checks.finish(["sharing.log", "demo/ann/program.log", "demo/ben/program.log", "demo/server.log"]);

@@ -3,6 +3,7 @@
 // page shows through the copy's page probe (probe/in, probe/out: see sharing.sh --help).
 import { execFile, spawn } from "node:child_process";
 import fs from "node:fs";
+import https from "node:https";
 import path from "node:path";
 import { promisify } from "node:util";
 
@@ -20,6 +21,15 @@ export async function until(seconds, check, what) {
   }
 }
 
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 function jsString(text) {
   return JSON.stringify(String(text));
 }
@@ -32,6 +42,8 @@ export class Copy {
     this.display = display;
     this.programName = programName;
     this.queue = Promise.resolve();
+    /** Process groups of the starts made by `restart`, ended by the setup's stop. */
+    this.started = [];
   }
 
   env() {
@@ -129,6 +141,60 @@ export class Copy {
     await this.xdotool("key", ...names);
   }
 
+  /** The program's process id, as its window tells it. */
+  async pid() {
+    return Number((await this.run("xdotool", ["getwindowpid", await this.window()])).trim());
+  }
+
+  /** Ends the program at once with SIGKILL, as a crash or a power cut would; answers once it is gone. */
+  async kill() {
+    const pid = await this.pid();
+    fs.rmSync(path.join(this.folder, "window"));
+    process.kill(pid, "SIGKILL");
+    await until(30, () => !alive(pid), `${this.name}'s program to end`);
+  }
+
+  /** Starts the copy again from its folder (its start script); answers once its page has loaded. */
+  async restart() {
+    const child = spawn(path.join(this.folder, "start"), [], { detached: true, stdio: "ignore" });
+    this.started.push({ child, ended: new Promise((resolve) => child.on("exit", resolve)) });
+    // Its window: the shown one of the program whose process has this copy's data folder.
+    const data = `XDG_DATA_HOME=${path.join(this.folder, "data")}`;
+    const id = await until(
+      90,
+      async () => {
+        const found = await this.run("xdotool", [
+          "search",
+          "--onlyvisible",
+          "--classname",
+          `^${this.programName}$`,
+        ]).catch(() => "");
+        for (const window of found.split("\n").filter(Boolean)) {
+          const pid = await this.run("xdotool", ["getwindowpid", window]).catch(() => "");
+          let environ = [];
+          try {
+            environ = fs.readFileSync(`/proc/${pid.trim()}/environ`, "utf8").split("\0");
+          } catch {
+            // Gone meanwhile, or not a process of this user.
+          }
+          if (environ.includes(data)) return window;
+        }
+        return undefined;
+      },
+      `${this.name}'s window after the restart`,
+    );
+    fs.writeFileSync(path.join(this.folder, "window"), `${id}\n`);
+    await this.opened();
+  }
+
+  /** Ends what `restart` started (SIGTERM to each group, as the setup's stop does). */
+  async stopRestarted() {
+    for (const { child, ended } of this.started) {
+      if (child.exitCode === null && child.signalCode === null) process.kill(-child.pid, "SIGTERM");
+      await ended;
+    }
+  }
+
   /** Saves a picture of the window into `file` (PNG). */
   async screenshot(file) {
     await run("import", ["-window", await this.window(), file], { env: this.env() });
@@ -155,6 +221,7 @@ export async function startSharing({ folder, program, port = 0, log }) {
   const name = path.basename(program ?? "tasklark-test");
   const copies = ready.folders.map((dir) => new Copy(path.basename(dir), dir, ready.display, name));
   const stop = async () => {
+    for (const copy of copies) await copy.stopRestarted();
     if (setup.exitCode === null) setup.kill("SIGTERM");
     await ended;
   };
@@ -166,4 +233,81 @@ export function percentiles(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const rank = (p) => sorted[Math.min(sorted.length - 1, Math.ceil(p * sorted.length) - 1)];
   return { median: rank(0.5), p95: rank(0.95) };
+}
+
+/** The identity stand-in's control endpoints (its README): `control("stats")`, `control("token", {answer})`. */
+export function identityControl(ready, folder) {
+  const ca = fs.readFileSync(path.join(folder, "tls", "ca.crt"));
+  return (name, body) =>
+    new Promise((resolve, reject) => {
+      const method = body === undefined ? "GET" : "POST";
+      const headers = { "content-type": "application/json" };
+      const asked = https.request(`${ready.identity}/_control/${name}`, { method, ca, headers }, (res) => {
+        let text = "";
+        res.on("data", (chunk) => (text += chunk));
+        res.on("end", () =>
+          res.statusCode === 200
+            ? resolve(JSON.parse(text))
+            : reject(new Error(`the stand-in's ${name} control: ${res.statusCode} ${text}`)),
+        );
+        res.on("error", reject);
+      });
+      asked.on("error", reject);
+      asked.end(body === undefined ? undefined : JSON.stringify(body));
+    });
+}
+
+/** A run's own folder under `output`, which keeps its newest few runs. */
+export function runFolder(output, keep = 4) {
+  const out = path.join(output, `run-${process.pid}`);
+  const runs = fs.existsSync(output) ? fs.readdirSync(output).map((name) => path.join(output, name)) : [];
+  runs.sort((a, b) => fs.statSync(a).mtimeMs - fs.statSync(b).mtimeMs);
+  for (const old of runs.slice(0, -keep)) fs.rmSync(old, { recursive: true, force: true });
+  fs.mkdirSync(out, { recursive: true });
+  return out;
+}
+
+/**
+ * The checks of an end-to-end run: failures are collected, a step that throws is one, and the
+ * windows are pictured at the first. `finish` prints them with the logs' last lines and exits.
+ */
+export class Checks {
+  constructor(out) {
+    this.out = out;
+    this.failures = [];
+    this.windows = [];
+  }
+
+  check(what, ok, seen) {
+    if (!ok) this.failures.push(`${what}: ${JSON.stringify(seen)}`);
+  }
+
+  async attempt(what, work) {
+    try {
+      return await work();
+    } catch (error) {
+      if (!this.failures.length)
+        for (const copy of this.windows)
+          await copy.screenshot(path.join(this.out, `failed-${copy.name}.png`)).catch(() => {});
+      this.failures.push(`${what}: ${error.message}`);
+      return undefined;
+    }
+  }
+
+  /** `logs`: files under the run's folder whose ends are printed on failure. */
+  finish(logs) {
+    if (this.failures.length) {
+      for (const failure of this.failures) console.log(`FAIL: ${failure}`);
+      console.log(`pictures of the windows at the first failure: ${this.out}/failed-*.png`);
+      for (const file of logs) {
+        console.log(`--- ${file}`);
+        const text = fs.existsSync(path.join(this.out, file))
+          ? fs.readFileSync(path.join(this.out, file), "utf8")
+          : "(none)";
+        console.log(text.split("\n").slice(-20).join("\n"));
+      }
+    }
+    console.log(`${this.failures.length ? "FAILED" : "passed"}; output in ${this.out}`);
+    process.exit(this.failures.length ? 1 : 0);
+  }
 }

@@ -16,7 +16,7 @@
 # DIR/ready.json says what runs once everything is up: {server, identity, people, display, folders}.
 # Each person's folder has a page probe for tests: probe/in takes "<window label> <script>" lines,
 # probe/out gets their answers (TASKLARK_TEST_PAGE_PROBE of the test program); window has the X id
-# of its main window once it shows.
+# of its main window once it shows; start starts the copy (again) with its environment.
 set -euo pipefail
 trap 'echo "sharing: failed at line $LINENO" >&2' ERR
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -156,16 +156,24 @@ for name in "${names[@]}"; do
   rm -f "$home/window"
   mkdir -p "$home/probe" && { [[ -p $home/probe/in ]] || mkfifo "$home/probe/in"; }
   # Its own data folders (auth.json, the page's storage), runtime folder, session bus and keyring:
-  # two copies of the program run side by side as they would for two accounts of one machine.
-  XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run \
-    BROWSER=$browser STANDIN_BROWSER_LOG=$home/browser.log \
-    STANDIN_LOGIN_HINT=$(json "${person[$name]}" preferred_username) \
-    TASKLARK_TEST_IDENTITY_LOGIN_BASE=$(json "$identity" base) TASKLARK_TEST_CA_FILE=$folder/tls/ca.crt \
-    TASKLARK_TEST_SERVER_CERT_FILE=$folder/tls/server.crt \
-    TASKLARK_TEST_SYNC_SERVER_BASE=$server TASKLARK_TEST_PAGE_PROBE=$home/probe \
-    start dbus-run-session -- bash -c '
+  # two copies of the program run side by side as they would for two accounts of one machine. The
+  # start is a script of the folder, so a test can start the copy again after it ended.
+  {
+    echo '#!/usr/bin/env bash'
+    printf 'export %q\n' "DISPLAY=$DISPLAY" GDK_BACKEND=x11 "XDG_DATA_HOME=$home/data" \
+      "XDG_CONFIG_HOME=$home/config" "XDG_RUNTIME_DIR=$home/run" "BROWSER=$browser" \
+      "STANDIN_BROWSER_LOG=$home/browser.log" \
+      "STANDIN_LOGIN_HINT=$(json "${person[$name]}" preferred_username)" \
+      "TASKLARK_TEST_IDENTITY_LOGIN_BASE=$(json "$identity" base)" \
+      "TASKLARK_TEST_CA_FILE=$folder/tls/ca.crt" "TASKLARK_TEST_SERVER_CERT_FILE=$folder/tls/server.crt" \
+      "TASKLARK_TEST_SYNC_SERVER_BASE=$server" "TASKLARK_TEST_PAGE_PROBE=$home/probe"
+    echo 'unset WAYLAND_DISPLAY'
+    printf 'exec dbus-run-session -- bash -c %q %q >>%q 2>&1\n' '
       printf %s sharing-demo | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-      exec "$0"' "$program" >>"$home/program.log" 2>&1
+      exec "$0"' "$program" "$home/program.log"
+  } >"$home/start"
+  chmod +x "$home/start"
+  start "$home/start"
   ! command -v xdotool >/dev/null || note_window "$name" "$before"
 done
 
