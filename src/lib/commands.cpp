@@ -5,6 +5,7 @@
 
 #include "tasklark/host/auth_commands.hpp"
 #include "tasklark/host/command_args.hpp"
+#include "tasklark/host/page_store.hpp"
 #include "tasklark/host/setup.hpp"
 #include "tasklark/host/update_commands.hpp"
 #include "tasklark/manifest/release_notes.hpp"
@@ -114,6 +115,7 @@ bool invoke_app_command(shell::App& app, const shell::Window& /*caller*/, std::s
                         json args, shell::Resolver resolver) {
   if (invoke_update_command(app, name, resolver)) return true;
   if (invoke_auth_command(app, name, args, resolver)) return true;
+  if (invoke_page_store_command(app, name, args, resolver)) return true;
   if (name == "get_versions_json") {
     resolver.resolve(get_versions_json());
     return true;

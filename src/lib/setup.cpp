@@ -5,6 +5,7 @@
 
 #include "tasklark/host/auth_commands.hpp"
 #include "tasklark/host/handlers.hpp"
+#include "tasklark/host/page_store.hpp"
 #include "tasklark/host/run.hpp"
 #include "tasklark/host/states.hpp"
 
@@ -75,6 +76,7 @@ shell::Result<void> setup_app(shell::App& app) {
   if (!services) return services.take_error();
   app.manage<AuthState>(AuthData{services->get().services.file.load(), std::nullopt, 0});
   app.manage<AuthCommandQueue>();
+  app.manage<PageStoreQueue>();
 
   const auto& icon = app.context().default_icon;
   if (!icon) {

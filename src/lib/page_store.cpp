@@ -1,0 +1,184 @@
+#include "tasklark/host/page_store.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "tasklark/host/command_args.hpp"
+#include "tasklark/shell/files.hpp"
+
+namespace tasklark::host {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+bool valid_key(std::string_view key) {
+  if (key.empty() || key.size() > 64) return false;
+  for (const char c : key)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+shell::Error key_error(std::string_view key) {
+  return shell::Error{"page_store: a key is 1 to 64 letters, not \"" + std::string(key) + "\""};
+}
+
+}  // namespace
+
+PageStore::PageStore(std::string folder) : folder_(std::move(folder)) {}
+
+shell::Result<std::string> PageStore::default_folder() {
+  std::string base;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
+    base = data;
+  } else {
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && *env == '/') {
+      home = env;
+    } else if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
+      home = entry->pw_dir;
+    }
+    if (home.empty())
+      return shell::Error{"The local data folder could not be found (no home folder)"};
+    base = home + "/.local/share";
+  }
+  return (fs::path(base) / "com.velmora.tasklark" / "page-store").string();
+}
+
+shell::Result<void> PageStore::set(std::string_view key,
+                                   const std::optional<std::string>& value) const {
+  if (!valid_key(key)) return key_error(key);
+  const std::string file = (fs::path(folder_) / std::string(key)).string();
+  auto remove = [&]() -> shell::Result<void> {
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+      return shell::Error{"page_store: cannot remove " + file + ": " + std::strerror(errno)};
+    return {};
+  };
+  if (!value) return remove();
+  std::error_code made;
+  fs::create_directories(folder_, made);
+  if (made) return shell::Error{"page_store: cannot make " + folder_ + ": " + made.message()};
+  auto written = shell::write_file_atomically(file, *value, shell::FileMode::OwnerOnly);
+  if (!written) {
+    (void)remove();
+    return written.take_error();
+  }
+  return {};
+}
+
+shell::Result<json> PageStore::read_all() const {
+  json kept = json::object();
+  std::error_code listed;
+  fs::directory_iterator entries(folder_, listed);
+  if (listed == std::errc::no_such_file_or_directory) return kept;
+  if (listed) return shell::Error{"page_store: cannot read " + folder_ + ": " + listed.message()};
+  for (const fs::directory_entry& entry : entries) {
+    const std::string key = entry.path().filename().string();
+    // Temporary files of a write cut off have other names.
+    if (!valid_key(key) || !entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) return shell::Error{"page_store: cannot read " + entry.path().string()};
+    kept[key] = text.str();
+  }
+  return kept;
+}
+
+void PageStoreQueue::post(shell::App& app, const PageStore& store, std::string key,
+                          std::optional<std::string> value, shell::Resolver resolver) {
+  {
+    std::lock_guard guard(mutex_);
+    auto [entry, added] = waiting_.try_emplace(std::move(key), Waiting{store, std::nullopt, {}});
+    entry->second.store = store;
+    entry->second.value = std::move(value);
+    entry->second.resolvers.push_back(std::move(resolver));
+    if (running_) return;
+    running_ = true;
+  }
+  app.spawn([this] { drain(); });
+}
+
+void PageStoreQueue::drain() {
+  for (;;) {
+    std::string key;
+    std::optional<Waiting> next;
+    {
+      std::lock_guard guard(mutex_);
+      if (waiting_.empty()) {
+        running_ = false;
+        return;
+      }
+      auto first = waiting_.begin();
+      key = first->first;
+      next.emplace(std::move(first->second));
+      waiting_.erase(first);
+    }
+    const auto done = next->store.set(key, next->value);
+    for (const shell::Resolver& resolver : next->resolvers) {
+      if (done) {
+        resolver.resolve(nullptr);
+      } else {
+        resolver.reject(done.error());
+      }
+    }
+  }
+}
+
+namespace {
+
+shell::Result<std::optional<std::string>> value_arg(const json& args) {
+  if (!args.contains("value"))
+    return shell::Error{"command page_store_set missing required key value"};
+  if (const json& given = args["value"]; given.is_string()) return given.get<std::string>();
+  if (args["value"].is_null()) return std::optional<std::string>{};
+  return shell::Error{"invalid args `value` for command `page_store_set`: not a text or null"};
+}
+
+}  // namespace
+
+bool invoke_page_store_command(shell::App& app, std::string_view name, const json& args,
+                               const shell::Resolver& resolver) {
+  if (name != "page_store_set" && name != "page_store_read") return false;
+  auto folder = PageStore::default_folder();
+  if (!folder) {
+    resolver.reject(folder.error());
+    return true;
+  }
+  const PageStore store(*folder);
+  if (name == "page_store_read") {
+    auto kept = store.read_all();
+    if (kept) {
+      resolver.resolve(std::move(*kept));
+    } else {
+      resolver.reject(kept.error());
+    }
+    return true;
+  }
+  auto key = string_arg(args, name, "key");
+  auto value = value_arg(args);
+  if (!key || !value) {
+    resolver.reject(!key ? key.error() : value.error());
+    return true;
+  }
+  if (auto* queue = app.try_state<PageStoreQueue>()) {
+    queue->post(app, store, std::move(*key), std::move(*value), resolver);
+    return true;
+  }
+  if (auto done = store.set(*key, *value); done) {
+    resolver.resolve(nullptr);
+  } else {
+    resolver.reject(done.error());
+  }
+  return true;
+}
+
+}  // namespace tasklark::host

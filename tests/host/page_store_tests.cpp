@@ -1,0 +1,148 @@
+#include "tasklark/host/page_store.hpp"
+
+#include "host_fixture.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tasklark::host {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class PageStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::path(testing::TempDir()) /
+            ("page_store_" +
+             std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  std::string folder() const { return (root_ / "page-store").string(); }
+
+  fs::path root_;
+};
+
+TEST_F(PageStoreTest, KeepsTheLastValueOfEachKeyAndForgetsARemovedOne) {
+  const PageStore store(folder());
+  EXPECT_EQ(*store.read_all(), json::object());  // no folder yet
+  ASSERT_TRUE(store.set("workspaces", std::string("[1]")));
+  ASSERT_TRUE(store.set("workspaces", std::string("[1,2]")));
+  ASSERT_TRUE(store.set("sharedSync", std::string("{\"é\": \"\\u0000\"}")));
+  ASSERT_TRUE(store.set("sharedSyncAccount", std::string("me")));
+  ASSERT_TRUE(store.set("sharedSyncAccount", std::nullopt));
+  ASSERT_TRUE(store.set("neverThere", std::nullopt));
+  EXPECT_EQ(*store.read_all(),
+            (json{{"workspaces", "[1,2]"}, {"sharedSync", "{\"é\": \"\\u0000\"}"}}));
+  struct stat info {};
+  ASSERT_EQ(::stat((fs::path(folder()) / "workspaces").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(PageStoreTest, TakesOnlyLetterKeys) {
+  const PageStore store(folder());
+  for (const std::string& key :
+       std::vector<std::string>{"", "../auth", "a.json", ".hidden", "key1", std::string(65, 'k')}) {
+    auto done = store.set(key, std::string("x"));
+    ASSERT_FALSE(done) << key;
+    EXPECT_NE(done.error().find("a key is 1 to 64 letters"), std::string::npos) << done.error();
+  }
+  EXPECT_FALSE(fs::exists(root_ / "auth"));
+  EXPECT_TRUE(store.set(std::string(64, 'k'), std::string("x")));
+}
+
+TEST_F(PageStoreTest, LeavesOutFilesThatAreNoKeys) {
+  const PageStore store(folder());
+  ASSERT_TRUE(store.set("workspaces", std::string("[]")));
+  std::ofstream(fs::path(folder()) / ".workspaces.tmp123") << "half";
+  fs::create_directories(fs::path(folder()) / "folder");
+  EXPECT_EQ(*store.read_all(), (json{{"workspaces", "[]"}}));
+}
+
+// A copy that cannot be brought up to date must not stand in for the newer local storage later.
+TEST_F(PageStoreTest, ACopyThatCannotBeWrittenIsRemoved) {
+  const PageStore store(folder());
+  ASSERT_TRUE(store.set("workspaces", std::string("[\"old\"]")));
+  // A file size limit fails the write for any user, the superuser too.
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto done = store.set("workspaces", std::string(4096, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, signal_before);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(*store.read_all(), json::object());
+}
+
+// The commands as the page sends them, in the program's data folder.
+class PageStoreCommandTest : public testing_support::HostTest {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tasklark-page-store-XXXXXX").string();
+    data_ = ::mkdtemp(pattern.data());
+    if (const char* old = std::getenv("XDG_DATA_HOME")) old_data_ = old;
+    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
+    build_and_start();
+  }
+  void TearDown() override {
+    if (old_data_) {
+      ::setenv("XDG_DATA_HOME", old_data_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+    fs::remove_all(data_);
+  }
+  fs::path file(const std::string& key) const {
+    return fs::path(data_) / "com.velmora.tasklark" / "page-store" / key;
+  }
+  static std::string text_of(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string data_;
+  std::optional<std::string> old_data_;
+};
+
+TEST_F(PageStoreCommandTest, AnswersOnceTheValueIsOnDisk) {
+  using testing_support::ok;
+  EXPECT_EQ(command("page_store_read"), ok(json::object()));
+  ASSERT_EQ(command("page_store_set", {{"key", "workspaces"}, {"value", "[1]"}}), ok());
+  EXPECT_EQ(text_of(file("workspaces")), "[1]");
+  ASSERT_EQ(command("page_store_set", {{"key", "sharedSync"}, {"value", "{}"}}), ok());
+  ASSERT_EQ(command("page_store_set", {{"key", "workspaces"}, {"value", nullptr}}), ok());
+  EXPECT_FALSE(fs::exists(file("workspaces")));
+  EXPECT_EQ(command("page_store_read"), ok({{"sharedSync", "{}"}}));
+}
+
+TEST_F(PageStoreCommandTest, RefusesWhatIsNoKeyOrValue) {
+  using testing_support::err;
+  EXPECT_EQ(command("page_store_set", {{"value", "x"}}),
+            err("command page_store_set missing required key key"));
+  EXPECT_EQ(command("page_store_set", {{"key", "workspaces"}}),
+            err("command page_store_set missing required key value"));
+  EXPECT_EQ(command("page_store_set", {{"key", "workspaces"}, {"value", 5}}),
+            err("invalid args `value` for command `page_store_set`: not a text or null"));
+  EXPECT_EQ(command("page_store_set", {{"key", "../auth"}, {"value", "x"}}),
+            err("page_store: a key is 1 to 64 letters, not \"../auth\""));
+  EXPECT_FALSE(fs::exists(file("workspaces")));
+}
+
+}  // namespace
+}  // namespace tasklark::host
