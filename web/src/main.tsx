@@ -1,7 +1,9 @@
 import { options, render } from "preact";
 import type { ComponentType } from "preact";
 import { applyStoredAppearance, followStoredAppearance } from "./appearance/storedAppearance";
-import { installShell, windowLabel } from "./shell";
+import { installShell, invoke, windowLabel } from "./shell";
+import { keptByHost, restoreFromHost } from "./store/hostCopy";
+import { setDefaultStorage } from "./store/storage";
 import { rootViewFor, type RootView } from "./rootView";
 import { App } from "./windows/main/App";
 import { QuickAddWindow } from "./windows/quickadd/QuickAddWindow";
@@ -45,7 +47,15 @@ export function bootstrap(): void {
   if (!root) return;
   root.dataset.view = view;
   const View = ROOT_VIEWS[view];
-  render(<View />, root);
+  if (view !== "main") {
+    render(<View />, root);
+    return;
+  }
+  // The main window alone writes the to-do list and the sync queue: the host's copies come first.
+  void restoreFromHost(window.localStorage, invoke, console).then(() => {
+    setDefaultStorage(keptByHost(window.localStorage, invoke, console));
+    render(<View />, root);
+  });
 }
 
 bootstrap();

@@ -15,8 +15,16 @@ export function createMemoryStorage(initial: Iterable<[string, string]> = []): M
   };
 }
 
+let chosen: StorageLike | undefined;
+
+/** What `defaultStorage` answers from now on (the main window's local storage kept by the host). */
+export function setDefaultStorage(storage: StorageLike): void {
+  chosen = storage;
+}
+
 /** The window's local storage; an in-memory stand-in where there is none (outside a browser). */
 export function defaultStorage(): StorageLike {
+  if (chosen !== undefined) return chosen;
   return typeof window !== "undefined" && typeof window.localStorage !== "undefined"
     ? window.localStorage
     : createMemoryStorage();

@@ -1,0 +1,89 @@
+import { describe, expect, it, vi } from "vitest";
+import { keptByHost, restoreFromHost, type HostInvoke } from "./hostCopy";
+import { createMemoryStorage } from "./storage";
+import { SHARED_SYNC_KEY, THEME_KEY, WORKSPACES_KEY } from "./storageKeys";
+
+/** A host that keeps what it is sent, as the program's page_store commands do. */
+function fakeHost(initial: Record<string, string> = {}) {
+  const kept = new Map(Object.entries(initial));
+  const calls: [string, Record<string, unknown> | undefined][] = [];
+  const invoke: HostInvoke = (name, args) => {
+    calls.push([name, args]);
+    if (name === "page_store_read") return Promise.resolve(Object.fromEntries(kept));
+    const { key, value } = args as { key: string; value: string | null };
+    if (value === null) kept.delete(key);
+    else kept.set(key, value);
+    return Promise.resolve(null);
+  };
+  return { kept, calls, invoke };
+}
+
+const quiet = () => ({ error: vi.fn() });
+
+describe("the host's copy of the kept keys", () => {
+  it("is sent every write and removal of a kept key, in order, and nothing else", () => {
+    const host = fakeHost();
+    const storage = keptByHost(createMemoryStorage(), host.invoke, quiet());
+    storage.setItem(WORKSPACES_KEY, "[1]");
+    storage.setItem(THEME_KEY, "dark");
+    storage.setItem(SHARED_SYNC_KEY, "{}");
+    storage.setItem(WORKSPACES_KEY, "[1,2]");
+    storage.removeItem(SHARED_SYNC_KEY);
+    expect(host.calls).toEqual([
+      ["page_store_set", { key: WORKSPACES_KEY, value: "[1]" }],
+      ["page_store_set", { key: SHARED_SYNC_KEY, value: "{}" }],
+      ["page_store_set", { key: WORKSPACES_KEY, value: "[1,2]" }],
+      ["page_store_set", { key: SHARED_SYNC_KEY, value: null }],
+    ]);
+    expect(storage.getItem(WORKSPACES_KEY)).toBe("[1,2]");
+    expect(storage.getItem(THEME_KEY)).toBe("dark");
+  });
+
+  it("says so in the console when the host cannot keep a write, and the write stands locally", async () => {
+    const log = quiet();
+    const local = createMemoryStorage();
+    const storage = keptByHost(local, () => Promise.reject("disk full"), log);
+    storage.setItem(WORKSPACES_KEY, "[1]");
+    await vi.waitFor(() =>
+      expect(log.error).toHaveBeenCalledWith(
+        `tasklark: the host could not keep ${WORKSPACES_KEY}`,
+        "disk full",
+      ),
+    );
+    expect(local.getItem(WORKSPACES_KEY)).toBe("[1]");
+  });
+
+  // Local storage commits in batches: after a kill it may hold an older list than the host.
+  it.each([
+    ["local storage lost the last writes", { [WORKSPACES_KEY]: "[1]" }, { [WORKSPACES_KEY]: "[1,2]" }],
+    ["local storage lost everything", {}, { [WORKSPACES_KEY]: "[1,2]", [SHARED_SYNC_KEY]: "{}" }],
+    ["both agree", { [WORKSPACES_KEY]: "[1,2]" }, { [WORKSPACES_KEY]: "[1,2]" }],
+  ])("comes back into local storage at start: %s", async (_, local, kept) => {
+    const storage = createMemoryStorage(Object.entries(local));
+    const setItem = vi.spyOn(storage, "setItem");
+    await restoreFromHost(storage, fakeHost(kept).invoke, quiet());
+    for (const [key, value] of Object.entries(kept)) expect(storage.getItem(key)).toBe(value);
+    const differing = Object.entries(kept).filter(
+      ([key, value]) => local[key as keyof typeof local] !== value,
+    );
+    expect(setItem).toHaveBeenCalledTimes(differing.length);
+  });
+
+  it.each([
+    ["a key the page does not keep there", { [THEME_KEY]: "dark" }],
+    ["a value that is no text", { [WORKSPACES_KEY]: 5 }],
+    ["no answer (a shell without the command)", null],
+  ])("leaves local storage as it is for %s", async (_, answer) => {
+    const storage = createMemoryStorage([[WORKSPACES_KEY, "[1]"]]);
+    await restoreFromHost(storage, () => Promise.resolve(answer), quiet());
+    expect([...storage.entries]).toEqual([[WORKSPACES_KEY, "[1]"]]);
+  });
+
+  it("leaves local storage as it is when the host cannot read its copy, with a console line", async () => {
+    const log = quiet();
+    const storage = createMemoryStorage([[WORKSPACES_KEY, "[1]"]]);
+    await restoreFromHost(storage, () => Promise.reject("cannot read"), log);
+    expect(storage.getItem(WORKSPACES_KEY)).toBe("[1]");
+    expect(log.error).toHaveBeenCalledTimes(1);
+  });
+});
