@@ -7,8 +7,8 @@ const byText = (selector, text) =>
   `(e) => e.matches(${JSON.stringify(selector)}) && e.textContent.includes(${JSON.stringify(text)})`;
 const fieldOf = (id) => `document.querySelector('.todo-item[data-id="${id}"] :is(input, textarea)')`;
 
-/** The account row of the options menu names `name`; the menu is closed again. */
-async function accountRowShows(copy, name) {
+/** The account row of the options menu shows `name` (or any text of it); the menu is closed again. */
+export async function accountRowShows(copy, name) {
   await copy.click(`(e) => e.id === "ellipsis-menu-btn"`);
   const row = await copy.waitFor(
     `[...document.querySelectorAll('[role="menuitem"]')].map((e) => e.textContent).find((t) => t.includes(${JSON.stringify(name)}))`,
@@ -26,6 +26,19 @@ export async function signIn(copy, name) {
   // Signed in and known to the server: its first state has come (the page's directory of people).
   await copy.waitFor(`localStorage.getItem("sharedDirectory") !== null`, 120);
   return accountRowShows(copy, name);
+}
+
+/**
+ * After the session ended with changes unsent: options menu → "Sign in again to sync", whose question
+ * says what waits, confirmed. Answers {question, row}: the question's text and the account row then.
+ */
+export async function signInAgain(copy, name) {
+  await copy.click(`(e) => e.id === "ellipsis-menu-btn"`);
+  await copy.click(byText('[role="menuitem"]', "Sign in again to sync"));
+  const question = await copy.waitFor(`document.querySelector('[role="alertdialog"]')?.textContent`, 30);
+  await copy.click(byText('[role="alertdialog"] button', "Sign in"));
+  await copy.waitFor(`!document.querySelector('[role="alertdialog"]')`, 30);
+  return { question, row: await accountRowShows(copy, name) };
 }
 
 /** Whether a menu of the host shows: a window of the program's kind that is a popup menu. */

@@ -1,0 +1,137 @@
+// The real program under faults in a shared workspace, on the local sharing setup (see sharing.mjs):
+// Ann shares a workspace with Ben, and access tokens live a minute, so every token the program asks
+// for is a refresh.
+// - Ben's program is killed (SIGKILL) as soon as his keys show in his window, before its batch went
+//   out; started again, his window has the text and his program sends it: Ann's window shows it.
+// - The stand-in refuses refreshes (invalid_grant) and Ben types: his window says to sign in again,
+//   the change stays queued, and the program asks for no more tokens; once he signs in again from
+//   the options menu the change goes out and shows in Ann's window.
+// Usage: node sharing_faults.mjs <tasklark-test> <output folder>
+import fs from "node:fs";
+import path from "node:path";
+import { Checks, identityControl, runFolder, startSharing } from "../../tools/demo/driver.mjs";
+import {
+  accountRowShows,
+  fieldOf,
+  openSharedTodo,
+  shareWorkspace,
+  signIn,
+  signInAgain,
+} from "../../tools/demo/flows.mjs";
+
+const [program, output] = process.argv.slice(2);
+const out = runFolder(output);
+const checks = new Checks(out);
+const { check, attempt } = { check: checks.check.bind(checks), attempt: checks.attempt.bind(checks) };
+
+// Ben's stored queue for the shared workspace `name`: its pending operations, as stored.
+const storedPending = (name) => `(() => {
+  const list = JSON.parse(localStorage.getItem("workspaces") ?? "[]");
+  const id = list.find((w) => w.name === ${JSON.stringify(name)} && w.shared)?.shared.id;
+  const record = JSON.parse(localStorage.getItem("sharedSync") ?? "{}")[id];
+  return record ? JSON.stringify(record.pending) : "no record";
+})()`;
+// The to-do's text as the store keeps it in local storage.
+const storedText = (id) => `(() => {
+  const find = (todos) => { for (const t of todos) { if (t.id === ${id}) return t; const s = find(t.subtodos ?? []); if (s) return s; } };
+  for (const w of JSON.parse(localStorage.getItem("workspaces") ?? "[]")) { const t = find(w.todos); if (t) return t.text; }
+})()`;
+
+const folder = path.join(out, "demo");
+const { ready, copies, stop } = await startSharing({ folder, program, log: path.join(out, "sharing.log") });
+checks.windows = copies;
+const [ann, ben] = copies;
+const control = identityControl(ready, folder);
+try {
+  await attempt("short-lived access tokens", () => control("token", { answer: "normal", expires_in: 60 }));
+  for (const [copy, name] of [
+    [ben, "Ben Baker"],
+    [ann, "Ann Archer"],
+  ]) {
+    const row = await attempt(`${copy.name}: sign-in`, () => signIn(copy, name));
+    check(`${copy.name}: the options menu names the person signed in`, row?.includes(name), row);
+  }
+  const shared = await attempt("Ann shares a workspace with Ben", () =>
+    shareWorkspace(ann, ben, { text: "Milk", memberName: "Ben Baker" }),
+  );
+  const opened = shared && (await attempt("Ben opens its to-do", () => openSharedTodo(ben, ann, shared)));
+  if (opened === "Milk") {
+    const field = fieldOf(shared.id);
+
+    // Killed right after a keystroke.
+    await attempt("Ben types", () => ben.type(" and eggs"));
+    const typed = await attempt("Ben's window shows his keys", () =>
+      ben.waitFor(`${field}?.value === "Milk and eggs"`, 30),
+    );
+    if (typed) {
+      await attempt("Ben's program is killed", () => ben.kill());
+      const before = await attempt("Ann's text at the kill", () => ann.evaluate(`return ${field}?.value`));
+      console.log(`Ann's window at the kill: ${JSON.stringify(before)} (the batch had not gone out)`);
+      await attempt("Ben's program starts again", () => ben.restart());
+      const kept = await attempt("Ben's window after the restart", () => ben.waitFor(`${field}?.value`, 30));
+      check("Ben's window keeps the text typed before the kill", kept === "Milk and eggs", kept);
+      const sent = await attempt("Ann's window shows the text typed before the kill", () =>
+        ann.waitFor(`${field}?.value === "Milk and eggs"`, 60),
+      );
+      check("the text typed before the kill is sent", sent === true, sent);
+      const drained = await attempt("Ben's queue empties", () =>
+        ben.waitFor(`${storedPending(shared.name)} === "[]"`, 30),
+      );
+      check("nothing stays queued after the send", drained === true, drained);
+    }
+
+    // Refreshes refused mid-session.
+    await attempt("refreshes refused", () => control("token", { answer: "invalid_grant" }));
+    const refusedFrom = (await attempt("stand-in counts", () => control("stats")))?.token_requests;
+    await attempt("Ben types again", async () => {
+      await ben.click(`(e) => e === ${field}`);
+      await ben.key("End");
+      await ben.waitFor(`document.activeElement === ${field}`, 10);
+      await ben.type(" and tea");
+    });
+    const shown = await attempt("Ben's window shows his keys", () =>
+      ben.waitFor(`${field}?.value === "Milk and eggs and tea"`, 30),
+    );
+    check("Ben's window shows his keys", shown === true, shown);
+    const row = await attempt("Ben's options menu after the refusal", () =>
+      accountRowShows(ben, "Sign in again to sync"),
+    );
+    check("Ben's window says to sign in again", row?.includes("Sign in again to sync"), row);
+    const pending = await attempt("Ben's queue", () => ben.evaluate(`return ${storedPending(shared.name)}`));
+    check("the change is kept queued", pending?.includes("and tea"), pending);
+    const text = await attempt("Ben's stored to-do", () => ben.evaluate(`return ${storedText(shared.id)}`));
+    check("the change is kept in Ben's list", text === "Milk and eggs and tea", text);
+    // What a program that went on trying would have asked meanwhile: one refusal, then nothing.
+    const asked = (await attempt("stand-in counts", () => control("stats")))?.token_requests;
+    check("one refused refresh, no retries", asked - refusedFrom === 1, { refusedFrom, asked });
+    const shownToAnn = await attempt("Ann's text", () => ann.evaluate(`return ${field}?.value`));
+    check("nothing reached Ann while signed out", shownToAnn === "Milk and eggs", shownToAnn);
+    check(
+      "the refused session is gone from Ben's data folder",
+      !fs.existsSync(path.join(ben.folder, "data/com.velmora.tasklark/auth.json")),
+      ben.folder,
+    );
+
+    await attempt("refreshes answered again", () => control("token", { answer: "normal", expires_in: 60 }));
+    const again = await attempt("Ben signs in again", () => signInAgain(ben, "Ben Baker"));
+    check(
+      "before signing in, Ben is told a change waits",
+      again?.question.includes("1 change hasn't synced yet"),
+      again,
+    );
+    check("Ben's options menu names him again", again?.row.includes("Ben Baker"), again);
+    const arrived = await attempt("Ann's window shows the change kept while signed out", () =>
+      ann.waitFor(`${field}?.value === "Milk and eggs and tea"`, 60),
+    );
+    check("the change kept while signed out is sent after signing in again", arrived === true, arrived);
+    const drained = await attempt("Ben's queue empties", () =>
+      ben.waitFor(`${storedPending(shared.name)} === "[]"`, 30),
+    );
+    check("nothing stays queued after signing in again", drained === true, drained);
+  } else {
+    check("Ben's window shows Ann's to-do", opened === "Milk", opened);
+  }
+} finally {
+  await stop();
+}
+checks.finish(["sharing.log", "demo/ann/program.log", "demo/ben/program.log", "demo/server.log"]);

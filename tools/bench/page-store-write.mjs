@@ -1,0 +1,58 @@
+#!/usr/bin/env node
+// What keeping the to-do list and the sync queue with the host costs per keystroke: in a copy of the
+// test program (the local sharing setup on a virtual display), the page writes a value of each size
+// to local storage and to the host (page_store_set, written whole and synced before it answers), and
+// the benchmark prints the median and 95th percentile of each, in milliseconds, with the load average.
+// Usage: node tools/bench/page-store-write.mjs [-n writes] [program]   (defaults: 100, build/tasklark-test)
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { percentiles, startSharing } from "../demo/driver.mjs";
+
+const args = process.argv.slice(2);
+let writes = 100;
+if (args[0] === "-n") {
+  writes = Number(args[1]);
+  args.splice(0, 2);
+}
+if (!(writes >= 1)) throw new Error("usage: page-store-write.mjs [-n writes] [program]");
+const program = args[0] ? path.resolve(args[0]) : undefined;
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "tasklark-page-store-"));
+const load = () => fs.readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
+const { copies, stop } = await startSharing({
+  folder: path.join(work, "demo"),
+  program,
+  log: path.join(work, "sharing.log"),
+});
+try {
+  const [copy] = copies;
+  await copy.opened();
+  for (const size of [1_000, 100_000, 1_000_000]) {
+    // The host's command straight through the bridge, as the page's shell sends it.
+    const times = await copy.evaluate(
+      `const host = (key, value) => window.webkit.messageHandlers.tasklark.postMessage(
+         JSON.stringify({op: "command", args: {name: "page_store_set", args: {key, value}}}));
+       const local = [], kept = [];
+       for (let i = 0; i < ${writes}; i++) {
+         const value = String(i % 10).repeat(${size});
+         let at = performance.now(); localStorage.setItem("benchValue", value); local.push(performance.now() - at);
+         at = performance.now(); const answer = JSON.parse(await host("benchValue", value));
+         if ("err" in answer) throw new Error(answer.err);
+         kept.push(performance.now() - at);
+       }
+       localStorage.removeItem("benchValue"); await host("benchValue", null);
+       return {local, kept};`,
+      300,
+    );
+    const ms = (values) => {
+      const { median, p95 } = percentiles(values);
+      return `median ${median.toFixed(2)} ms, p95 ${p95.toFixed(2)} ms`;
+    };
+    console.log(`${size / 1000} kB: local storage ${ms(times.local)}; host ${ms(times.kept)}`);
+  }
+  console.log(`${writes} writes of each size; load average ${load()}`);
+} finally {
+  await stop();
+  fs.rmSync(work, { recursive: true, force: true });
+}
