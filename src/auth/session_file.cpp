@@ -44,7 +44,7 @@ Result<void> make_folder(const fs::path& folder) {
 
 }  // namespace
 
-Result<std::string> auth_file_path() {
+Result<std::string> app_data_folder() {
   std::string base;
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
     base = data;
@@ -58,7 +58,13 @@ Result<std::string> auth_file_path() {
     if (home.empty()) return fail("The local data folder could not be found (no home folder)");
     base = home + "/.local/share";
   }
-  return (fs::path(base) / kAppFolder / "auth.json").string();
+  return (fs::path(base) / kAppFolder).string();
+}
+
+Result<std::string> auth_file_path() {
+  auto folder = app_data_folder();
+  if (!folder) return folder.take_error();
+  return (fs::path(*folder) / "auth.json").string();
 }
 
 SessionFile::SessionFile(std::shared_ptr<Protector> protector, std::string path)

@@ -1,16 +1,15 @@
 #include "tasklark/host/page_store.hpp"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "tasklark/auth/session_file.hpp"
 #include "tasklark/host/command_args.hpp"
 #include "tasklark/shell/files.hpp"
 
@@ -36,21 +35,9 @@ shell::Error key_error(std::string_view key) {
 PageStore::PageStore(std::string folder) : folder_(std::move(folder)) {}
 
 shell::Result<std::string> PageStore::default_folder() {
-  std::string base;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
-    base = data;
-  } else {
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env && *env == '/') {
-      home = env;
-    } else if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
-      home = entry->pw_dir;
-    }
-    if (home.empty())
-      return shell::Error{"The local data folder could not be found (no home folder)"};
-    base = home + "/.local/share";
-  }
-  return (fs::path(base) / "com.velmora.tasklark" / "page-store").string();
+  auto folder = auth::app_data_folder();
+  if (!folder) return folder.take_error();
+  return (fs::path(*folder) / "page-store").string();
 }
 
 shell::Result<void> PageStore::set(std::string_view key,

@@ -34,21 +34,7 @@ using testing_support::ok;
 
 class AuthCommandTest : public HostTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tasklark-host-auth-XXXXXX").string();
-    data_ = ::mkdtemp(pattern.data());
-    if (const char* old = std::getenv("XDG_DATA_HOME")) old_data_ = old;
-    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (old_data_) {
-      ::setenv("XDG_DATA_HOME", old_data_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-    fs::remove_all(data_);
-  }
-  fs::path file() const { return data_ / "com.velmora.tasklark" / "auth.json"; }
+  fs::path file() const { return data_.app_folder() / "auth.json"; }
   void store(const std::string& bytes) const {
     fs::create_directories(file().parent_path());
     std::ofstream(file(), std::ios::binary) << bytes;
@@ -65,8 +51,7 @@ class AuthCommandTest : public HostTest {
     ASSERT_TRUE(fake().start().ok());
   }
 
-  fs::path data_;
-  std::optional<std::string> old_data_;
+  testing_support::TemporaryDataHome data_;
   std::atomic<int> requests_{0};
 };
 

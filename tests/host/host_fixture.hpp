@@ -3,9 +3,12 @@
 // changes it first.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "tasklark/host/run.hpp"
@@ -43,6 +46,35 @@ class HostTest : public ::testing::Test {
 
  private:
   std::unique_ptr<shell::App> app_;
+};
+
+// XDG_DATA_HOME pointed at a temporary folder of its own while it lives; the folder goes with it.
+class TemporaryDataHome {
+ public:
+  TemporaryDataHome() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tasklark-host-data-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+    if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old;
+    ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+  }
+  ~TemporaryDataHome() {
+    if (old_) {
+      ::setenv("XDG_DATA_HOME", old_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+    std::filesystem::remove_all(folder_);
+  }
+  TemporaryDataHome(const TemporaryDataHome&) = delete;
+  TemporaryDataHome& operator=(const TemporaryDataHome&) = delete;
+
+  // The program's own folder in it.
+  std::filesystem::path app_folder() const { return folder_ / "com.velmora.tasklark"; }
+
+ private:
+  std::filesystem::path folder_;
+  std::optional<std::string> old_;
 };
 
 inline nlohmann::json ok(nlohmann::json value = nullptr) { return {{"ok", std::move(value)}}; }

@@ -93,31 +93,14 @@ TEST_F(PageStoreTest, ACopyThatCannotBeWrittenIsRemoved) {
 // The commands as the page sends them, in the program's data folder.
 class PageStoreCommandTest : public testing_support::HostTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tasklark-page-store-XXXXXX").string();
-    data_ = ::mkdtemp(pattern.data());
-    if (const char* old = std::getenv("XDG_DATA_HOME")) old_data_ = old;
-    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
-    build_and_start();
-  }
-  void TearDown() override {
-    if (old_data_) {
-      ::setenv("XDG_DATA_HOME", old_data_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-    fs::remove_all(data_);
-  }
-  fs::path file(const std::string& key) const {
-    return fs::path(data_) / "com.velmora.tasklark" / "page-store" / key;
-  }
+  void SetUp() override { build_and_start(); }
+  fs::path file(const std::string& key) const { return data_.app_folder() / "page-store" / key; }
   static std::string text_of(const fs::path& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string data_;
-  std::optional<std::string> old_data_;
+  testing_support::TemporaryDataHome data_;
 };
 
 TEST_F(PageStoreCommandTest, AnswersOnceTheValueIsOnDisk) {

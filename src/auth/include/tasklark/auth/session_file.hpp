@@ -11,7 +11,10 @@
 
 namespace tasklark::auth {
 
-// $XDG_DATA_HOME/com.velmora.tasklark/auth.json, else the same under ~/.local/share.
+// The program's per-user data folder: $XDG_DATA_HOME/com.velmora.tasklark, else the same under
+// ~/.local/share.
+shell::Result<std::string> app_data_folder();
+// auth.json in it.
 shell::Result<std::string> auth_file_path();
 
 class SessionFile {

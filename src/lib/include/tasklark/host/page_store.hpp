@@ -22,7 +22,7 @@ class PageStore {
   // `folder`: where the keys are kept, one file a key, made when first written.
   explicit PageStore(std::string folder);
 
-  // $XDG_DATA_HOME/com.velmora.tasklark/page-store, else the same under ~/.local/share.
+  // page-store in the program's per-user data folder.
   static shell::Result<std::string> default_folder();
 
   // A key is 1 to 64 ASCII letters. No value removes the key. A copy that could not be written is
