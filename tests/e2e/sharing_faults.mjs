@@ -57,6 +57,17 @@ try {
   const opened = shared && (await attempt("Ben opens its to-do", () => openSharedTodo(ben, ann, shared)));
   if (opened === "Milk") {
     const field = fieldOf(shared.id);
+    // Ben's change shows in Ann's window, and his queue is empty.
+    const sentToAnn = async (text, when) => {
+      const arrived = await attempt(`${when}: Ann's window shows ${JSON.stringify(text)}`, () =>
+        ann.waitFor(`${field}?.value === ${JSON.stringify(text)}`, 60),
+      );
+      check(`${when}: Ben's change is sent`, arrived === true, arrived);
+      const drained = await attempt(`${when}: Ben's queue empties`, () =>
+        ben.waitFor(`${storedPending(shared.name)} === "[]"`, 30),
+      );
+      check(`${when}: nothing stays queued`, drained === true, drained);
+    };
 
     // Killed right after a keystroke.
     await attempt("Ben types", () => ben.type(" and eggs"));
@@ -66,18 +77,12 @@ try {
     if (typed) {
       await attempt("Ben's program is killed", () => ben.kill());
       const before = await attempt("Ann's text at the kill", () => ann.evaluate(`return ${field}?.value`));
-      console.log(`Ann's window at the kill: ${JSON.stringify(before)} (the batch had not gone out)`);
+      const unsent = before === "Milk" ? "the batch had not gone out" : "the batch had gone out";
+      console.log(`Ann's window at the kill: ${JSON.stringify(before)} (${unsent})`);
       await attempt("Ben's program starts again", () => ben.restart());
       const kept = await attempt("Ben's window after the restart", () => ben.waitFor(`${field}?.value`, 30));
       check("Ben's window keeps the text typed before the kill", kept === "Milk and eggs", kept);
-      const sent = await attempt("Ann's window shows the text typed before the kill", () =>
-        ann.waitFor(`${field}?.value === "Milk and eggs"`, 60),
-      );
-      check("the text typed before the kill is sent", sent === true, sent);
-      const drained = await attempt("Ben's queue empties", () =>
-        ben.waitFor(`${storedPending(shared.name)} === "[]"`, 30),
-      );
-      check("nothing stays queued after the send", drained === true, drained);
+      await sentToAnn("Milk and eggs", "after the restart");
     }
 
     // Refreshes refused mid-session.
@@ -120,14 +125,7 @@ try {
       again,
     );
     check("Ben's options menu names him again", again?.row.includes("Ben Baker"), again);
-    const arrived = await attempt("Ann's window shows the change kept while signed out", () =>
-      ann.waitFor(`${field}?.value === "Milk and eggs and tea"`, 60),
-    );
-    check("the change kept while signed out is sent after signing in again", arrived === true, arrived);
-    const drained = await attempt("Ben's queue empties", () =>
-      ben.waitFor(`${storedPending(shared.name)} === "[]"`, 30),
-    );
-    check("nothing stays queued after signing in again", drained === true, drained);
+    await sentToAnn("Milk and eggs and tea", "after signing in again");
   } else {
     check("Ben's window shows Ann's to-do", opened === "Milk", opened);
   }
