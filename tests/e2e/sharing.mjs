@@ -12,7 +12,7 @@ import { execFile, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { promisify } from "node:util";
-import { Checks, Copy, runFolder, startSharing } from "../../tools/demo/driver.mjs";
+import { Checks, Copy, processesOf, runFolder, startSharing } from "../../tools/demo/driver.mjs";
 import { fieldOf, openSharedTodo, shareWorkspace, signIn } from "../../tools/demo/flows.mjs";
 
 const [program, release, output] = process.argv.slice(2);
@@ -124,9 +124,7 @@ const releaseText = fs.readFileSync(release, "latin1");
 check("the release program names no test setting", !releaseText.includes("TASKLARK_TEST_"), release);
 check("the release program has no page probe", !releaseText.includes("page probe"), release);
 check("the setup kept the folder it was given", fs.existsSync(folder), folder);
-const { stdout: left } = await promisify(execFile)("pgrep", ["-af", `${folder}/`]).catch(() => ({
-  stdout: "",
-}));
+const left = await processesOf(folder);
 check("no process of the setup outlived it", left === "", left);
 
 checks.finish(["sharing.log", "demo/ann/program.log", "demo/ben/program.log", "demo/server.log"]);

@@ -9,7 +9,7 @@
 // Usage: node sharing_faults.mjs <tasklark-test> <output folder>
 import fs from "node:fs";
 import path from "node:path";
-import { Checks, identityControl, runFolder, startSharing } from "../../tools/demo/driver.mjs";
+import { Checks, identityControl, processesOf, runFolder, startSharing } from "../../tools/demo/driver.mjs";
 import {
   accountRowShows,
   fieldOf,
@@ -132,4 +132,7 @@ try {
 } finally {
   await stop();
 }
+// The copy started again too.
+const left = await processesOf(folder);
+check("no process of the setup outlived it", left === "", left);
 checks.finish(["sharing.log", "demo/ann/program.log", "demo/ben/program.log", "demo/server.log"]);

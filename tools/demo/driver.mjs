@@ -257,6 +257,12 @@ export function identityControl(ready, folder) {
     });
 }
 
+/** The command lines of the processes that name something in `folder` ("" when none). */
+export async function processesOf(folder) {
+  const { stdout } = await run("pgrep", ["-af", `${folder}/`]).catch(() => ({ stdout: "" }));
+  return stdout;
+}
+
 /** A run's own folder under `output`, which keeps its newest few runs. */
 export function runFolder(output, keep = 4) {
   const out = path.join(output, `run-${process.pid}`);
