@@ -2,7 +2,8 @@
 // What keeping the to-do list and the sync queue with the host costs per keystroke: in a copy of the
 // test program (the local sharing setup on a virtual display), the page writes a value of each size
 // to local storage and to the host (page_store_set, written whole and synced before it answers), and
-// the benchmark prints the median and 95th percentile of each, in milliseconds, with the load average.
+// the benchmark prints the median and 95th percentile of each, in milliseconds, then those of the
+// read of the copies that the main window waits for at start, with the load average.
 // Usage: node tools/bench/page-store-write.mjs [-n writes] [program]   (defaults: 100, build/tasklark-test)
 import fs from "node:fs";
 import os from "node:os";
@@ -51,6 +52,21 @@ try {
     };
     console.log(`${size / 1000} kB: local storage ${ms(times.local)}; host ${ms(times.kept)}`);
   }
+  // What the main window waits for at start: the host's copies read back (here with the 100 kB one).
+  const reads = await copy.evaluate(
+    `const call = (name, args) => window.webkit.messageHandlers.tasklark.postMessage(
+       JSON.stringify({op: "command", args: {name, args}}));
+     await call("page_store_set", {key: "benchValue", value: "x".repeat(100000)});
+     const times = [];
+     for (let i = 0; i < ${writes}; i++) {
+       const at = performance.now(); await call("page_store_read", {}); times.push(performance.now() - at);
+     }
+     await call("page_store_set", {key: "benchValue", value: null});
+     return times;`,
+    300,
+  );
+  const { median, p95 } = percentiles(reads);
+  console.log(`start-up read of the copies: median ${median.toFixed(2)} ms, p95 ${p95.toFixed(2)} ms`);
   console.log(`${writes} writes of each size; load average ${load()}`);
 } finally {
   await stop();
