@@ -84,7 +84,8 @@ void PageStoreQueue::post(shell::App& app, const PageStore& store, std::string k
                           std::optional<std::string> value, shell::Resolver resolver) {
   {
     std::lock_guard guard(mutex_);
-    auto [entry, added] = waiting_.try_emplace(std::move(key), Waiting{store, std::nullopt, {}});
+    auto [entry, added] = waiting_.try_emplace(key, Waiting{store, std::nullopt, {}});
+    if (added) order_.push_back(std::move(key));
     entry->second.store = store;
     entry->second.value = std::move(value);
     entry->second.resolvers.push_back(std::move(resolver));
@@ -104,8 +105,9 @@ void PageStoreQueue::drain() {
         running_ = false;
         return;
       }
-      auto first = waiting_.begin();
-      key = first->first;
+      key = std::move(order_.front());
+      order_.pop_front();
+      auto first = waiting_.find(key);
       next.emplace(std::move(first->second));
       waiting_.erase(first);
     }

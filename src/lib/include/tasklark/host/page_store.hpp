@@ -4,6 +4,7 @@
 // meanwhile loses the last edits there; these files are written whole at every change, before the
 // page's call is answered. The page puts them back into its local storage when it starts.
 
+#include <deque>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -53,6 +54,8 @@ class PageStoreQueue {
 
   std::mutex mutex_;
   std::map<std::string, Waiting> waiting_;
+  // The waiting keys in the order they came, so that a key written often starves none.
+  std::deque<std::string> order_;
   bool running_ = false;
 };
 
