@@ -6,18 +6,10 @@ import "./viteDefines";
 import { runSeed, type RunResult } from "../src/sync/engine/testing/convergence";
 import { startLiveServer } from "../src/sync/engine/testing/liveServer";
 import { runTrustingTestAuthority } from "../src/sync/engine/testing/testAuthority";
-
-function option(name: string, fallback: number): number {
-  const at = process.argv.indexOf(`--${name}`);
-  const value = at >= 0 ? Number(process.argv[at + 1]) : fallback;
-  if (!Number.isSafeInteger(value) || value < 0) throw new Error(`--${name} wants a whole number`);
-  return value;
-}
+import { option, seedRange } from "./seedOptions";
 
 async function main(tlsDir: string): Promise<number> {
-  const single = process.argv.includes("--seed") ? option("seed", 1) : null;
-  const from = single ?? option("from", 1);
-  const count = single === null ? option("seeds", 200) : 1;
+  const { from, count } = seedRange(200);
   const rounds = option("rounds", 30);
   const parallel = Math.max(1, option("parallel", 4));
   const server = await startLiveServer(tlsDir);

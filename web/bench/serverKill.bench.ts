@@ -7,18 +7,10 @@ import "./viteDefines";
 import { startLiveServer } from "../src/sync/engine/testing/liveServer";
 import { runKills, type KillRunResult } from "../src/sync/engine/testing/serverKill";
 import { runTrustingTestAuthority } from "../src/sync/engine/testing/testAuthority";
-
-function option(name: string, fallback: number): number {
-  const at = process.argv.indexOf(`--${name}`);
-  const value = at >= 0 ? Number(process.argv[at + 1]) : fallback;
-  if (!Number.isSafeInteger(value) || value < 0) throw new Error(`--${name} wants a whole number`);
-  return value;
-}
+import { option, seedRange } from "./seedOptions";
 
 async function main(tlsDir: string): Promise<number> {
-  const single = process.argv.includes("--seed") ? option("seed", 1) : null;
-  const from = single ?? option("from", 1);
-  const count = single === null ? option("seeds", 5) : 1;
+  const { from, count } = seedRange(5);
   const kills = option("kills", 10);
   const started = performance.now();
   const results: KillRunResult[] = [];
