@@ -1,0 +1,97 @@
+// Receiving: a snapshot of a workspace (an answer to a batch, or a fetch after `changed`) becomes the
+// record's server copy, and the unsent operations are rebased onto it before the list shows it.
+
+import { keepUnchanged } from "../keepUnchanged";
+import { applyOps, diffTodos, type Op } from "../ops";
+import type { WorkspaceSnapshot } from "../serverRecords";
+import { isGoneError, type EngineCalls, type EngineState } from "./engineState";
+import { snapshotIntoHistory, snapshotIntoList } from "./listChanges";
+
+export class Inbox {
+  private readonly pulling = new Map<string, { again: boolean; force: boolean; done: Promise<void> }>();
+
+  constructor(
+    private readonly state: EngineState,
+    private readonly calls: EngineCalls,
+  ) {}
+
+  /** `force`: also at the record's own version (after a refused batch, to take the refused edit back). */
+  applySnapshot(snapshot: WorkspaceSnapshot, sent?: readonly Op[], force = false): void {
+    const state = this.state;
+    const id = snapshot.id;
+    const todos = snapshot.todos;
+    const list = state.host.workspaces();
+    let record = state.records.get(id);
+    if (record !== undefined) {
+      const inList = list.some((workspace) => workspace.shared?.id === id);
+      if (snapshot.version < record.version) return;
+      if (snapshot.version === record.version && inList && !force) return;
+    }
+    const live = state.liveOf(id);
+    let delta: Op[] = [];
+    if (record !== undefined) {
+      if (sent !== undefined) delta = diffTodos(applyOps(record.server, sent), todos);
+      else if (live.inflight === null) delta = diffTodos(record.server, todos);
+    } else {
+      record = { server: [], version: 0, pending: [] };
+      state.records.set(id, record);
+    }
+    record.server = todos;
+    record.version = snapshot.version;
+    const previous = live.local;
+    const next = keepUnchanged(
+      previous ?? [],
+      applyOps(todos, [...(live.inflight ?? []), ...record.pending]),
+    );
+    live.local = next;
+    state.persist();
+    state.host.applyRemote(
+      snapshotIntoList(snapshot, next, previous),
+      snapshotIntoHistory(snapshot, delta, next),
+    );
+  }
+
+  /** Fetches one workspace; a change announced while it runs fetches it once more after. */
+  pull(id: string, force = false): Promise<void> {
+    const running = this.pulling.get(id);
+    if (running !== undefined) {
+      running.again = true;
+      running.force ||= force;
+      return running.done;
+    }
+    const entry = { again: true, force, done: Promise.resolve() };
+    this.pulling.set(id, entry);
+    entry.done = (async () => {
+      try {
+        while (entry.again) {
+          entry.again = false;
+          const forced = entry.force;
+          entry.force = false;
+          await this.pullOnce(id, forced);
+        }
+      } finally {
+        this.pulling.delete(id);
+      }
+    })();
+    return entry.done;
+  }
+
+  private async pullOnce(id: string, force: boolean): Promise<void> {
+    const state = this.state;
+    const mark = state.touches.mark();
+    try {
+      const snapshot = await state.client.api.workspace(id);
+      if (state.touches.since(id, mark)) return;
+      // Asked after the user's own leave or delete ended: they are in it again, so its going later
+      // is news to them.
+      state.expected.delete(id);
+      this.applySnapshot(snapshot, undefined, force);
+      state.host.status("online");
+      this.calls.learnNames([snapshot.owner, ...snapshot.members]);
+    } catch (error) {
+      if (state.touches.since(id, mark)) return;
+      if (isGoneError(error)) this.calls.drop(id, true);
+      else this.calls.fail(error);
+    }
+  }
+}
