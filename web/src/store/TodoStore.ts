@@ -7,9 +7,11 @@ import {
   loadStoreState,
   persistBoolean,
   persistIdSet,
+  persistWorkspaceIndex,
   persistWorkspaces,
   persistWorkspacesBackup,
 } from "./persist";
+import { ListText } from "./listText";
 import { defaultStorage } from "./storage";
 import type { StorageLike } from "./storage";
 import { COLLAPSED_TODOS_KEY, EXPANDED_COMPLETED_KEY, TAB_ROW_COLLAPSED_KEY } from "./storageKeys";
@@ -151,6 +153,10 @@ export class TodoStore implements TodoOperations {
   private pendingBackup: string | undefined;
   private readonly tinted = new WeakMap<Workspace, TodoList>();
   private readonly taggedCopies: TaggedCopies = new WeakMap();
+  /** The stored text of unchanged to-dos and workspaces, kept by identity. */
+  readonly listText = new ListText();
+  /** The list version local storage holds (none before the first write, or after a refused one). */
+  private writtenList: WorkspaceList | undefined;
   /** The operations bound to this store, for handing to views. */
   readonly operations: TodoOperations;
 
@@ -561,7 +567,16 @@ export class TodoStore implements TodoOperations {
         persistWorkspacesBackup(this.storage, this.pendingBackup);
         this.pendingBackup = undefined;
       }
-      persistWorkspaces(this.storage, workspaces, currentWorkspaceIndex, isShowingAllTodos);
+      // Switching workspace or view publishes no new version: only the index changes.
+      if (workspaces === this.writtenList) {
+        persistWorkspaceIndex(this.storage, currentWorkspaceIndex, isShowingAllTodos);
+        return;
+      }
+      this.writtenList = undefined;
+      persistWorkspaces(this.storage, workspaces, currentWorkspaceIndex, isShowingAllTodos, (list) =>
+        this.listText.of(list),
+      );
+      this.writtenList = workspaces;
     });
   }
 

@@ -89,14 +89,27 @@ export function loadStoreState(storage: StorageLike, options: RepairOptions = {}
   };
 }
 
-/** Writes the list and the current index ("-1" in Show all). Throws what the storage throws. */
+/**
+ * Writes the list and the current index ("-1" in Show all). Throws what the storage throws. The list's
+ * text comes from `text` (JSON.stringify by default), so a writer that keeps texts by identity pays for
+ * what changed.
+ */
 export function persistWorkspaces(
   storage: StorageLike,
   workspaces: WorkspaceList,
   currentWorkspaceIndex: number,
   isShowingAllTodos: boolean,
+  text: (list: WorkspaceList) => string = JSON.stringify,
 ): void {
-  storage.setItem(WORKSPACES_KEY, JSON.stringify(workspaces));
+  storage.setItem(WORKSPACES_KEY, text(workspaces));
+  persistWorkspaceIndex(storage, currentWorkspaceIndex, isShowingAllTodos);
+}
+
+export function persistWorkspaceIndex(
+  storage: StorageLike,
+  currentWorkspaceIndex: number,
+  isShowingAllTodos: boolean,
+): void {
   storage.setItem(CURRENT_WORKSPACE_INDEX_KEY, isShowingAllTodos ? "-1" : String(currentWorkspaceIndex));
 }
 
