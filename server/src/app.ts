@@ -13,6 +13,7 @@ import type { TokenVerifier } from "./auth/tokens.ts";
 import type { Config } from "./config.ts";
 import { SyncService } from "./domain/service.ts";
 import { authenticate } from "./http/auth.ts";
+import { cappedJsonBodies } from "./http/bodyReader.ts";
 import { errorHandler, sendRefusal } from "./http/errors.ts";
 import { apiRoutes, configRoute } from "./http/routes.ts";
 import { HUB_PATH, Hub } from "./hub/hub.ts";
@@ -68,7 +69,8 @@ async function upgrade(
       check.error,
     );
   context.service.seen(check.caller);
-  if (!context.hub.accept(request, socket, head, check.caller, url.searchParams.get("id"))) {
+  const id = url.searchParams.get("id");
+  if (!context.hub.accept(request, socket, head, { caller: check.caller, expires: check.expires, id })) {
     return refuseUpgrade(socket, 404, "Not Found", "No such connection; negotiate again.");
   }
 }
@@ -96,6 +98,7 @@ export async function startServer(config: Config): Promise<RunningServer> {
 
   // Bodies are JSON or nothing: a text body is refused as a wrong media type, not read as a string.
   app.removeContentTypeParser("text/plain");
+  cappedJsonBodies(app, config.maxBodyBytes);
   app.decorateRequest("caller", null);
   app.setErrorHandler(errorHandler);
   app.setNotFoundHandler((_request, reply) => sendRefusal(reply, 404, "Not found."));

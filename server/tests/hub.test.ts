@@ -1,7 +1,7 @@
 // The hub, driven by the official SignalR client (and by a bare WebSocket where the client would hide
 // what the server sends).
 
-import { HubConnectionState } from "@microsoft/signalr";
+import { HubConnectionBuilder, HubConnectionState, LogLevel } from "@microsoft/signalr";
 import type { HubConnection } from "@microsoft/signalr";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import WebSocket from "ws";
@@ -29,11 +29,13 @@ afterEach(async () => {
 
 afterAll(() => server.dispose());
 
-async function connect(
-  user: string,
-): Promise<{ hub: HubConnection; changed: Inbox<[string]>; presence: Inbox<[string, Snapshot]> }> {
+async function connect(user: string): Promise<{
+  hub: HubConnection;
+  changed: Inbox<[string, number]>;
+  presence: Inbox<[string, Snapshot]>;
+}> {
   const hub = hubConnection(server.url, () => tokens[user] as string);
-  const changed = new Inbox<[string]>(hub, "changed");
+  const changed = new Inbox<[string, number]>(hub, "changed");
   const presence = new Inbox<[string, Snapshot]>(hub, "presence");
   await hub.start();
   open.push(hub);
@@ -51,14 +53,16 @@ async function share(owner: string, members: string[]): Promise<string> {
 }
 
 /** A bare WebSocket to the hub after negotiating, with every record it receives. */
-async function rawClient(user: string, headers: Record<string, string> = {}) {
-  const negotiated = await call(server.url, "POST", "/changes/negotiate?negotiateVersion=1", {
-    token: tokens[user] as string,
-  });
+async function rawClient(
+  user: string,
+  headers: Record<string, string> = {},
+  token: string = tokens[user] as string,
+) {
+  const negotiated = await call(server.url, "POST", "/changes/negotiate?negotiateVersion=1", { token });
   const { connectionToken } = negotiated.body as { connectionToken: string };
   const url = `${server.url.replace("https:", "wss:")}/api/changes?id=${encodeURIComponent(connectionToken)}`;
   const socket = new WebSocket(url, {
-    headers: { Authorization: `Bearer ${tokens[user] as string}`, ...headers },
+    headers: { Authorization: `Bearer ${token}`, ...headers },
   });
   const records: unknown[] = [];
   let waiters: (() => void)[] = [];
@@ -85,7 +89,7 @@ async function rawClient(user: string, headers: Record<string, string> = {}) {
 }
 
 describe("hub: changed", () => {
-  it("tells every member's connections, and nobody else, after an accepted batch", async () => {
+  it("tells every member's connections, and nobody else, the version of an accepted batch", async () => {
     const id = await share("ann", ["bob"]);
     const ann = await connect("ann");
     const bob = await connect("bob");
@@ -99,25 +103,34 @@ describe("hub: changed", () => {
     await ann.changed.until((items) => items.length === 1);
     await bob.changed.until((items) => items.length === 1);
     await bobAgain.changed.until((items) => items.length === 1);
-    expect(ann.changed.items).toEqual([[id]]);
+    // The version is the answer's: the sender holds it already and need not pull it again.
+    const { version } = answer.body as { version: number };
+    for (const member of [ann, bob, bobAgain]) expect(member.changed.items).toEqual([[id, version]]);
     // The outsider's connection heard nothing: it gets a later change of its own workspace first.
     const own = await share("cid", []);
     await cid.changed.until((items) => items.length > 0);
-    expect(cid.changed.items).toEqual([[own]]);
+    expect(cid.changed.items).toEqual([[own, expect.any(Number)]]);
   });
 
   it("tells removed members too, so they find the workspace gone", async () => {
     const id = await share("ann", ["bob", "cid"]);
     const bob = await connect("bob");
     const cid = await connect("cid");
-    await call(server.url, "PUT", `/workspaces/${id}/members`, {
+    const members = await call(server.url, "PUT", `/workspaces/${id}/members`, {
       token: tokens["ann"] as string,
       body: { members: ["bob"] },
     });
+    const { version } = members.body as { version: number };
     await cid.changed.until((items) => items.length === 1);
+    expect(cid.changed.items).toEqual([[id, version]]);
     await call(server.url, "DELETE", `/workspaces/${id}`, { token: tokens["ann"] as string });
     await bob.changed.until((items) => items.length === 2);
-    expect(bob.changed.items).toEqual([[id], [id]]);
+    // A delete takes a version of its own, later than every change before it.
+    expect(bob.changed.items).toEqual([
+      [id, version],
+      [id, expect.any(Number)],
+    ]);
+    expect(bob.changed.items[1]?.[1]).toBeGreaterThan(version);
     expect(
       (await call(server.url, "GET", `/workspaces/${id}`, { token: tokens["bob"] as string })).status,
     ).toBe(404);
@@ -131,12 +144,57 @@ describe("hub: changed", () => {
       body: { ops: [{ type: "nope" }] },
     });
     expect(refused.status).toBe(400);
-    await call(server.url, "PUT", `/workspaces/${id}`, {
+    const renamed = await call(server.url, "PUT", `/workspaces/${id}`, {
       token: tokens["ann"] as string,
       body: { name: "Next", color: null },
     });
     await bob.changed.until((items) => items.length > 0);
-    expect(bob.changed.items).toEqual([[id]]);
+    expect(bob.changed.items).toEqual([[id, (renamed.body as { version: number }).version]]);
+  });
+});
+
+describe("hub: token expiry", () => {
+  // Tokens are accepted until 30 s of clock tolerance past their expiry: these have 2 to 3 s left.
+  const expiring = (user: string) => server.signer.token(user, { expiresIn: -27 });
+
+  it("ends a connection when its token stops being accepted; the client comes back with a fresh one", async () => {
+    const id = await share("ann", ["bob"]);
+    const short = await expiring("bob");
+    // The short token until the server has ended its connection, then a fresh one.
+    let ended = false;
+    const hub = new HubConnectionBuilder()
+      .withUrl(`${server.url}/api/changes`, {
+        accessTokenFactory: () => (ended ? (tokens["bob"] as string) : short),
+        withCredentials: false,
+      })
+      .withAutomaticReconnect([0])
+      .configureLogging(LogLevel.None)
+      .build();
+    const changed = new Inbox<[string, number]>(hub, "changed");
+    const reconnecting = new Promise<void>((done) => hub.onreconnecting(() => ((ended = true), done())));
+    const reconnected = new Promise<void>((done) => hub.onreconnected(() => done()));
+    await hub.start();
+    open.push(hub);
+    await reconnecting;
+    await reconnected;
+    // The new connection is the one that hears changes now.
+    const answer = await call(server.url, "POST", `/workspaces/${id}/ops`, {
+      token: tokens["ann"] as string,
+      body: { ops: [{ type: "put", id: 1, parentId: null, fields: { text: "b" } }] },
+    });
+    await changed.until((items) => items.length === 1);
+    expect(changed.items).toEqual([[id, (answer.body as { version: number }).version]]);
+  });
+
+  it("closes with a close record that allows reconnecting", async () => {
+    const raw = await rawClient("cid", {}, await expiring("cid"));
+    raw.socket.send(JSON.stringify({ protocol: "json", version: 1 }) + "\u001e");
+    expect(await raw.closed).toBe(1000);
+    expect(raw.records).toContainEqual({
+      type: 7,
+      error: "The access token has expired; connect again with a new one.",
+      allowReconnect: true,
+    });
   });
 });
 

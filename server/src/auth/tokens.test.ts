@@ -17,7 +17,8 @@ describe("cachedVerifier", () => {
       () => now,
     );
     expect(await verify("good")).toMatchObject({ ok: true, caller: { id: "good" } });
-    expect(await verify("good")).toMatchObject({ ok: true });
+    // A hit says when the token stops being accepted, as the first check did (the hub closes then).
+    expect(await verify("good")).toMatchObject({ ok: true, expires: 5_000 });
     expect(await verify("bad")).toMatchObject({ ok: false });
     expect(await verify("bad")).toMatchObject({ ok: false });
     expect(calls).toEqual(["good", "bad", "bad"]);

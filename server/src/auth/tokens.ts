@@ -12,7 +12,7 @@ export interface Caller {
 }
 
 export type TokenCheck =
-  /** `expires`: when the token stops being valid, ms since the epoch. */
+  /** `expires`: when the token stops being accepted (its expiry plus the clock tolerance), ms since the epoch. */
   | { readonly ok: true; readonly caller: Caller; readonly expires?: number | undefined }
   | { readonly ok: false; readonly status: 401 | 403 | 503; readonly error: string };
 
@@ -79,7 +79,7 @@ export function cachedVerifier(verify: TokenVerifier, now: () => number = Date.n
   return async (token) => {
     const hit = accepted.get(token);
     if (hit !== undefined) {
-      if (hit.expires > now()) return { ok: true, caller: hit.caller };
+      if (hit.expires > now()) return { ok: true, caller: hit.caller, expires: hit.expires };
       accepted.delete(token);
     }
     const check = await verify(token);
@@ -116,7 +116,8 @@ function signatureVerifier(config: Config): TokenVerifier {
       return { ok: false, status: 403, error: "This account is not in the group that may use sharing." };
     }
     const name = shortText(payload["name"]) ?? shortText(payload["preferred_username"]) ?? id;
-    const expires = typeof payload.exp === "number" ? payload.exp * 1000 : undefined;
+    const expires =
+      typeof payload.exp === "number" ? (payload.exp + CLOCK_TOLERANCE_SECONDS) * 1000 : undefined;
     return { ok: true, caller: { id, name }, expires };
   };
 }

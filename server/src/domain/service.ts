@@ -3,6 +3,7 @@
 // ever grows, across restarts and even across a delete and a new workspace of the same id.
 
 import type { Caller } from "../auth/tokens.ts";
+import { EncodedText } from "../http/encoding.ts";
 import { GroupCommit } from "../storage/groupCommit.ts";
 import type { Account, Storage, StorageChange, WorkspaceRecord } from "../storage/storage.ts";
 import type { CreateBody } from "./bodies.ts";
@@ -17,8 +18,11 @@ export type { ServerState, WorkspaceSnapshot };
 
 /** What the hub hears after a change is on disk. */
 export interface ChangeListener {
-  /** The workspace changed; `users` are everyone who should look again (members before and after). */
-  changed(id: string, users: readonly string[]): void;
+  /**
+   * The workspace changed to `version`; `users` are everyone who should look again (members before and
+   * after). A client that holds that version already need not look.
+   */
+  changed(id: string, version: number, users: readonly string[]): void;
   /** The members are now `members` (null: the workspace is gone). */
   membersChanged(id: string, members: readonly string[] | null): void;
 }
@@ -36,16 +40,14 @@ export function snapshotOf(record: WorkspaceRecord): WorkspaceSnapshot {
 }
 
 /** A snapshot as the JSON text of its answer, made once; the to-dos' part is the text that was stored. */
-export interface SnapshotText {
-  readonly json: string;
-}
+export type SnapshotText = EncodedText;
 
 export function snapshotText(
   record: WorkspaceRecord,
   todosJson: string = JSON.stringify(record.todos),
 ): SnapshotText {
   const { todos: _todos, ...head } = snapshotOf(record);
-  return { json: `${JSON.stringify(head).slice(0, -1)},"todos":${todosJson}}` };
+  return new EncodedText(`${JSON.stringify(head).slice(0, -1)},"todos":${todosJson}}`);
 }
 
 const GONE = "This workspace doesn't exist or isn't shared with you.";
@@ -148,9 +150,10 @@ export class SyncService {
   async remove(caller: Caller, id: string): Promise<Outcome<undefined>> {
     const current = this.ownerOf(caller, id);
     if (!current.ok) return current;
-    await this.commits.stage([{ type: "delete", id, version: this.nextVersion() }]);
+    const version = this.nextVersion();
+    await this.commits.stage([{ type: "delete", id, version }]);
     this.listener?.membersChanged(id, null);
-    this.listener?.changed(id, current.value.members);
+    this.listener?.changed(id, version, current.value.members);
     return ok(undefined);
   }
 
@@ -217,7 +220,7 @@ export class SyncService {
     await this.commits.stage(changes);
     const membersChanged = changes.some((change) => change.type === "put" && change.membersChanged);
     if (membersChanged) this.listener?.membersChanged(record.id, record.members);
-    this.listener?.changed(record.id, told);
+    this.listener?.changed(record.id, record.version, told);
     const stored = changes.find((change) => change.type === "put");
     return ok(this.answerOf(record, stored?.todosJson));
   }

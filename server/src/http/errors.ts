@@ -2,19 +2,28 @@
 
 import type { FastifyError, FastifyReply, FastifyRequest } from "fastify";
 import type { Outcome } from "../domain/outcome.ts";
+import { EncodedText, chooseEncoding } from "./encoding.ts";
 
 export function sendRefusal(reply: FastifyReply, status: number, error: string): FastifyReply {
   return reply.code(status).type("application/json; charset=utf-8").send({ error });
 }
 
+/** Answers a JSON text with 200, compressed as the client accepts. */
+export async function sendJson(reply: FastifyReply, text: EncodedText): Promise<FastifyReply> {
+  const { body, encoding } = await text.body(chooseEncoding(reply.request.headers["accept-encoding"]));
+  void reply.code(200).type("application/json; charset=utf-8").header("Vary", "Accept-Encoding");
+  if (encoding !== "identity") void reply.header("Content-Encoding", encoding);
+  return reply.send(body);
+}
+
 /** Answers an outcome: its JSON text with 200 (204 for none), or its refusal. */
-export function sendOutcome(
+export async function sendOutcome(
   reply: FastifyReply,
-  outcome: Outcome<{ readonly json: string } | undefined>,
-): FastifyReply {
+  outcome: Outcome<EncodedText | undefined>,
+): Promise<FastifyReply> {
   if (!outcome.ok) return sendRefusal(reply, outcome.status, outcome.error);
   if (outcome.value === undefined) return reply.code(204).send();
-  return reply.code(200).type("application/json; charset=utf-8").send(outcome.value.json);
+  return sendJson(reply, outcome.value);
 }
 
 const TEXTS: Readonly<Record<string, string>> = {

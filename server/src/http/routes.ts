@@ -8,7 +8,8 @@ import type { Outcome } from "../domain/outcome.ts";
 import type { Hub } from "../hub/hub.ts";
 import { HUB_PATH } from "../hub/hub.ts";
 import { callerOf } from "./auth.ts";
-import { errorHandler, sendOutcome, sendRefusal } from "./errors.ts";
+import { EncodedText } from "./encoding.ts";
+import { errorHandler, sendJson, sendOutcome, sendRefusal } from "./errors.ts";
 
 interface IdParams {
   id: string;
@@ -37,7 +38,9 @@ export function configRoute(app: FastifyInstance, signIn: SignInSettings): void 
 }
 
 export function apiRoutes(app: FastifyInstance, service: SyncService, hub: Hub): void {
-  app.get("/api/state", async (request, reply) => reply.send(service.state(callerOf(request))));
+  app.get("/api/state", async (request, reply) =>
+    sendJson(reply, new EncodedText(JSON.stringify(service.state(callerOf(request))))),
+  );
 
   app.post("/api/workspaces", async (request, reply) => {
     const body = checkCreate(request.body);

@@ -1,5 +1,5 @@
 // The SignalR hub at /api/changes: negotiate, the WebSocket transport, the JSON hub protocol. Server to
-// client: `changed` (id) and `presence` (id, snapshot). Client to server: `Presence` () and `Here`
+// client: `changed` (id, version) and `presence` (id, snapshot). Client to server: `Presence` () and `Here`
 // (workspace id or null, to-do id or null).
 
 import { randomBytes } from "node:crypto";
@@ -30,6 +30,9 @@ const MAX_MESSAGE_BYTES = 64 * 1024;
 /** A client whose unsent data grows past this is too slow to keep up and is dropped. */
 const MAX_BUFFERED_BYTES = 4 * 1024 * 1024;
 const NEGOTIATION_LIFETIME_MS = 60_000;
+/** The longest delay a Node timer takes; a token that lives longer is looked at again then. */
+const MAX_TIMER_MS = 2 ** 31 - 1;
+export const TOKEN_EXPIRED = "The access token has expired; connect again with a new one.";
 const MAX_NEGOTIATIONS = 10_000;
 
 export interface HubOptions {
@@ -46,11 +49,28 @@ class Connection {
   handshaken = false;
   lastHeard = Date.now();
   readonly reader = new RecordReader(MAX_MESSAGE_BYTES);
+  private expiry: NodeJS.Timeout | undefined;
 
   constructor(
     readonly socket: WebSocket,
     readonly caller: Caller,
   ) {}
+
+  /**
+   * Ends the connection when its token stops being accepted, with a close that lets the client
+   * reconnect: it connects again with a fresh token, or not at all.
+   */
+  endAt(expires: number): void {
+    const wait = expires - Date.now();
+    this.expiry = setTimeout(
+      () => (wait > MAX_TIMER_MS ? this.endAt(expires) : this.end(TOKEN_EXPIRED, true)),
+      Math.max(0, Math.min(wait, MAX_TIMER_MS)),
+    );
+  }
+
+  forget(): void {
+    clearTimeout(this.expiry);
+  }
 
   send(text: string): void {
     if (this.socket.readyState !== this.socket.OPEN) return;
@@ -103,21 +123,28 @@ export class Hub implements ChangeListener {
 
   /**
    * Takes over an upgrade request for the hub's path whose caller is already verified. `id` is the
-   * connection token from negotiate, if the client negotiated. Answers false when the id is unknown.
+   * connection token from negotiate, if the client negotiated; `expires` when the caller's token stops
+   * being accepted, which ends the connection. Answers false when the id is unknown.
    */
-  accept(request: IncomingMessage, socket: Duplex, head: Buffer, caller: Caller, id: string | null): boolean {
+  accept(
+    request: IncomingMessage,
+    socket: Duplex,
+    head: Buffer,
+    who: { caller: Caller; expires: number | undefined; id: string | null },
+  ): boolean {
+    const { caller, expires, id } = who;
     if (id !== null) {
       const negotiated = this.negotiations.get(id);
       if (negotiated === undefined || negotiated.user !== caller.id || negotiated.expires < Date.now())
         return false;
       this.negotiations.delete(id);
     }
-    this.sockets.handleUpgrade(request, socket, head, (ws) => this.open(ws, caller));
+    this.sockets.handleUpgrade(request, socket, head, (ws) => this.open(ws, caller, expires));
     return true;
   }
 
-  changed(id: string, users: readonly string[]): void {
-    this.sendTo(users, invocation("changed", [id]));
+  changed(id: string, version: number, users: readonly string[]): void {
+    this.sendTo(users, invocation("changed", [id, version]));
   }
 
   membersChanged(id: string, members: readonly string[] | null): void {
@@ -134,9 +161,10 @@ export class Hub implements ChangeListener {
     this.sockets.close();
   }
 
-  private open(socket: WebSocket, caller: Caller): void {
+  private open(socket: WebSocket, caller: Caller, expires: number | undefined): void {
     const connection = new Connection(socket, caller);
     this.all.add(connection);
+    if (expires !== undefined) connection.endAt(expires);
     // A fault while handling one client (storage unreadable, say) ends that connection, not the server.
     socket.on("message", (data) => {
       try {
@@ -260,6 +288,7 @@ export class Hub implements ChangeListener {
   }
 
   private closed(connection: Connection): void {
+    connection.forget();
     this.all.delete(connection);
     const set = this.byUser.get(connection.caller.id);
     set?.delete(connection);
