@@ -56,6 +56,8 @@ export class SyncEngine {
       refresh: () => this.refresher.refresh(),
       flush: () => this.outbox.flush(),
       pull: (id, force) => this.inbox.pull(id, force),
+      changed: (id, version) => this.inbox.changed(id, version),
+      batchEnded: (id) => this.inbox.batchEnded(id),
       applySnapshot: (snapshot, sent, force) => this.inbox.applySnapshot(snapshot, sent, force),
       drop: (id, notify) => this.refresher.drop(id, notify),
       fail: (error) => this.refresher.fail(error),

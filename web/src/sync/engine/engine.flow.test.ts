@@ -110,6 +110,74 @@ describe("sending", () => {
   });
 });
 
+describe("changed on the hub", () => {
+  const pulls = (server: FakeServer) => server.count("GET", /^\/workspaces\//);
+  const edit = { type: "put", id: 2, parentId: null, fields: { text: "theirs" } } as const;
+
+  it("fetches nothing for the version the answer to this copy's own batch brought", async () => {
+    const server = new FakeServer();
+    seedShared(server);
+    const r = rig({ server });
+    r.engine.start();
+    await settle();
+    const before = pulls(server);
+    typeText(r, 1, "mine");
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    await settle();
+    const version = server.workspaces.get(SHARED_ID)?.version;
+    // The server tells every member, the sender too, once the batch is on disk.
+    r.hub().emit("changed", SHARED_ID, version);
+    await settle();
+    expect(pulls(server)).toBe(before);
+  });
+
+  it.each([
+    ["its own batch's version, heard before the answer", false, 0],
+    ["a later version of another member's, heard before the answer", true, 1],
+  ])(
+    "with a batch in flight, waits for its answer and then fetches %s only if newer",
+    async (_name, other, fetched) => {
+      const server = new FakeServer();
+      seedShared(server);
+      const r = rig({ server });
+      r.engine.start();
+      await settle();
+      const before = pulls(server);
+      const held = server.hold("POST", /\/ops$/);
+      typeText(r, 1, "mine");
+      await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+      await held.request;
+      // The held batch is answered with the version it took; another member's change may come after it.
+      const own = (server.workspaces.get(SHARED_ID)?.version ?? 0) + 1;
+      r.hub().emit("changed", SHARED_ID, own);
+      if (other) r.hub().emit("changed", SHARED_ID, own + 1);
+      await settle();
+      expect(pulls(server)).toBe(before);
+      held.release();
+      await settle();
+      if (other) server.applyFromOther(SHARED_ID, [edit]);
+      await settle();
+      expect(pulls(server)).toBe(before + fetched);
+      expect(texts(r.shared()?.todos)).toEqual(["mine", "t2"]);
+    },
+  );
+
+  it.each([
+    ["a newer version", 1],
+    ["no version (an older server)", undefined],
+  ])("fetches the workspace for %s", async (_name, ahead) => {
+    const server = new FakeServer();
+    seedShared(server);
+    const r = rig({ server });
+    r.engine.start();
+    await settle();
+    const stored = server.applyFromOther(SHARED_ID, [edit]);
+    r.hub().emit("changed", SHARED_ID, ...(ahead === undefined ? [] : [stored.version]));
+    await settle();
+    expect(texts(r.shared()?.todos)).toEqual(["t1", "theirs"]);
+  });
+});
+
 describe("undo", () => {
   it("takes back the user's own edit and keeps another member's change", async () => {
     const server = new FakeServer();

@@ -32,6 +32,10 @@ export interface EngineCalls {
   flush(): Promise<void>;
   /** Fetches one workspace; `force` applies it also at the record's own version. */
   pull(id: string, force?: boolean): Promise<void>;
+  /** The hub announced a change of the workspace (`version`: the change's, if the server says it). */
+  changed(id: string, version: unknown): void;
+  /** A batch of the workspace is answered or failed: a change announced meanwhile may need fetching. */
+  batchEnded(id: string): void;
   applySnapshot(snapshot: WorkspaceSnapshot, sent?: readonly Op[], force?: boolean): void;
   /** Takes the workspace out of the list and the records; `notify` tells the user it went. */
   drop(id: string, notify: boolean): void;

@@ -1,4 +1,4 @@
-// The hub: `changed` fetches the workspace it names, presence comes in as snapshots, and this user's own
+// The hub: `changed` fetches the workspace it names when this copy lacks that version, presence comes in as snapshots, and this user's own
 // location is reported (nothing while the page is hidden). A closed or failed hub is started again later.
 
 import { PRESENCE_DELAY_MS, RETRY_DELAY_MS, type PresenceLocation } from "./engineTypes";
@@ -30,8 +30,8 @@ export class HubLink {
     const state = this.state;
     const hub = this.createHub(`${state.client.base}/api/changes`, () => state.client.getAccessToken());
     this.hub = hub;
-    hub.on("changed", (id: unknown) => {
-      if (typeof id === "string" && !state.creating.has(id)) void this.calls.pull(id);
+    hub.on("changed", (id: unknown, version: unknown) => {
+      if (typeof id === "string" && !state.creating.has(id)) this.calls.changed(id, version);
     });
     hub.on("presence", (id: unknown, value: unknown) => {
       const snapshot = readPresenceSnapshot(value);

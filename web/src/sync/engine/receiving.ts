@@ -9,6 +9,8 @@ import { snapshotIntoHistory, snapshotIntoList } from "./listChanges";
 
 export class Inbox {
   private readonly pulling = new Map<string, { again: boolean; force: boolean; done: Promise<void> }>();
+  /** The newest version the hub announced while a batch of the workspace was in flight. */
+  private readonly announced = new Map<string, number>();
 
   constructor(
     private readonly state: EngineState,
@@ -49,6 +51,36 @@ export class Inbox {
       snapshotIntoList(snapshot, next, previous),
       snapshotIntoHistory(snapshot, delta, next),
     );
+  }
+
+  /**
+   * The server announces every change to every member, the sender of the batch too, whose answer
+   * brought that version already: only a version this copy lacks is fetched. A batch in flight is
+   * answered with its own version, which the announcement may reach before the answer does; a newer
+   * one is fetched once the answer is in (`batchEnded`).
+   */
+  changed(id: string, version: unknown): void {
+    const state = this.state;
+    const record = state.records.get(id);
+    const listed = state.host.workspaces().some((workspace) => workspace.shared?.id === id);
+    if (typeof version !== "number" || record === undefined || !listed) {
+      void this.pull(id);
+      return;
+    }
+    if (version <= record.version) return;
+    if (state.live.get(id)?.inflight != null) {
+      this.announced.set(id, Math.max(version, this.announced.get(id) ?? 0));
+      return;
+    }
+    void this.pull(id);
+  }
+
+  batchEnded(id: string): void {
+    const version = this.announced.get(id);
+    if (version === undefined) return;
+    this.announced.delete(id);
+    const record = this.state.records.get(id);
+    if (record !== undefined && version > record.version) void this.pull(id);
   }
 
   /** Fetches one workspace; a change announced while it runs fetches it once more after. */

@@ -58,7 +58,9 @@ export class Outbox {
         const record = state.records.get(id);
         const live = state.liveOf(id);
         if (record === undefined || live.inflight !== null || record.pending.length === 0) continue;
-        if (!(await this.send(id, record, live))) return;
+        const sent = await this.send(id, record, live);
+        this.calls.batchEnded(id);
+        if (!sent) return;
       }
       if (state.account === null) return;
       const more = [...state.records].some(
