@@ -3,6 +3,7 @@
 
 import { readFileSync } from "node:fs";
 import { dirname, resolve } from "node:path";
+import { WIRE_CAPS } from "./domain/ops.ts";
 
 export interface SignInSettings {
   readonly tenantId: string;
@@ -45,7 +46,8 @@ export const DEFAULTS = {
   origin: "tasklark://localhost",
   keepAliveSeconds: 15,
   clientTimeoutSeconds: 30,
-  maxBodyBytes: 1024 * 1024,
+  // The page keeps its batches under the shared table's body cap; a smaller setting refuses big batches.
+  maxBodyBytes: WIRE_CAPS.bodyBytes,
   logLevel: "info",
 } as const;
 

@@ -1,13 +1,14 @@
 // Size caps. A body over one of them is answered 413 and never reaches storage. A workspace's tree is
-// held to the caps of the wire rules also after a batch has grown it.
+// held to the caps of the wire (the page's table, which its engine and views keep to) also after a batch
+// has grown it.
 
-import { MAX_TREE_DEPTH, MAX_TREE_TODOS } from "./ops.ts";
+import { WIRE_CAPS } from "./ops.ts";
 
 export const LIMITS = {
   /** To-dos in one workspace, at every depth. */
-  todosPerWorkspace: MAX_TREE_TODOS,
+  todosPerWorkspace: WIRE_CAPS.todos,
   /** Nesting of sub-to-dos. */
-  depth: MAX_TREE_DEPTH,
+  depth: WIRE_CAPS.depth,
   /** The stored JSON of one workspace's to-dos. */
   workspaceChars: 8 * 1024 * 1024,
   /** Members of one workspace, the owner included. */

@@ -3,7 +3,7 @@
 
 export { applyOps } from "../../../web/src/sync/ops.ts";
 export type { Op } from "../../../web/src/sync/ops.ts";
-export { MAX_TREE_DEPTH, MAX_TREE_TODOS, parseOps, parseTodoTree } from "../../../web/src/sync/wireInput.ts";
+export { parseOps, parseTodoTree, WIRE_CAPS } from "../../../web/src/sync/wireInput.ts";
 export type { Todo } from "../../../web/src/store/types.ts";
 export { isCssColor } from "../../../web/src/store/cssColor.ts";
 export type { ServerState, WorkspaceSnapshot } from "../../../web/src/sync/serverRecords.ts";

@@ -7,15 +7,17 @@ import { RECUR_VALUES } from "../store/types";
 import type { Todo } from "../store/types";
 import { SYNCED_FIELDS } from "./ops";
 import type { FieldValue, Op, PutFields, SyncedField } from "./ops";
+import { WIRE_CAPS } from "./wireCaps";
 
-export const MAX_BATCH_OPS = 10_000;
-export const MAX_ORDER_IDS = 10_000;
-export const MAX_TREE_TODOS = 10_000;
-export const MAX_TREE_DEPTH = 64;
-export const MAX_TEXT_LENGTH = 20_000;
-export const MAX_TAGS = 100;
-export const MAX_TAG_LENGTH = 200;
-export const MAX_ASSIGNEE_LENGTH = 256;
+export { WIRE_CAPS };
+export const MAX_BATCH_OPS = WIRE_CAPS.batchOps;
+export const MAX_ORDER_IDS = WIRE_CAPS.orderIds;
+export const MAX_TREE_TODOS = WIRE_CAPS.todos;
+export const MAX_TREE_DEPTH = WIRE_CAPS.depth;
+export const MAX_TEXT_LENGTH = WIRE_CAPS.textLength;
+export const MAX_TAGS = WIRE_CAPS.tags;
+export const MAX_TAG_LENGTH = WIRE_CAPS.tagLength;
+export const MAX_ASSIGNEE_LENGTH = WIRE_CAPS.assigneeLength;
 
 /** A refusal; `tooLarge` when only a size cap was passed (the server answers 413 for those). */
 export interface WireRefusal {

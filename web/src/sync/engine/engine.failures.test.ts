@@ -93,13 +93,14 @@ describe("a send that fails", () => {
     expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(["edit", "t2"]);
   });
 
-  it("400: console text, batch discarded, the workspace fetched and the refused edit taken back", async () => {
+  it("400: console text, a notice, batch discarded, the workspace fetched and the refused edit taken back", async () => {
     const r = await started();
     const fetches = r.server.count("GET", /^\/workspaces\//);
     r.server.next("POST", /\/ops$/, { status: 400, body: { error: "ops[0] is bad" } });
     typeText(r, 1, "refused");
     await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
     expect(r.logged.join("\n")).toMatch(/^tasklark server refused changes: {"error":"ops\[0\] is bad"}/);
+    expect(r.refused).toEqual([["Team", "ops[0] is bad"]]);
     expect(r.engine.unsynced()).toBe(0);
     expect(r.server.count("GET", /^\/workspaces\//)).toBe(fetches + 1);
     expect(texts(r.shared()?.todos)).toEqual(["t1", "t2"]);

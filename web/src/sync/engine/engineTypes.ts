@@ -35,6 +35,11 @@ export interface LiveSyncState {
   inflight: Op[] | null;
   /** The to-do tree the engine last compared against; unset until first needed. */
   local: readonly Todo[] | undefined;
+  /**
+   * After a refused batch: how many operations at the head of the queue were in it, and the most the
+   * next batch may hold, so the refused one is found by halving and the others still go.
+   */
+  suspect?: { count: number; most: number };
 }
 
 export interface Directory {
@@ -72,5 +77,7 @@ export interface SyncHost {
   status(status: SyncStatus): void;
   directory(directory: Directory): void;
   removed(name: string, owner: string): void;
+  /** The server refused a change of this workspace; it was taken back. `reason` is the server's text. */
+  refused(name: string, reason: string): void;
   presence(presence: PresenceMap): void;
 }

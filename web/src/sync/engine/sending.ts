@@ -1,12 +1,34 @@
 // Sending: local changes of shared workspaces become operations in each workspace's queue; the queues
-// are sent one batch per workspace at a time, and the answer is the server's copy after the batch.
+// are sent one batch per workspace at a time, each batch under the wire's caps and answered before the
+// next, and the answer is the server's copy after the batch. One workspace's trouble ends only its own
+// turn: the other queues still go.
 
 import type { Workspace } from "../../store/types";
 import { HttpError } from "../errors";
-import { applyOps, compactOps, diffTodos } from "../ops";
+import { applyOps, compactOps, diffTodos, type Op } from "../ops";
 import type { WorkspaceSnapshot } from "../serverRecords";
+import { batchLength } from "./batches";
 import { FLUSH_DELAY_MS, type LiveSyncState, type SyncRecord } from "./engineTypes";
 import { isGoneError, type EngineCalls, type EngineState } from "./engineState";
+
+/** What became of one batch. */
+type Sent = "answered" | "refused" | "failed";
+
+/** The server refused the batch itself: sending it again can never help. */
+const isRefusal = (error: unknown): boolean =>
+  error instanceof HttpError && (error.status === 400 || error.status === 413);
+
+/** The server's own words in a refusal ({"error": text}), else its whole answer. */
+export function refusalReason(error: HttpError): string {
+  try {
+    const body = JSON.parse(error.message) as unknown;
+    if (typeof body === "object" && body !== null && "error" in body && typeof body.error === "string")
+      return body.error;
+  } catch {
+    // Not JSON: the text as it came.
+  }
+  return error.message;
+}
 
 export class Outbox {
   private flushTimer: ReturnType<typeof setTimeout> | undefined;
@@ -49,32 +71,39 @@ export class Outbox {
     for (const id of unseen) if (state.account !== null && !state.creating.has(id)) void this.calls.pull(id);
   }
 
-  /** Sends every workspace's queue, one batch per workspace at a time, until nothing sendable is left. */
+  /**
+   * Sends every workspace's queue, one batch per workspace at a time, until nothing sendable is left.
+   * A workspace whose batch failed waits for the next flush; the others go on.
+   */
   async flush(): Promise<void> {
     const state = this.state;
+    const failed = new Set<string>();
+    const sendable = (id: string, record: SyncRecord | undefined): record is SyncRecord =>
+      record !== undefined &&
+      !failed.has(id) &&
+      record.pending.length > 0 &&
+      (state.live.get(id)?.inflight ?? null) === null;
     for (;;) {
       for (const id of [...state.records.keys()]) {
         if (state.account === null) return;
         const record = state.records.get(id);
-        const live = state.liveOf(id);
-        if (record === undefined || live.inflight !== null || record.pending.length === 0) continue;
-        const sent = await this.send(id, record, live);
+        if (!sendable(id, record)) continue;
+        const sent = await this.send(id, record, state.liveOf(id));
         this.calls.batchEnded(id);
-        if (!sent) return;
+        if (sent === "failed") failed.add(id);
       }
       if (state.account === null) return;
-      const more = [...state.records].some(
-        ([id, record]) => record.pending.length > 0 && (state.live.get(id)?.inflight ?? null) === null,
-      );
-      if (!more) return;
+      if (![...state.records].some(([id, record]) => sendable(id, record))) return;
     }
   }
 
-  /** One batch; false when the flush must end here. */
-  private async send(id: string, record: SyncRecord, live: LiveSyncState): Promise<boolean> {
+  /** The next batch of one workspace: the head of its queue that fits. */
+  private async send(id: string, record: SyncRecord, live: LiveSyncState): Promise<Sent> {
     const state = this.state;
-    const batch = compactOps(record.pending);
-    record.pending = [];
+    const queue = compactOps(record.pending);
+    const size = batchLength(queue, live.suspect?.most);
+    const batch = queue.slice(0, size);
+    record.pending = queue.slice(size);
     live.inflight = batch;
     let answer: WorkspaceSnapshot;
     try {
@@ -84,25 +113,52 @@ export class Outbox {
       const current = state.records.get(id) === record;
       if (isGoneError(error)) {
         if (current) this.calls.drop(id, true);
-        return true;
+        return "answered";
       }
-      if (error instanceof HttpError && error.status === 400) {
-        state.console.error("tasklark server refused changes:", error.message, batch);
-        state.persist();
-        // The refused edit is still in the local tree: the server's copy replaces it, also at the same version.
-        if (current) void this.calls.pull(id, true);
-        return true;
+      if (isRefusal(error) && error instanceof HttpError) {
+        if (current) this.refused(id, record, live, batch, error);
+        return "refused";
       }
       if (current) record.pending.unshift(...batch);
       state.persist();
       this.calls.fail(error);
-      return false;
+      return "failed";
     }
     live.inflight = null;
     // Left, removed, unshared or signed out meanwhile: the answer must not bring the workspace back.
-    if (state.records.get(id) !== record) return true;
+    if (state.records.get(id) !== record) return "answered";
+    this.settleSuspect(live, batch.length);
     state.host.status("online");
     this.calls.applySnapshot(answer, batch);
-    return true;
+    return "answered";
+  }
+
+  /**
+   * A refused batch of several operations goes back to the queue to be sent in halves; a refused single
+   * operation is given up: the server's copy replaces the edit, and the user is told what and why.
+   */
+  private refused(id: string, record: SyncRecord, live: LiveSyncState, batch: Op[], error: HttpError): void {
+    const state = this.state;
+    if (batch.length > 1) {
+      record.pending.unshift(...batch);
+      live.suspect = { count: batch.length, most: Math.ceil(batch.length / 2) };
+      state.persist();
+      return;
+    }
+    const reason = refusalReason(error);
+    state.console.error("tasklark server refused changes:", error.message, batch);
+    this.settleSuspect(live, 1);
+    state.persist();
+    const workspace = state.host.workspaces().find((w) => w.shared?.id === id);
+    state.host.refused(workspace?.name ?? "", reason);
+    // The refused edit is still in the local tree: the server's copy replaces it, also at the same version.
+    void this.calls.pull(id, true);
+  }
+
+  /** `count` operations of the head of the queue are done with; past the suspects, batches are whole again. */
+  private settleSuspect(live: LiveSyncState, count: number): void {
+    if (live.suspect === undefined) return;
+    live.suspect.count -= count;
+    if (live.suspect.count <= 0) delete live.suspect;
   }
 }

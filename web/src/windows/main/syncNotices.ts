@@ -55,3 +55,13 @@ export function removedNotice(name: string, ownerName: string | undefined): Moda
     isNotification: true,
   };
 }
+
+/** A change of a shared workspace that the server refused: it was taken back, and this says why. */
+export function refusedNotice(name: string, reason: string): ModalConfig {
+  return {
+    title: `A change to “${name}” couldn't be saved`,
+    subtitle: `The tasklark server refused it, so it was taken back: ${reason}`,
+    iconType: "info",
+    isNotification: true,
+  };
+}

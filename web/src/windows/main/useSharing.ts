@@ -19,7 +19,7 @@ import {
 import type { ViewPlace } from "./sharingValues";
 import { findShareTarget, followShareTarget, shareTargetOf } from "./shareTarget";
 import type { ShareTarget } from "./shareTarget";
-import { removedNotice, signInQuestion, signOutQuestion, syncErrorNotice } from "./syncNotices";
+import { refusedNotice, removedNotice, signInQuestion, signOutQuestion, syncErrorNotice } from "./syncNotices";
 import type { WorkspaceCommandContext } from "./workspaceDialogs";
 
 export interface SharingInput extends ViewPlace {
@@ -46,11 +46,16 @@ export function useSharing(input: SharingInput) {
     (name: string, owner: string) => showDialog(removedNotice(name, latestNames.current.get(owner))),
     [showDialog],
   );
+  const onRefused = useCallback(
+    (name: string, reason: string) => showDialog(refusedNotice(name, reason)),
+    [showDialog],
+  );
   const sync = input.useSync({
     workspaces,
     applyRemote: store.operations.applyRemote,
     clearHistory: store.operations.clearHistory,
     onRemoved,
+    onRefused,
     location: reportedLocation(input, input.collapsed, focused),
   });
   const { engine, account, status, directory } = sync;

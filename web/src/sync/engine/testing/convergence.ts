@@ -58,6 +58,7 @@ export function makeMember(
       status: () => {},
       directory: () => {},
       removed: () => {},
+      refused: () => {},
       presence: () => {},
     },
     // The real hub client; its log is quiet, for the runs stop hubs during their start by the hundred.

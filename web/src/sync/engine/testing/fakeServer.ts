@@ -46,6 +46,8 @@ export class FakeServer {
   readonly workspaces = new Map<string, StoredWorkspace>();
   readonly requests: Request[] = [];
   people: Person[] = [];
+  /** Refuses a batch (400 with this text) as the real server does for what it cannot store. */
+  refuseOps: ((ops: readonly Op[], id: string) => string | undefined) | undefined;
   private version = 100;
   private scripts: Script[] = [];
 
@@ -155,6 +157,8 @@ export class FakeServer {
     if (!match || !workspace || !workspace.members.includes(user)) return json(404, { error: "not found" });
     const tail = match[2];
     if (tail === "/ops" && method === "POST") {
+      const refusal = this.refuseOps?.(input["ops"] as Op[], workspace.id);
+      if (refusal !== undefined) return json(400, { error: refusal });
       workspace.todos = applyOps(workspace.todos, input["ops"] as Op[]);
       workspace.version = ++this.version;
       return json(200, this.snapshot(workspace));

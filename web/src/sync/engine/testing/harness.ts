@@ -68,6 +68,8 @@ export interface Rig {
   readonly accounts: (Account | null)[];
   readonly directories: Directory[];
   readonly removed: [string, string][];
+  /** Refused changes told to the user: workspace name and the server's reason. */
+  readonly refused: [string, string][];
   readonly presences: PresenceMap[];
   /** Console lines of the engine. */
   readonly logged: string[];
@@ -126,6 +128,7 @@ export function rig(options: RigOptions = {}): Rig {
   const accounts: (Account | null)[] = [];
   const directories: Directory[] = [];
   const removed: [string, string][] = [];
+  const refused: [string, string][] = [];
   const presences: PresenceMap[] = [];
   const logged: string[] = [];
   const log = (...args: unknown[]): void =>
@@ -139,6 +142,7 @@ export function rig(options: RigOptions = {}): Rig {
       status: (status) => statuses.push(status),
       directory: (directory) => directories.push(directory),
       removed: (name, owner) => removed.push([name, owner]),
+      refused: (name, reason) => refused.push([name, reason]),
       presence: (presence) => presences.push(presence),
     },
     {
@@ -168,6 +172,7 @@ export function rig(options: RigOptions = {}): Rig {
     accounts,
     directories,
     removed,
+    refused,
     presences,
     logged,
     hub: () => {

@@ -1,0 +1,164 @@
+// The engine's batches under the wire's caps, a refused change given up alone, and one workspace's
+// trouble kept to its own queue; through the real client over the in-memory server.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { todo } from "../../store/testSupport";
+import type { Todo } from "../../store/types";
+import { compactOps, type Op } from "../ops";
+import { WIRE_CAPS } from "../wireCaps";
+import { utf8Bytes } from "./batches";
+import { FLUSH_DELAY_MS } from "./engineTypes";
+import { FakeServer } from "./testing/fakeServer";
+import {
+  ANN,
+  SHARED_ID,
+  online,
+  seedShared,
+  sharedIndex,
+  texts,
+  typeText,
+  type Rig,
+} from "./testing/harness";
+
+beforeEach(() => void vi.useFakeTimers());
+afterEach(() => void vi.useRealTimers());
+
+const OTHER_ID = "22222222-2222-4222-8222-222222222222";
+
+const batches = (r: Rig, id = SHARED_ID): Op[][] =>
+  r.server.requests
+    .filter((q) => q.method === "POST" && q.path === `/workspaces/${id}/ops`)
+    .map((q) => (q.body as { ops: Op[] }).ops);
+
+const lines = (count: number, from: number, text = (n: number) => `line ${n}`): Todo[] =>
+  Array.from({ length: count }, (_, n) => todo(from + n, { text: text(n) }));
+
+function paste(r: Rig, todos: readonly Todo[], id = SHARED_ID): void {
+  r.store.switchWorkspace(sharedIndex(r, id));
+  r.store.appendTodos(todos);
+}
+
+describe("a queue past one batch's caps", () => {
+  it("goes as batches under the body cap, in order, each answered before the next", async () => {
+    const r = await online();
+    // 3,000 lines of 200 characters: about 0.7 MB of operations.
+    paste(
+      r,
+      lines(3000, 1000, (n) => `${n} `.padEnd(200, "x")),
+    );
+    const queued = compactOps(r.stored()[SHARED_ID]?.pending as Op[]);
+    const held = r.server.hold("POST", /\/ops$/);
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    expect(batches(r)).toHaveLength(1);
+    held.release();
+    await vi.advanceTimersByTimeAsync(0);
+    const sent = batches(r);
+    expect(sent.length).toBeGreaterThanOrEqual(3);
+    for (const ops of sent)
+      expect(utf8Bytes(JSON.stringify({ ops }))).toBeLessThanOrEqual(WIRE_CAPS.batchBytes);
+    expect(sent.flat()).toEqual(queued);
+    expect(r.engine.unsynced()).toBe(0);
+    expect(r.server.workspaces.get(SHARED_ID)?.todos).toHaveLength(3002);
+    expect(r.shared()?.todos).toEqual(r.server.workspaces.get(SHARED_ID)?.todos);
+  }, 20_000);
+
+  it("keeps to the operations cap of a batch", async () => {
+    const r = await online();
+    paste(
+      r,
+      lines(WIRE_CAPS.batchOps + 1, 1000, () => "x"),
+    );
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    const sent = batches(r);
+    expect(Math.max(...sent.map((ops) => ops.length))).toBeLessThanOrEqual(WIRE_CAPS.batchOps);
+    expect(r.server.workspaces.get(SHARED_ID)?.todos).toHaveLength(WIRE_CAPS.batchOps + 3);
+  }, 20_000);
+});
+
+describe("a change the server refuses", () => {
+  const BAD = "can't be stored";
+  const refuseBad = (ops: readonly Op[]) =>
+    ops.some((op) => op.type === "put" && op.fields.text === BAD) ? "ops[0].fields.text is bad" : undefined;
+
+  it("is given up alone, the user told in words; the edits around it stay", async () => {
+    const r = await online();
+    r.server.refuseOps = refuseBad;
+    typeText(r, 1, "kept before");
+    paste(
+      r,
+      lines(3, 500, (n) => (n === 1 ? BAD : `pasted ${n}`)),
+    );
+    typeText(r, 2, "kept after");
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    const want = ["kept before", "kept after", "pasted 0", "pasted 2"];
+    expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(want);
+    expect(texts(r.shared()?.todos)).toEqual(want);
+    expect(r.refused).toEqual([["Team", "ops[0].fields.text is bad"]]);
+    expect(r.engine.unsynced()).toBe(0);
+    expect(r.status()).toBe("online");
+    // Nothing refused is sent again.
+    const count = batches(r).length;
+    await r.engine.refresh();
+    expect(batches(r)).toHaveLength(count);
+  });
+
+  it("past a cap of the whole workspace: only the change past it is refused", async () => {
+    const server = new FakeServer();
+    seedShared(server, [todo(1), todo(2)]);
+    server.refuseOps = (ops, id) => {
+      const now = server.workspaces.get(id)?.todos.length ?? 0;
+      const adds = ops.filter((op) => op.type === "put" && op.new === true).length;
+      return now + adds > 10 ? "A workspace may hold at most 10 to-dos." : undefined;
+    };
+    const r = await online(server);
+    paste(r, lines(9, 500));
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    expect(server.workspaces.get(SHARED_ID)?.todos).toHaveLength(10);
+    expect(r.shared()?.todos).toEqual(server.workspaces.get(SHARED_ID)?.todos);
+    expect(r.refused).toEqual([["Team", "A workspace may hold at most 10 to-dos."]]);
+    expect(r.engine.unsynced()).toBe(0);
+  });
+});
+
+describe("two shared workspaces", () => {
+  async function two(): Promise<Rig> {
+    const server = new FakeServer();
+    seedShared(server);
+    server.seed({ id: OTHER_ID, name: "Other", owner: ANN.id, members: [ANN.id], todos: [todo(7)] });
+    return online(server);
+  }
+  const failures: [string, "network" | { status: number }][] = [
+    ["a network failure", "network"],
+    ["a 500", { status: 500 }],
+    ["a 409", { status: 409 }],
+  ];
+
+  it.each(failures)("%s of the first leaves the second's queue going", async (_name, failure) => {
+    const r = await two();
+    const first = new RegExp(`^/workspaces/${SHARED_ID}/ops$`);
+    for (let n = 0; n < 3; n += 1) r.server.next("POST", first, failure);
+    typeText(r, 1, "stuck");
+    r.store.switchWorkspace(sharedIndex(r, OTHER_ID));
+    r.store.updateTodoText(7, "goes");
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    expect(texts(r.server.workspaces.get(OTHER_ID)?.todos)).toEqual(["goes"]);
+    expect(r.engine.unsynced()).toBe(1);
+    expect(batches(r)).toHaveLength(1);
+    // A later edit of the second still goes while the first keeps failing.
+    r.store.updateTodoText(7, "goes again");
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    expect(texts(r.server.workspaces.get(OTHER_ID)?.todos)).toEqual(["goes again"]);
+    expect(r.engine.unsynced()).toBe(1);
+  });
+
+  it("a refusal in the first leaves the second's edits alone", async () => {
+    const r = await two();
+    r.server.refuseOps = (_ops, id) => (id === SHARED_ID ? "refused here" : undefined);
+    typeText(r, 1, "refused");
+    r.store.switchWorkspace(sharedIndex(r, OTHER_ID));
+    r.store.updateTodoText(7, "kept");
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    expect(texts(r.server.workspaces.get(OTHER_ID)?.todos)).toEqual(["kept"]);
+    expect(texts(r.shared()?.todos)).toEqual(["t1", "t2"]);
+    expect(r.refused).toEqual([["Team", "refused here"]]);
+  });
+});

@@ -1,0 +1,26 @@
+// The caps of the sync wire, one table for the page and the server (the server bundles this file): the
+// server refuses what passes them, the engine splits its queue to stay under them, and the views refuse
+// an edit of a shared workspace that could never be stored.
+
+export const WIRE_CAPS = {
+  /** Largest request body the server reads (its default `maxBodyBytes`). */
+  bodyBytes: 1024 * 1024,
+  /**
+   * Largest batch body the engine sends. The page cannot see an upload's progress, so a batch is kept
+   * small enough to go up well within the no-progress limit on a slow link.
+   */
+  batchBytes: 256 * 1024,
+  /** Operations in one batch. */
+  batchOps: 10_000,
+  /** Ids in one order operation. */
+  orderIds: 10_000,
+  /** To-dos in one workspace, at every depth. */
+  todos: 10_000,
+  /** Nesting of sub-to-dos; the root list is level 1. */
+  depth: 64,
+  /** Characters of one to-do's text. */
+  textLength: 20_000,
+  tags: 100,
+  tagLength: 200,
+  assigneeLength: 256,
+} as const;
