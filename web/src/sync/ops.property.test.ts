@@ -1,8 +1,15 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { deepFreeze } from "../store/testSupport";
-import { applyOps, compactOps, diffTodos, mergeOrder, type Op } from "./ops";
-import { assertProperty, editedTreesArbitrary, treeArbitrary } from "./testTrees";
+import type { Todo } from "../store/types";
+import { applyOps, compactOps, diffTodos, indexTodos, mergeOrder, opsApplier, type Op } from "./ops";
+import {
+  applyOpsByCopy,
+  assertProperty,
+  editedTreesArbitrary,
+  opsArbitrary,
+  treeArbitrary,
+} from "./testTrees";
 import { parseOps, parseTodoTree } from "./wireInput";
 
 const orderArbitrary = fc
@@ -15,6 +22,45 @@ describe("change operations over random trees", () => {
       fc.property(treeArbitrary, treeArbitrary, (a, b) => {
         deepFreeze([a, b]);
         expect(applyOps(a, diffTodos(a, b))).toEqual(b);
+      }),
+    );
+  });
+
+  it("applying any batch, fitting or not, gives what a whole copy changed in place gives", () => {
+    assertProperty(
+      fc.property(treeArbitrary, opsArbitrary, (tree, ops) => {
+        deepFreeze(tree);
+        expect(applyOps(tree, ops)).toEqual(applyOpsByCopy(tree, ops));
+      }),
+    );
+  });
+
+  it("a to-do the batch names neither itself nor below it stays the input's own object", () => {
+    assertProperty(
+      fc.property(treeArbitrary, opsArbitrary, (tree, ops) => {
+        const named = new Set(
+          ops.flatMap((op) => [op.type === "order" ? null : op.id, "parentId" in op ? op.parentId : null]),
+        );
+        const touched = (todo: Todo): boolean => named.has(todo.id) || todo.subtodos.some(touched);
+        const after = indexTodos(applyOps(deepFreeze(tree), ops));
+        for (const { todo } of indexTodos(tree).values()) {
+          if (!touched(todo) && after.has(todo.id)) expect(after.get(todo.id)?.todo).toBe(todo);
+        }
+      }),
+    );
+  });
+
+  it("one batch applied to the versions of a history, which share subtrees, gives each its own result", () => {
+    assertProperty(
+      fc.property(editedTreesArbitrary, opsArbitrary, (trees, ops) => {
+        // Versions made the way the store makes them: each from the one before, sharing what stayed.
+        const versions: (readonly Todo[])[] = [deepFreeze(trees[0] ?? [])];
+        for (const next of trees.slice(1)) {
+          const last = versions.at(-1) ?? [];
+          versions.push(deepFreeze(applyOps(last, diffTodos(last, next))));
+        }
+        const rebase = opsApplier(ops);
+        for (const version of versions) expect(rebase(version)).toEqual(applyOpsByCopy(version, ops));
       }),
     );
   });

@@ -130,10 +130,21 @@ describe("applyOps", () => {
     expect(applyOps(base, [])).toBe(base);
   });
 
-  it("never changes its input and shares nothing with it", () => {
+  it("never changes its input and copies only the path to what changed", () => {
     const result = applyOps(base, [{ type: "put", id: 3, parentId: 3, fields: { tags: ["a"] } }]);
     expect(result).not.toBe(base);
     expect(result[0]).not.toBe(base[0]);
+    expect(result[0]?.subtodos[0]?.subtodos[0]).toEqual({ ...todo(3), tags: ["a"] });
+    expect(result[1]).toBe(base[1]);
+  });
+
+  it("answers the very same tree when nothing in the batch fits it", () => {
+    const ops: Op[] = [
+      { type: "put", id: 9, parentId: null, fields: { text: "x" } },
+      { type: "delete", id: 9 },
+      { type: "order", parentId: 1, ids: [2] },
+    ];
+    expect(applyOps(base, ops)).toBe(base);
   });
 
   it.each<[string, Op[], readonly Todo[]]>([

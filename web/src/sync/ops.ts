@@ -61,13 +61,6 @@ export interface IndexEntry<T extends Todo = Todo> {
   readonly parentId: number | null;
 }
 
-type MutableTodo = Omit<Todo, "subtodos"> & { subtodos: MutableTodo[] };
-
-interface MutableEntry {
-  readonly todo: MutableTodo;
-  parentId: number | null;
-}
-
 /** The value sent and compared for a field: null for absent, null or an empty list. */
 export function fieldValue(todo: Todo, name: SyncedField): FieldValue {
   const value = todo[name];
@@ -137,11 +130,6 @@ export function diffTodos(oldTree: readonly Todo[], newTree: readonly Todo[]): O
   return [...puts, ...deletes, ...orders];
 }
 
-function copyTodo(todo: Todo): MutableTodo {
-  const copy: MutableTodo = { ...todo, subtodos: todo.subtodos.map(copyTodo) };
-  return todo.tags ? { ...copy, tags: [...todo.tags] } : copy;
-}
-
 /** Sets the listed fields on a to-do that `applyOps` owns: null clears a field, `text` to "", `done` to false. */
 export function applyFields(todo: Todo, fields: PutFields): void {
   const target = todo as unknown as Record<string, unknown>;
@@ -155,65 +143,171 @@ export function applyFields(todo: Todo, fields: PutFields): void {
   }
 }
 
+/** The ids a batch names: the to-dos it changes and the owners of the lists it changes. */
+function namedIds(ops: readonly Op[]): Set<number> {
+  const ids = new Set<number>();
+  for (const op of ops) {
+    if (op.type !== "order") ids.add(op.id);
+    if (op.type !== "delete" && op.parentId !== null) ids.add(op.parentId);
+  }
+  return ids;
+}
+
+/** A named to-do found in a list's subtree: the to-dos from the list's element down to it. */
+type Hit = readonly Todo[];
+const NO_HITS: readonly Hit[] = [];
+
 /**
- * Applies operations in order to a copy of the tree. An operation, or the part of one, that does not fit
- * the tree is skipped. With no operations the very same tree comes back.
+ * Finds the named to-dos of trees that share subtrees, in pre-order: a list met before (in this tree or
+ * an earlier one) is not searched again.
  */
-export function applyOps(tree: readonly Todo[], ops: readonly Op[]): readonly Todo[] {
-  if (ops.length === 0) return tree;
-  const root = tree.map(copyTodo);
-  const index = indexTodos(root) as Map<number, MutableEntry>;
-  const listOf = (parentId: number | null): MutableTodo[] | undefined =>
+function hitFinder(named: ReadonlySet<number>): (tree: readonly Todo[]) => readonly Hit[] {
+  const seen = new WeakMap<object, readonly Hit[]>();
+  // The hits of one to-do's subtree, itself first.
+  const ofTodo = (todo: Todo): readonly Hit[] => {
+    const below = todo.subtodos.length === 0 ? NO_HITS : ofList(todo.subtodos);
+    const self = named.has(todo.id);
+    if (!self && below.length === 0) return NO_HITS;
+    const hits: Hit[] = self ? [[todo]] : [];
+    for (const hit of below) hits.push([todo, ...hit]);
+    return hits;
+  };
+  const gather = (per: readonly (readonly Hit[])[]): readonly Hit[] => {
+    let hits: Hit[] | undefined;
+    for (const found of per) if (found.length > 0) (hits ??= []).push(...found);
+    return hits ?? NO_HITS;
+  };
+  const ofList = (list: readonly Todo[]): readonly Hit[] => {
+    const known = seen.get(list);
+    if (known !== undefined) return known;
+    const found = gather(list.map(ofTodo));
+    seen.set(list, found);
+    return found;
+  };
+  // The versions of a history hold most of their root to-dos at the same places as the version before:
+  // those are compared by identity, not looked up.
+  let lastRoot: readonly Todo[] = [];
+  let lastPer: readonly (readonly Hit[])[] = [];
+  return (tree) => {
+    const per = tree.map((todo, at) => (lastRoot[at] === todo ? (lastPer[at] ?? NO_HITS) : ofTodo(todo)));
+    [lastRoot, lastPer] = [tree, per];
+    return gather(per);
+  };
+}
+
+interface Slot {
+  /** The to-do as it stands in the result: the input's own object until something changes it. */
+  todo: Todo;
+  parentId: number | null;
+  owned: boolean;
+}
+
+/**
+ * Applies one batch to many trees that share subtrees (the versions of an undo history): each result
+ * copies only the paths to what the batch changes, and a subtree already searched in an earlier tree
+ * is not searched again.
+ */
+export function opsApplier(ops: readonly Op[]): (tree: readonly Todo[]) => readonly Todo[] {
+  if (ops.length === 0) return (tree) => tree;
+  const find = hitFinder(namedIds(ops));
+  return (tree) => applyShared(tree, ops, find(tree));
+}
+
+function applyShared(tree: readonly Todo[], ops: readonly Op[], hits: readonly Hit[]): readonly Todo[] {
+  // Only the named to-dos and their ancestors are indexed; the first of a repeated id wins.
+  const index = new Map<number, Slot>();
+  for (const hit of hits) {
+    hit.forEach((todo, depth) => {
+      if (!index.has(todo.id))
+        index.set(todo.id, { todo, parentId: hit[depth - 1]?.id ?? null, owned: false });
+    });
+  }
+  let root = tree;
+  let rootOwned = false;
+  const listOf = (parentId: number | null): readonly Todo[] | undefined =>
     parentId === null ? root : index.get(parentId)?.todo.subtodos;
-  const takeOut = (entry: MutableEntry): void => {
-    const list = listOf(entry.parentId);
-    const at = list?.indexOf(entry.todo) ?? -1;
-    if (list && at >= 0) list.splice(at, 1);
+  // The list of `parentId` as this result's own array, copying the path above it once.
+  const ownList = (parentId: number | null): Todo[] => {
+    if (parentId === null) {
+      if (!rootOwned) [root, rootOwned] = [[...root], true];
+      return root as Todo[];
+    }
+    const slot = index.get(parentId) as Slot;
+    own(slot);
+    return slot.todo.subtodos as Todo[];
+  };
+  const own = (slot: Slot): void => {
+    if (slot.owned) return;
+    const copy = { ...slot.todo, subtodos: [...slot.todo.subtodos] };
+    const list = ownList(slot.parentId);
+    const at = list.indexOf(slot.todo);
+    if (at >= 0) list[at] = copy;
+    slot.todo = copy;
+    slot.owned = true;
+  };
+  const takeOut = (slot: Slot): void => {
+    const list = ownList(slot.parentId);
+    const at = list.indexOf(slot.todo);
+    if (at >= 0) list.splice(at, 1);
   };
   // Whether putting `id` under `parentId` would make it its own ancestor.
   const wouldCycle = (id: number, parentId: number | null): boolean => {
     for (let at = parentId; at !== null; at = index.get(at)?.parentId ?? null) if (at === id) return true;
     return false;
   };
+  const below = (id: number, ancestor: number): boolean => {
+    for (let at = index.get(id)?.parentId ?? null; at !== null; at = index.get(at)?.parentId ?? null)
+      if (at === ancestor) return true;
+    return false;
+  };
 
   for (const op of ops) {
     if (op.type === "put") {
-      const entry = index.get(op.id);
-      const target = listOf(op.parentId);
-      if (entry) {
-        if (entry.parentId !== op.parentId && target && !wouldCycle(op.id, op.parentId)) {
-          takeOut(entry);
-          target.push(entry.todo);
-          entry.parentId = op.parentId;
+      const slot = index.get(op.id);
+      const hasTarget = op.parentId === null || index.has(op.parentId);
+      if (slot) {
+        if (slot.parentId !== op.parentId && hasTarget && !wouldCycle(op.id, op.parentId)) {
+          takeOut(slot);
+          ownList(op.parentId).push(slot.todo);
+          slot.parentId = op.parentId;
         }
-        applyFields(entry.todo, op.fields);
-      } else if (op.new === true && target) {
-        const todo: MutableTodo = { id: op.id, text: "", done: false, subtodos: [] };
-        target.push(todo);
-        index.set(op.id, { todo, parentId: op.parentId });
+        if (Object.keys(op.fields).length > 0) {
+          own(slot);
+          applyFields(slot.todo, op.fields);
+        }
+      } else if (op.new === true && hasTarget) {
+        const todo: Todo = { id: op.id, text: "", done: false, subtodos: [] };
         applyFields(todo, op.fields);
+        ownList(op.parentId).push(todo);
+        index.set(op.id, { todo, parentId: op.parentId, owned: true });
       }
     } else if (op.type === "delete") {
-      const entry = index.get(op.id);
-      if (!entry) continue;
-      takeOut(entry);
-      const forget = (todo: MutableTodo): void => {
-        index.delete(todo.id);
-        todo.subtodos.forEach(forget);
-      };
-      forget(entry.todo);
-    } else if (op.type === "order") {
+      const slot = index.get(op.id);
+      if (!slot) continue;
+      takeOut(slot);
+      const gone = [...index.keys()].filter((id) => below(id, op.id));
+      for (const id of [op.id, ...gone]) index.delete(id);
+    } else {
       const list = listOf(op.parentId);
       if (!list) continue;
+      const current = list.map((todo) => todo.id);
+      const merged = mergeOrder(current, op.ids);
+      if (merged.every((id, at) => id === current[at])) continue;
       const byId = new Map(list.map((todo) => [todo.id, todo]));
-      const ordered = mergeOrder(
-        list.map((todo) => todo.id),
-        op.ids,
-      ).flatMap((id) => byId.get(id) ?? []);
-      list.splice(0, list.length, ...ordered);
+      const owned = ownList(op.parentId);
+      owned.splice(0, owned.length, ...merged.flatMap((id) => byId.get(id) ?? []));
     }
   }
   return root;
+}
+
+/**
+ * Applies operations in order. An operation, or the part of one, that does not fit the tree is skipped.
+ * The result copies only the paths to what changed and shares every other subtree with the input; when
+ * nothing changed (no operations, or none that fit) the very same tree comes back.
+ */
+export function applyOps(tree: readonly Todo[], ops: readonly Op[]): readonly Todo[] {
+  return opsApplier(ops)(tree);
 }
 
 /**

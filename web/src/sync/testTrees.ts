@@ -4,6 +4,7 @@
 import fc from "fast-check";
 import { RECUR_VALUES } from "../store/types";
 import type { Todo } from "../store/types";
+import { SYNCED_FIELDS, applyFields, indexTodos, mergeOrder, type Op, type PutFields } from "./ops";
 
 type Fields = Omit<Todo, "id" | "subtodos" | "workspaceColor">;
 
@@ -154,4 +155,110 @@ export function assertProperty(property: fc.IProperty<unknown>, numRuns = 300): 
     const message = error instanceof Error ? error.message : String(error);
     throw new Error(`property failed with FC_SEED=${seed}\n${message}`, { cause: error });
   }
+}
+
+type CopiedTodo = Omit<Todo, "subtodos"> & { subtodos: CopiedTodo[] };
+
+/**
+ * What applying operations means, written the plain way: a deep copy of the whole tree, changed in
+ * place. The property tests hold `applyOps`, which copies only what changes, to it.
+ */
+export function applyOpsByCopy(tree: readonly Todo[], ops: readonly Op[]): readonly Todo[] {
+  if (ops.length === 0) return tree;
+  const copy = (todo: Todo): CopiedTodo => ({
+    ...todo,
+    ...(todo.tags ? { tags: [...todo.tags] } : {}),
+    subtodos: todo.subtodos.map(copy),
+  });
+  const root = tree.map(copy);
+  const index = indexTodos(root) as Map<number, { todo: CopiedTodo; parentId: number | null }>;
+  const listOf = (parentId: number | null) => (parentId === null ? root : index.get(parentId)?.todo.subtodos);
+  const takeOut = (entry: { todo: CopiedTodo; parentId: number | null }) => {
+    const list = listOf(entry.parentId);
+    const at = list?.indexOf(entry.todo) ?? -1;
+    if (list && at >= 0) list.splice(at, 1);
+  };
+  const wouldCycle = (id: number, parentId: number | null): boolean => {
+    for (let at = parentId; at !== null; at = index.get(at)?.parentId ?? null) if (at === id) return true;
+    return false;
+  };
+  for (const op of ops) {
+    if (op.type === "put") {
+      const entry = index.get(op.id);
+      const target = listOf(op.parentId);
+      if (entry) {
+        if (entry.parentId !== op.parentId && target && !wouldCycle(op.id, op.parentId)) {
+          takeOut(entry);
+          target.push(entry.todo);
+          entry.parentId = op.parentId;
+        }
+        applyFields(entry.todo, op.fields);
+      } else if (op.new === true && target) {
+        const todo: CopiedTodo = { id: op.id, text: "", done: false, subtodos: [] };
+        target.push(todo);
+        index.set(op.id, { todo, parentId: op.parentId });
+        applyFields(todo, op.fields);
+      }
+    } else if (op.type === "delete") {
+      const entry = index.get(op.id);
+      if (!entry) continue;
+      takeOut(entry);
+      const forget = (todo: CopiedTodo): void => {
+        index.delete(todo.id);
+        todo.subtodos.forEach(forget);
+      };
+      forget(entry.todo);
+    } else {
+      const list = listOf(op.parentId);
+      if (!list) continue;
+      const byId = new Map(list.map((todo) => [todo.id, todo]));
+      const ordered = mergeOrder(
+        list.map((todo) => todo.id),
+        op.ids,
+      ).flatMap((id) => byId.get(id) ?? []);
+      list.splice(0, list.length, ...ordered);
+    }
+  }
+  return root;
+}
+
+const poolId = fc.integer({ min: 1, max: ID_POOL + 3 });
+const parentArbitrary = fc.option(poolId, { nil: null });
+
+/** Operations drawn at random, many of them fitting no tree: unknown ids, cycles, missing parents. */
+export const opsArbitrary: fc.Arbitrary<Op[]> = fc.array(
+  fc.oneof(
+    fc.record({
+      type: fc.constant("put" as const),
+      id: poolId,
+      parentId: parentArbitrary,
+      fields: fieldsArbitrary.chain((fields) =>
+        fc.subarray(Object.keys(fields)).map((keys) => pick(fields, keys)),
+      ),
+    }),
+    fc.record({
+      type: fc.constant("put" as const),
+      id: poolId,
+      parentId: parentArbitrary,
+      new: fc.constant(true as const),
+      fields: fieldsArbitrary,
+    }),
+    fc.record({
+      type: fc.constant("put" as const),
+      id: poolId,
+      parentId: parentArbitrary,
+      fields: fc
+        .subarray([...SYNCED_FIELDS])
+        .map((keys) => Object.fromEntries(keys.map((key) => [key, null])) as PutFields),
+    }),
+    fc.record({ type: fc.constant("delete" as const), id: poolId }),
+    fc.record({ type: fc.constant("order" as const), parentId: parentArbitrary, ids: fc.array(poolId) }),
+  ),
+  { maxLength: 10 },
+);
+
+function pick(fields: Fields, keys: readonly string[]): PutFields {
+  const out: Record<string, unknown> = {};
+  for (const key of keys) out[key] = (fields as unknown as Record<string, unknown>)[key];
+  return out as PutFields;
 }

@@ -3,7 +3,7 @@
 import type { ListChange } from "../../store/TodoStore";
 import type { Todo, Workspace, WorkspaceList } from "../../store/types";
 import { keepUnchanged } from "../keepUnchanged";
-import { applyOps, diffTodos, type Op } from "../ops";
+import { applyOps, diffTodos, opsApplier, type Op } from "../ops";
 import type { WorkspaceSnapshot } from "../serverRecords";
 import { withSharedMeta } from "./sharedMeta";
 
@@ -44,11 +44,13 @@ export function snapshotIntoHistory(
   delta: readonly Op[],
   next: readonly Todo[],
 ): ListChange {
+  // One applier for every entry: the entries share most subtrees, and each is searched once.
+  const rebase = opsApplier(delta);
   return (list) => {
     if (!list.some(holds(snapshot.id))) return [...list, arrived(snapshot, next)];
     return list.map((workspace) =>
       holds(snapshot.id)(workspace)
-        ? { ...withSharedMeta(workspace, snapshot), todos: applyOps(workspace.todos, delta) }
+        ? { ...withSharedMeta(workspace, snapshot), todos: rebase(workspace.todos) }
         : workspace,
     );
   };
