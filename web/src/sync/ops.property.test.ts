@@ -62,6 +62,7 @@ describe("change operations over random trees", () => {
         const rebase = opsApplier(ops);
         for (const version of versions) expect(rebase(version)).toEqual(applyOpsByCopy(version, ops));
       }),
+      100,
     );
   });
 
