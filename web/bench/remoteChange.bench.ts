@@ -70,6 +70,7 @@ async function setUp() {
       status: () => {},
       directory: () => {},
       removed: () => {},
+      refused: () => {},
       presence: () => {},
     },
     {
