@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { createFakeShell, type FakeAuth } from "../shell/fake";
 import { todo } from "../store/testSupport";
 import { BadAnswerError, HttpError, NetworkError, SignInConfigError, SignInRequiredError } from "./errors";
-import { REQUEST_TIMEOUT_MS, SyncClient, type Fetch } from "./SyncClient";
+import { NO_PROGRESS_MS, SyncClient, UPLOAD_BYTES_PER_SECOND, type Fetch } from "./SyncClient";
 import type { SyncApi } from "./syncApi";
 
 const BASE = "https://sync.test:9443";
@@ -284,7 +284,7 @@ describe("apiRequest's answers and failures", () => {
         ),
     });
     const failure = hung.apiRequest("GET", "/state").catch((e: unknown) => e);
-    await vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS - 1);
+    await vi.advanceTimersByTimeAsync(NO_PROGRESS_MS - 1);
     let settled = false;
     void failure.then(() => (settled = true));
     await Promise.resolve();
@@ -293,6 +293,76 @@ describe("apiRequest's answers and failures", () => {
     const error = await failure;
     expect(error).toBeInstanceOf(NetworkError);
     expect((error as Error).message).toBe("no answer within 30 s");
+  });
+
+  describe("time limits follow progress, not the whole answer", () => {
+    /** An answer whose text comes in `parts` pieces, one every `everyMs`; then it stops, or ends. */
+    const trickle = (text: string, parts: number, everyMs: number, stopAfter = parts) => {
+      const size = Math.ceil(text.length / parts);
+      let sent = 0;
+      return (_url: string, init: RequestInit) =>
+        Promise.resolve(
+          new Response(
+            new ReadableStream<Uint8Array>({
+              pull: (controller) =>
+                new Promise<void>((done, fail) => {
+                  init.signal?.addEventListener("abort", () =>
+                    fail(new DOMException("aborted", "AbortError")),
+                  );
+                  if (sent >= stopAfter) return;
+                  setTimeout(() => {
+                    controller.enqueue(new TextEncoder().encode(text.slice(sent * size, (sent + 1) * size)));
+                    sent += 1;
+                    if (sent * size >= text.length) controller.close();
+                    done();
+                  }, everyMs);
+                }),
+            }),
+            { status: 200 },
+          ),
+        );
+    };
+    const client = (fetch: Fetch) => new SyncClient({ base: BASE, invoke: async () => "tok-1", fetch });
+    const big = JSON.stringify(snapshot({ todos: [todo(1, { text: "x".repeat(5000) })] }));
+
+    it("an answer that keeps coming for longer than the limit arrives whole", async () => {
+      vi.useFakeTimers();
+      const answer = client(trickle(big, 10, NO_PROGRESS_MS / 3)).api.workspace(ID);
+      await vi.advanceTimersByTimeAsync(NO_PROGRESS_MS * 4);
+      expect((await answer).todos[0]?.text).toHaveLength(5000);
+    });
+
+    it("an answer that stops for the limit is a network failure", async () => {
+      vi.useFakeTimers();
+      const failure = client(trickle(big, 10, 1000, 3))
+        .api.workspace(ID)
+        .catch((e: unknown) => e);
+      let settled = false;
+      void failure.then(() => (settled = true));
+      await vi.advanceTimersByTimeAsync(3000 + NO_PROGRESS_MS - 1);
+      expect(settled).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      const error = await failure;
+      expect(error).toBeInstanceOf(NetworkError);
+      expect((error as Error).message).toBe("the answer stalled for 30 s");
+    });
+
+    it("a body going up gets its time before the answer starts", async () => {
+      vi.useFakeTimers();
+      const ops = [{ type: "put" as const, id: 1, parentId: null, fields: { text: "y".repeat(200_000) } }];
+      const upload = (200_000 / UPLOAD_BYTES_PER_SECOND) * 1000;
+      const late = (_url: string, init: RequestInit) =>
+        new Promise<Response>((done, fail) => {
+          init.signal?.addEventListener("abort", () => fail(new DOMException("aborted", "AbortError")));
+          setTimeout(
+            () => done(new Response(JSON.stringify(snapshot()), { status: 200 })),
+            NO_PROGRESS_MS + upload - 1000,
+          );
+        });
+      const answer = client(late).api.ops(ID, ops);
+      await vi.advanceTimersByTimeAsync(NO_PROGRESS_MS + upload);
+      expect((await answer).version).toBe(3);
+    });
   });
 
   it("asks for a token for every request and makes none without one", async () => {

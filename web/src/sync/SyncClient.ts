@@ -8,9 +8,18 @@ import { BadAnswerError, HttpError, NetworkError, SignInConfigError, SignInRequi
 import { SYNC_SERVER_BASE, trimBase } from "./serverBase";
 import { readSignInSettings } from "./signInSettings";
 import { makeSyncApi, type SyncApi } from "./syncApi";
+import { utf8Bytes } from "./utf8Bytes";
 
-/** A request without an answer by then is a network failure, so a hung server never holds a caller. */
-export const REQUEST_TIMEOUT_MS = 30_000;
+/**
+ * A request that receives nothing for this long is a network failure, so a hung server never holds a
+ * caller; a slow answer that keeps coming is waited for, however long it takes as a whole.
+ */
+export const NO_PROGRESS_MS = 30_000;
+/**
+ * The page cannot see a body's upload progress: before the answer starts, a request body is given the
+ * time it takes at this slow rate on top of the no-progress limit.
+ */
+export const UPLOAD_BYTES_PER_SECOND = 8 * 1024;
 
 export type Invoke = (name: string, args?: Record<string, unknown>) => Promise<unknown>;
 export type Fetch = (input: string, init: RequestInit) => Promise<Response>;
@@ -103,16 +112,23 @@ export class SyncClient {
     }
   }
 
-  /** The request and its body, both within the time limit; no answer at all is a NetworkError. */
+  /** The request and its answer, each part in time; no answer at all is a NetworkError. */
   private async exchange(url: string, init: RequestInit): Promise<Exchange> {
     const controller = new AbortController();
-    const timer = setTimeout(() => controller.abort(), REQUEST_TIMEOUT_MS);
-    const networkError = (error: unknown, otherwise: string): NetworkError => {
-      const message = controller.signal.aborted
-        ? `no answer within ${REQUEST_TIMEOUT_MS / 1000} s`
-        : otherwise;
-      return new NetworkError(message, { cause: error });
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let stalled = "";
+    const limit = (ms: number, message: string) => {
+      clearTimeout(timer);
+      stalled = message;
+      timer = setTimeout(() => controller.abort(), ms);
     };
+    const networkError = (error: unknown, otherwise: string): NetworkError =>
+      new NetworkError(controller.signal.aborted ? stalled : otherwise, { cause: error });
+    const upload = typeof init.body === "string" ? utf8Bytes(init.body) : 0;
+    limit(
+      NO_PROGRESS_MS + Math.ceil((upload * 1000) / UPLOAD_BYTES_PER_SECOND),
+      `no answer within ${NO_PROGRESS_MS / 1000} s`,
+    );
     try {
       let response: Response;
       try {
@@ -120,9 +136,11 @@ export class SyncClient {
       } catch (error) {
         throw networkError(error, error instanceof Error ? error.message : String(error));
       }
+      const progress = () => limit(NO_PROGRESS_MS, `the answer stalled for ${NO_PROGRESS_MS / 1000} s`);
+      progress();
       let body: string;
       try {
-        body = await response.text();
+        body = await readText(response, progress);
       } catch (error) {
         // A refusal keeps its status; an answer without its body is no answer.
         if (!response.ok) body = "";
@@ -132,5 +150,20 @@ export class SyncClient {
     } finally {
       clearTimeout(timer);
     }
+  }
+}
+
+/** The answer's text, read piece by piece; `progress` runs for every piece that arrives. */
+async function readText(response: Response, progress: () => void): Promise<string> {
+  const stream = response.body;
+  if (stream === null) return response.text();
+  const reader = stream.getReader();
+  const decoder = new TextDecoder();
+  let text = "";
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return text + decoder.decode();
+    progress();
+    text += decoder.decode(value, { stream: true });
   }
 }

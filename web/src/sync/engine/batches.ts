@@ -3,23 +3,8 @@
 // are capped far below the body cap).
 
 import type { Op } from "../ops";
+import { utf8Bytes } from "../utf8Bytes";
 import { WIRE_CAPS } from "../wireCaps";
-
-/** UTF-8 bytes of a text, without encoding it. */
-export function utf8Bytes(text: string): number {
-  let bytes = 0;
-  for (let i = 0; i < text.length; i += 1) {
-    const code = text.charCodeAt(i);
-    if (code < 0x80) bytes += 1;
-    else if (code < 0x800) bytes += 2;
-    else if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length) {
-      // A surrogate pair is one four-byte character.
-      bytes += 4;
-      i += 1;
-    } else bytes += 3;
-  }
-  return bytes;
-}
 
 /** The body `{"ops":[]}` around the operations. */
 const ENVELOPE_BYTES = utf8Bytes(JSON.stringify({ ops: [] }));

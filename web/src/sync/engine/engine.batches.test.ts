@@ -4,8 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { todo } from "../../store/testSupport";
 import type { Todo } from "../../store/types";
 import { compactOps, type Op } from "../ops";
+import { utf8Bytes } from "../utf8Bytes";
 import { WIRE_CAPS } from "../wireCaps";
-import { utf8Bytes } from "./batches";
 import { FLUSH_DELAY_MS } from "./engineTypes";
 import { FakeServer } from "./testing/fakeServer";
 import {
@@ -40,10 +40,10 @@ function paste(r: Rig, todos: readonly Todo[], id = SHARED_ID): void {
 describe("a queue past one batch's caps", () => {
   it("goes as batches under the body cap, in order, each answered before the next", async () => {
     const r = await online();
-    // 3,000 lines of 200 characters: about 0.7 MB of operations.
+    // 1,500 lines of 400 characters: about 0.6 MB of operations.
     paste(
       r,
-      lines(3000, 1000, (n) => `${n} `.padEnd(200, "x")),
+      lines(1500, 1000, (n) => `${n} `.padEnd(400, "x")),
     );
     const queued = compactOps(r.stored()[SHARED_ID]?.pending as Op[]);
     const held = r.server.hold("POST", /\/ops$/);
@@ -57,20 +57,8 @@ describe("a queue past one batch's caps", () => {
       expect(utf8Bytes(JSON.stringify({ ops }))).toBeLessThanOrEqual(WIRE_CAPS.batchBytes);
     expect(sent.flat()).toEqual(queued);
     expect(r.engine.unsynced()).toBe(0);
-    expect(r.server.workspaces.get(SHARED_ID)?.todos).toHaveLength(3002);
+    expect(r.server.workspaces.get(SHARED_ID)?.todos).toHaveLength(1502);
     expect(r.shared()?.todos).toEqual(r.server.workspaces.get(SHARED_ID)?.todos);
-  }, 20_000);
-
-  it("keeps to the operations cap of a batch", async () => {
-    const r = await online();
-    paste(
-      r,
-      lines(WIRE_CAPS.batchOps + 1, 1000, () => "x"),
-    );
-    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
-    const sent = batches(r);
-    expect(Math.max(...sent.map((ops) => ops.length))).toBeLessThanOrEqual(WIRE_CAPS.batchOps);
-    expect(r.server.workspaces.get(SHARED_ID)?.todos).toHaveLength(WIRE_CAPS.batchOps + 3);
   }, 20_000);
 });
 

@@ -79,18 +79,32 @@ describe("a send that fails", () => {
     if (want["retried"] === true) expect(r.status()).toBe("online");
   });
 
-  it("with no answer in 30 s is a network failure", async () => {
+  it("with no answer in 30 s (and its body's time to go up) is a network failure", async () => {
     const r = await started();
     r.server.next("POST", /\/ops$/, "hang");
     typeText(r, 1, "edit");
     await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS + 29_999);
     expect(r.status()).toBe("online");
-    await vi.advanceTimersByTimeAsync(1);
+    // Then the few milliseconds the small body is given to go up.
+    await vi.advanceTimersByTimeAsync(100);
     expect(r.status()).toBe("offline");
     expect(r.engine.unsynced()).toBe(1);
     await vi.advanceTimersByTimeAsync(RETRY_DELAY_MS);
     expect(r.engine.unsynced()).toBe(0);
     expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(["edit", "t2"]);
+  });
+
+  it("with an answer that keeps coming past 30 s: sent once, applied once", async () => {
+    const r = await started();
+    // Each piece of the answer comes 20 s after the last: 200 s in all.
+    r.server.next("POST", /\/ops$/, { trickle: 20_000 });
+    typeText(r, 1, "slow link");
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS + 200_000);
+    expect(r.status()).toBe("online");
+    expect(r.engine.unsynced()).toBe(0);
+    await vi.advanceTimersByTimeAsync(RETRY_DELAY_MS * 4);
+    expect(sends(r)).toBe(1);
+    expect(texts(r.shared()?.todos)).toEqual(["slow link", "t2"]);
   });
 
   it("400: console text, a notice, batch discarded, the workspace fetched and the refused edit taken back", async () => {

@@ -23,8 +23,11 @@ export interface Request {
   readonly user: string;
 }
 
-/** What a scripted request gets: an answer, a network failure, or no answer until the client gives up. */
-export type Scripted = { status: number; body?: unknown } | "network" | "hang";
+/**
+ * What a scripted request gets: an answer, a network failure, no answer until the client gives up, or
+ * the server's own answer coming slowly (in ten pieces, one every `trickle` ms, as over a slow link).
+ */
+export type Scripted = { status: number; body?: unknown } | { trickle: number } | "network" | "hang";
 
 interface Script {
   readonly method: string;
@@ -41,6 +44,25 @@ export interface Held {
 
 const json = (status: number, body: unknown): Response =>
   status === 204 ? new Response(null, { status }) : new Response(JSON.stringify(body), { status });
+
+function slowly(text: string, everyMs: number, signal: AbortSignal | null | undefined): Response {
+  const bytes = new TextEncoder().encode(text);
+  const size = Math.ceil(bytes.length / 10);
+  let at = 0;
+  const body = new ReadableStream<Uint8Array>({
+    pull: (controller) =>
+      new Promise<void>((done, fail) => {
+        signal?.addEventListener("abort", () => fail(new DOMException("aborted", "AbortError")));
+        setTimeout(() => {
+          controller.enqueue(bytes.slice(at, at + size));
+          at += size;
+          if (at >= bytes.length) controller.close();
+          done();
+        }, everyMs);
+      }),
+  });
+  return new Response(body, { status: 200 });
+}
 
 export class FakeServer {
   readonly workspaces = new Map<string, StoredWorkspace>();
@@ -112,6 +134,8 @@ export class FakeServer {
           init.signal?.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError"))),
         );
       }
+      if (answer !== undefined && answer !== "pass" && "trickle" in answer)
+        return slowly(await this.handle(request).text(), answer.trickle, init.signal);
       if (answer !== undefined && answer !== "pass")
         return json(answer.status, answer.body ?? { error: "scripted" });
     }
