@@ -105,11 +105,8 @@ if (scenario === "throughput") {
   const seconds = option("seconds", 10);
   const flatOut = { pace: { kind: "flat-out" } as const, ops: 1 };
   const workspaces = Array.from({ length: 10 }, () => ({ members: Array(MEMBERS).fill(flatOut) }));
-  const run = await runLoad({
-    ...base(workspaces, seconds),
-    threads: option("threads", 5),
-    maxBatches: 200_000,
-  });
+  const plan = { ...base(workspaces, seconds), threads: option("threads", 5), maxBatches: 200_000 };
+  const run = await runLoad(plan);
   console.log(
     `tasklark-server benchmark: ${run.clients} hub clients in 10 shared workspaces of ${MEMBERS} members`,
   );
@@ -118,6 +115,18 @@ if (scenario === "throughput") {
   );
   printRun(run);
   check(run);
+  // The same load on bare https + ws doing the same fan-out (bench/floor.ts), started here.
+  const floor = await runLoad({ ...plan, target: "floor" });
+  console.log("the floor: bare Node https + ws, the same fan-out and answers, nothing else");
+  printRun(floor);
+  check(floor);
+  const rate = (figures: RunFigures) => figures.accepted / figures.elapsed;
+  const perBatch = (figures: RunFigures) => (figures.cpu * 1e6) / figures.accepted;
+  console.log(
+    `server beside the floor:   ${rate(run).toFixed(0)} / ${rate(floor).toFixed(0)} batches/s = ` +
+      `${(rate(run) / rate(floor)).toFixed(2)}x (goal at least 0.7x); CPU per batch ` +
+      `${perBatch(run).toFixed(0)} / ${perBatch(floor).toFixed(0)} µs = ${(perBatch(run) / perBatch(floor)).toFixed(2)}x (goal at most 1.5x)`,
+  );
 } else if (scenario === "members") {
   const seconds = option("seconds", 60);
   const members = option("members", 200);

@@ -57,14 +57,25 @@ const { url, clients, maxBatches } = workerData as { url: string; clients: LoadC
 const port = parentPort;
 if (port === null) throw new Error("a worker thread");
 
-/** What one member heard: each `changed` and the version its pull found, in order. */
+/** What one member heard: each `changed` and the versions it came to hold, in order. */
 interface Heard {
   readonly changed: number[];
-  /** Per pull: the version it found, when it answered, and the first `changed` it served. */
+  /**
+   * Per pull, and per answer to its own batch: the version it brought, when, and the first `changed`
+   * it served.
+   */
   readonly pulled: { version: number; at: number; firstChanged: number }[];
+  /** The newest version this member holds, and whether a batch of its own is in flight. */
+  held: number;
+  sending: boolean;
+  /** The newest version announced while its batch was in flight. */
+  announced: number;
 }
-const heard = new Map<LoadClient, Heard>(clients.map((client) => [client, { changed: [], pulled: [] }]));
+const heard = new Map<LoadClient, Heard>(
+  clients.map((client) => [client, { changed: [], pulled: [], held: 0, sending: false, announced: 0 }]),
+);
 let pulls = 0;
+const pullers = new Map<LoadClient, () => void>();
 
 /** A pull on `changed` as the engine makes it: one at a time, once more if `changed` came meanwhile. */
 function puller(client: LoadClient): () => void {
@@ -86,6 +97,7 @@ function puller(client: LoadClient): () => void {
       if (answer?.status === 200) {
         const version = (answer.body as { version: number }).version;
         mine.pulled.push({ version, at: performance.now(), firstChanged });
+        mine.held = Math.max(mine.held, version);
       }
     } while (again);
     running = false;
@@ -100,11 +112,17 @@ const hubs = await Promise.all(
   clients.map(async (client) => {
     const hub = hubConnection(url, () => client.token);
     const pull = puller(client);
-    hub.on("changed", (id: string) => {
+    const mine = heard.get(client) as Heard;
+    // As the engine does: only a version it lacks is fetched, and one announced while its own batch is
+    // in flight once the answer is in and did not bring it.
+    hub.on("changed", (id: string, version: number) => {
       if (id !== client.workspace) return;
-      heard.get(client)?.changed.push(performance.now());
-      pull();
+      mine.changed.push(performance.now());
+      if (version <= mine.held) return;
+      if (mine.sending) mine.announced = Math.max(mine.announced, version);
+      else pull();
     });
+    pullers.set(client, pull);
     await hub.start();
     return hub;
   }),
@@ -148,6 +166,8 @@ await Promise.all(
       if (performance.now() >= end) break;
       n += 1;
       const sent = performance.now();
+      const mine = heard.get(client) as Heard;
+      mine.sending = true;
       const answer = await call(url, "POST", `/workspaces/${client.workspace}/ops`, {
         token: client.token,
         body: {
@@ -160,6 +180,14 @@ await Promise.all(
         },
       }).catch(() => null);
       const answered = performance.now();
+      mine.sending = false;
+      if (answer?.status === 200) {
+        const version = (answer.body as { version: number }).version;
+        mine.held = Math.max(mine.held, version);
+        mine.pulled.push({ version, at: answered, firstChanged: mine.changed.length });
+      }
+      if (mine.announced > mine.held) pullers.get(client)?.();
+      mine.announced = 0;
       // A batch due while the last was in flight goes as soon as its answer is in, as the engine sends.
       due = Math.max(due + gap(client.pace), answered);
       if (sent < measureFrom) {
@@ -217,10 +245,12 @@ for (const [workspace, list] of answers) {
       // the server may tell several changes with one `changed`.
       const mine = heard.get(member) as Heard;
       const pull = mine.pulled.find((entry) => entry.version >= answer.version);
+      // A member may have had the version from the answer to a batch of its own before any `changed`.
       const told =
         pull === undefined
           ? undefined
-          : mine.changed.slice(pull.firstChanged).find((at) => at >= answer.sent);
+          : (mine.changed.slice(pull.firstChanged).find((at) => at >= answer.sent) ??
+            mine.changed.find((at) => at >= answer.sent));
       if (pull === undefined || told === undefined) {
         result.missing += 1;
         continue;

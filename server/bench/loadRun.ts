@@ -28,6 +28,8 @@ export interface RunPlan {
   readonly maxBatches: number;
   /** A folder for the server's CPU profiles (node --cpu-prof), if wanted. */
   readonly profileDir?: string;
+  /** The process under load: the server, or the bare fan-out floor (bench/floor.ts). */
+  readonly target?: "server" | "floor";
 }
 
 export interface RunFigures {
@@ -111,9 +113,19 @@ export async function runLoad(plan: RunPlan): Promise<RunFigures> {
       logLevel: "warn",
     }),
   );
-  const start = (nodeArgs: readonly string[] = []) => startProcess(["--config", configFile], {}, nodeArgs);
+  const floor = plan.target === "floor";
+  const profile = plan.profileDir === undefined ? [] : ["--cpu-prof", `--cpu-prof-dir=${plan.profileDir}`];
+  const start = (nodeArgs: readonly string[] = []) =>
+    floor
+      ? startProcess(
+          [join(dir, "tls/server.crt"), join(dir, "tls/server.key")],
+          {},
+          ["--import", "tsx", ...nodeArgs],
+          new URL("./floor.ts", import.meta.url).pathname,
+        )
+      : startProcess(["--config", configFile], {}, nodeArgs);
 
-  let server: ServerProcess = await start();
+  let server: ServerProcess = await start(floor ? profile : []);
   const workspaceClients: LoadClient[][] = [];
   // Made a few at a time: the setup is not what is measured.
   const made = plan.workspaces.map(async (workspace, w) => {
@@ -148,12 +160,10 @@ export async function runLoad(plan: RunPlan): Promise<RunFigures> {
       }),
     );
   }
-  // The data file's size after a clean shutdown, before and after the load.
-  await server.stop();
+  // The data file's size after a clean shutdown, before and after the load (the floor keeps none).
+  if (!floor) await server.stop();
   const sizeBefore = dataSize();
-  server = await start(
-    plan.profileDir === undefined ? [] : ["--cpu-prof", `--cpu-prof-dir=${plan.profileDir}`],
-  );
+  if (!floor) server = await start(profile);
   const pid = server.pid;
 
   // Whole workspaces per thread, so that the clients' side is not what limits.

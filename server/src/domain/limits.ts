@@ -2,7 +2,8 @@
 // held to the caps of the wire (the page's table, which its engine and views keep to) also after a batch
 // has grown it.
 
-import { WIRE_CAPS } from "./ops.ts";
+import { ListText, WIRE_CAPS } from "./ops.ts";
+import type { Todo } from "./ops.ts";
 
 export const LIMITS = {
   /** To-dos in one workspace, at every depth. */
@@ -42,17 +43,40 @@ export function treeSize(todos: readonly Node[]): TreeSize {
   return { todos: count, depth: deepest };
 }
 
+// Trees are never changed in place, and a batch copies only the paths to what it changes: the size and
+// the text of every root to-do it left alone are the ones measured and written before.
+const rootSizes = new WeakMap<Todo, TreeSize>();
+const texts = new ListText();
+
+/** The JSON text of a tree, equal to JSON.stringify's. */
+export const treeText = (todos: readonly Todo[]): string => texts.todos(todos);
+
+function measured(todos: readonly Todo[]): TreeSize {
+  let count = 0;
+  let deepest = 0;
+  for (const root of todos) {
+    let size = rootSizes.get(root);
+    if (size === undefined) {
+      size = treeSize([root]);
+      rootSizes.set(root, size);
+    }
+    count += size.todos;
+    deepest = Math.max(deepest, size.depth);
+  }
+  return { todos: count, depth: deepest };
+}
+
 /**
  * A tree as it would be stored: its JSON text, or the refusal text when it is over a cap. The shape is
  * measured first: a batch may nest to-dos thousands of levels deep, too deep to write out as JSON.
  */
-export function storedTree(todos: readonly Node[]): { json: string } | { tooLarge: string } {
-  const size = treeSize(todos);
+export function storedTree(todos: readonly Todo[]): { json: string } | { tooLarge: string } {
+  const size = measured(todos);
   if (size.todos > LIMITS.todosPerWorkspace)
     return { tooLarge: `A workspace may hold at most ${LIMITS.todosPerWorkspace} to-dos.` };
   if (size.depth > LIMITS.depth)
     return { tooLarge: `Sub-to-dos may nest at most ${LIMITS.depth} levels deep.` };
-  const json = JSON.stringify(todos);
+  const json = texts.todos(todos);
   if (json.length > LIMITS.workspaceChars)
     return { tooLarge: `A workspace may hold at most ${LIMITS.workspaceChars} characters of to-dos.` };
   return { json };

@@ -7,3 +7,4 @@ export { parseOps, parseTodoTree, WIRE_CAPS } from "../../../web/src/sync/wireIn
 export type { Todo } from "../../../web/src/store/types.ts";
 export { isCssColor } from "../../../web/src/store/cssColor.ts";
 export type { ServerState, WorkspaceSnapshot } from "../../../web/src/sync/serverRecords.ts";
+export { ListText } from "../../../web/src/store/listText.ts";

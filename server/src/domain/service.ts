@@ -7,7 +7,7 @@ import { EncodedText } from "../http/encoding.ts";
 import { GroupCommit } from "../storage/groupCommit.ts";
 import type { Account, Storage, StorageChange, WorkspaceRecord } from "../storage/storage.ts";
 import type { CreateBody } from "./bodies.ts";
-import { storedTree } from "./limits.ts";
+import { storedTree, treeText } from "./limits.ts";
 import { applyOps } from "./ops.ts";
 import type { Op, ServerState, WorkspaceSnapshot } from "./ops.ts";
 import { ok, refuse } from "./outcome.ts";
@@ -44,7 +44,7 @@ export type SnapshotText = EncodedText;
 
 export function snapshotText(
   record: WorkspaceRecord,
-  todosJson: string = JSON.stringify(record.todos),
+  todosJson: string = treeText(record.todos),
 ): SnapshotText {
   const { todos: _todos, ...head } = snapshotOf(record);
   return new EncodedText(`${JSON.stringify(head).slice(0, -1)},"todos":${todosJson}}`);
@@ -192,7 +192,7 @@ export class SyncService {
 
   /** A put of a record whose to-dos did not change since they were measured. */
   private put(record: WorkspaceRecord, membersChanged: boolean): StorageChange {
-    return { type: "put", workspace: record, todosJson: JSON.stringify(record.todos), membersChanged };
+    return { type: "put", workspace: record, todosJson: treeText(record.todos), membersChanged };
   }
 
   private nextVersion(): number {

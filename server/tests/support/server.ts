@@ -33,13 +33,17 @@ export interface ServerProcess {
   kill(): Promise<void>;
 }
 
-/** `nodeArgs` go to node before the server's file (--cpu-prof, say). */
+/**
+ * `nodeArgs` go to node before the server's file (--cpu-prof, say); `script` runs in place of the
+ * server (the benchmark's floor), if it prints the same "listening" line.
+ */
 export function startProcess(
   args: readonly string[],
   env: NodeJS.ProcessEnv = {},
   nodeArgs: readonly string[] = [],
+  script: string = MAIN,
 ): Promise<ServerProcess> {
-  const child = spawn(process.execPath, [...nodeArgs, MAIN, ...args], {
+  const child = spawn(process.execPath, [...nodeArgs, script, ...args], {
     stdio: ["ignore", "pipe", "pipe"],
     env: { ...process.env, ...env },
   });

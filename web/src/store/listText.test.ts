@@ -72,6 +72,17 @@ describe("the list's stored text", () => {
     expect(storage.entries.get(WORKSPACES_KEY)).toBe(JSON.stringify(store.getState().workspaces));
   });
 
+  it("writes one workspace's to-dos alone as JSON.stringify does, from the kept texts of unchanged roots", () => {
+    const text = new ListText();
+    const roots = bigList(100);
+    expect(text.todos(roots)).toBe(JSON.stringify(roots));
+    const built = text.built;
+    const edited = [...roots.slice(0, 50), { ...(roots[50] as Todo), text: "new" }, ...roots.slice(51)];
+    expect(text.todos(edited)).toBe(JSON.stringify(edited));
+    expect(text.built - built).toBe(1);
+    expect(text.todos([])).toBe("[]");
+  });
+
   it("switching workspace writes the index alone once the list is stored; the list after a refused write", () => {
     const { store, storage } = makeStore({ workspaces: [ws("a", [todo(1)]), ws("b")] });
     const writes: string[] = [];

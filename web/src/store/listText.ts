@@ -63,4 +63,9 @@ export class ListText {
   of(list: WorkspaceList): string {
     return listOf(list.map(this.workspaceText));
   }
+
+  /** Equal to JSON.stringify(todos): one workspace's to-dos (the sync server stores them so). */
+  todos(list: readonly Todo[]): string {
+    return listOf(list.map(this.rootText));
+  }
 }
