@@ -25,7 +25,13 @@ export interface SyncEngineApi {
 }
 
 export interface UseSyncInput {
+  /** The list of the last render: the engine is told of each new one. */
   readonly workspaces: WorkspaceList;
+  /**
+   * The store's list as it stands at the moment of the call: the engine reads the list right after its
+   * own changes to it, which no render has shown yet.
+   */
+  readonly currentWorkspaces: () => WorkspaceList;
   readonly applyRemote: (change: ListChange, historyChange?: ListChange) => void;
   readonly clearHistory: () => void;
   readonly onRemoved: (name: string, owner: string) => void;

@@ -188,7 +188,7 @@ test("stop sharing keeps the workspace for its owner as a local one and takes it
   expect(await leaPage.evaluate(() => window.__store?.getState().workspaces[0]?.shared)).toBeUndefined();
 });
 
-test("signing out with changes the server has not got says how many are lost", async () => {
+test("signing out with changes the server has not got says how many are lost, and then offers a sign-in to share", async () => {
   const hal = person("Hal Hart");
   const ivy = person("Ivy Inch");
   await open(ivy, [{ name: "Ivy's own", todos: [] }]);
@@ -211,6 +211,10 @@ test("signing out with changes the server has not got says how many are lost", a
     await question(halPage).getByRole("button", { name: "Sign out" }).click();
     await expect.poll(() => names(halPage)).toEqual(["Home"]);
     expect(await unsynced(halPage)).toBe(0);
+    // Nothing shared is left: an ordinary sign-out, not a sign-in that lapsed.
+    await halPage.locator("#ellipsis-menu-btn").click();
+    await expect(halPage.getByRole("menuitem", { name: /Sign in to share/ })).toBeVisible();
+    await expect(halPage.getByRole("menuitem", { name: /Sign in again/ })).toHaveCount(0);
   } finally {
     await live.server.restart();
   }

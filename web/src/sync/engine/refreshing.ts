@@ -87,7 +87,8 @@ export class Refresher {
       for (const entry of answer.workspaces) {
         if (!settled(entry.id) || state.account !== account) continue;
         const record = state.records.get(entry.id);
-        const listed = list.some((workspace) => workspace.shared?.id === entry.id);
+        // The list as it stands now: the drops above and the fetches before this one changed it.
+        const listed = state.host.workspaces().some((workspace) => workspace.shared?.id === entry.id);
         if (record === undefined || !listed || entry.version > record.version)
           await this.calls.pull(entry.id);
       }

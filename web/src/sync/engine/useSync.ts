@@ -30,7 +30,7 @@ export function useSync(input: UseSyncInput, options: SyncEngineOptions = {}): U
     () =>
       new SyncEngine(
         {
-          workspaces: () => latest.current.workspaces,
+          workspaces: () => latest.current.currentWorkspaces(),
           applyRemote: (change, historyChange) => latest.current.applyRemote(change, historyChange),
           clearHistory: () => latest.current.clearHistory(),
           removed: (name, owner) => latest.current.onRemoved(name, owner),

@@ -19,7 +19,13 @@ import {
 import type { ViewPlace } from "./sharingValues";
 import { findShareTarget, followShareTarget, shareTargetOf } from "./shareTarget";
 import type { ShareTarget } from "./shareTarget";
-import { refusedNotice, removedNotice, signInQuestion, signOutQuestion, syncErrorNotice } from "./syncNotices";
+import {
+  refusedNotice,
+  removedNotice,
+  signInQuestion,
+  signOutQuestion,
+  syncErrorNotice,
+} from "./syncNotices";
 import type { WorkspaceCommandContext } from "./workspaceDialogs";
 
 export interface SharingInput extends ViewPlace {
@@ -52,6 +58,7 @@ export function useSharing(input: SharingInput) {
   );
   const sync = input.useSync({
     workspaces,
+    currentWorkspaces: () => store.workspaces(),
     applyRemote: store.operations.applyRemote,
     clearHistory: store.operations.clearHistory,
     onRemoved,
