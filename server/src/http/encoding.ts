@@ -3,12 +3,19 @@
 // that version, so its compressed bytes are made once and kept with the text.
 
 import { promisify } from "node:util";
-import { brotliCompress, constants, gzip } from "node:zlib";
+import { brotliCompress, brotliCompressSync, constants, gzip, gzipSync } from "node:zlib";
+import type { BrotliOptions, ZlibOptions } from "node:zlib";
 
 export type Encoding = "br" | "gzip" | "identity";
 
 /** Smaller answers go as they are: their compressed form would save less than its headers and time. */
 export const MIN_COMPRESSED_BYTES = 1024;
+/**
+ * Smaller answers are compressed at once on the main thread: a few dozen µs, less than handing them to
+ * the thread pool costs. Larger ones (a workspace of thousands of to-dos takes a millisecond or more)
+ * are compressed in the pool while requests go on.
+ */
+export const MAX_INLINE_BYTES = 64 * 1024;
 
 const brotli = promisify(brotliCompress);
 const gzipped = promisify(gzip);
@@ -31,16 +38,24 @@ export function chooseEncoding(header: string | undefined): Encoding {
   return "identity";
 }
 
+const GZIP: ZlibOptions = { level: 6 };
+
+// Quality 4: nearly the ratio of the slower qualities on JSON at a fraction of their time.
+const brotliOptions = (bytes: number): BrotliOptions => ({
+  params: {
+    [constants.BROTLI_PARAM_QUALITY]: 4,
+    [constants.BROTLI_PARAM_MODE]: constants.BROTLI_MODE_TEXT,
+    [constants.BROTLI_PARAM_SIZE_HINT]: bytes,
+  },
+});
+
 function compress(text: Buffer, encoding: "br" | "gzip"): Promise<Buffer> {
-  if (encoding === "gzip") return gzipped(text, { level: 6 });
-  // Quality 4: nearly the ratio of the slower qualities on JSON at a fraction of their time.
-  return brotli(text, {
-    params: {
-      [constants.BROTLI_PARAM_QUALITY]: 4,
-      [constants.BROTLI_PARAM_MODE]: constants.BROTLI_MODE_TEXT,
-      [constants.BROTLI_PARAM_SIZE_HINT]: text.length,
-    },
-  });
+  if (text.length <= MAX_INLINE_BYTES) {
+    return Promise.resolve(
+      encoding === "gzip" ? gzipSync(text, GZIP) : brotliCompressSync(text, brotliOptions(text.length)),
+    );
+  }
+  return encoding === "gzip" ? gzipped(text, GZIP) : brotli(text, brotliOptions(text.length));
 }
 
 /** A JSON answer and its compressed forms, each made on first use. */
