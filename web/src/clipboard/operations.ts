@@ -3,6 +3,7 @@
 
 import * as realShell from "../shell";
 import type { StoreState, Todo, WorkspaceList } from "../store/types";
+import { pasteRefusal } from "../sync/sharedCaps";
 import type { ModalConfig } from "../views/dialogs/modalConfig";
 import { clipboardTextOf, parseClipboardTodos } from "./clipboardText";
 import { EXPORT_FILE_NAME, EXPORT_FILTERS, exportText, readImportFile } from "./exportFile";
@@ -59,10 +60,16 @@ export async function pasteTodosFromClipboard(context: ClipboardContext): Promis
   else context.setPasteTodos(todos);
 }
 
-/** The paste dialog's onConfirm: one undo step at the end of the current workspace. */
+/**
+ * The paste dialog's onConfirm: one undo step at the end of the current workspace; a paste that a shared
+ * workspace could never store is refused whole, with words.
+ */
 export function confirmPastedTodos(context: ClipboardContext, todos: readonly Todo[]): void {
   context.setPasteTodos(null);
-  if (context.store.getState().isShowingAllTodos) context.showDialog(NOTICES.pasteNeedsWorkspace);
+  const state = context.store.getState();
+  if (state.isShowingAllTodos) return context.showDialog(NOTICES.pasteNeedsWorkspace);
+  const refusal = pasteRefusal(state.workspaces[state.currentWorkspaceIndex], todos);
+  if (refusal !== null) context.showDialog(refusal);
   else if (todos.length > 0) context.store.appendTodos(todos);
 }
 

@@ -39,7 +39,8 @@ export interface TodoItemProps {
   readonly editMode: boolean;
   readonly celebrations: boolean;
   readonly onToggleDone: (id: number) => void;
-  readonly onUpdateText: (id: number, text: string) => void;
+  /** False when the text was refused: the field then goes back to the stored text. */
+  readonly onUpdateText: (id: number, text: string) => boolean | void;
   readonly onUpdateFields: (id: number, fields: TodoFields, historyKey?: string) => void;
   readonly onDelete: (id: number) => void;
   readonly onAddAfter: (id: number) => void;
@@ -250,7 +251,7 @@ function TodoItemView(props: TodoItemProps) {
           done={todo.done}
           inputRef={inputRef}
           areaRef={areaRef}
-          onInput={(value) => latest.current.onUpdateText(latest.current.todo.id, value)}
+          onInput={(value) => latest.current.onUpdateText(latest.current.todo.id, value) !== false}
           onKeyDown={onKeyDown}
           onBlur={onBlur}
         />

@@ -11,7 +11,8 @@ export interface TodoTextFieldProps {
   readonly done: boolean;
   readonly inputRef: RefObject<HTMLInputElement | null>;
   readonly areaRef: RefObject<HTMLTextAreaElement | null>;
-  readonly onInput: (value: string) => void;
+  /** False when the value was refused: the field then shows the stored text again. */
+  readonly onInput: (value: string) => boolean;
   readonly onKeyDown: (event: KeyboardEvent) => void;
   readonly onBlur: (event: FocusEvent) => void;
 }
@@ -69,7 +70,9 @@ export function TodoTextField(props: TodoTextFieldProps) {
   const onInput = (event: Event) => {
     const field = event.currentTarget as Field;
     if (field instanceof HTMLTextAreaElement) fitTextArea(field, false);
-    props.onInput(field.value);
+    if (props.onInput(field.value)) return;
+    field.value = text;
+    if (field instanceof HTMLTextAreaElement) fitTextArea(field, false);
   };
 
   if (multiline) {

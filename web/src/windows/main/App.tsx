@@ -39,6 +39,7 @@ import { createSecondaryWindows } from "./secondaryWindows";
 import { TitleBar } from "./TitleBar";
 import { listenToTray } from "./trayEvents";
 import { useMainWindow } from "./useMainWindow";
+import { useSharedTextUpdate } from "./useSharedTextUpdate";
 import { useSharing } from "./useSharing";
 import { useUpdates } from "./useUpdates";
 import { decideWindowKey } from "./windowKeys";
@@ -127,6 +128,7 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
     showDialog: setModal,
     useSync,
   });
+  const updateText = useSharedTextUpdate(s.updateTodoText, sharing.sharingContext.shared, setModal);
 
   const dialogOpen = modal !== null || pasteTodos !== null || changelog !== null || sharing.shareDialogOpen;
   const viewKey = s.isShowingAllTodos ? -1 : s.currentWorkspaceIndex;
@@ -403,7 +405,7 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
                 searchQuery={searchResult ? query : undefined}
                 onToggleCompletedGroup={s.toggleCompletedGroup}
                 onUpdateFields={s.updateTodoFields}
-                onUpdateText={s.updateTodoText}
+                onUpdateText={updateText}
                 onToggleCollapse={s.toggleCollapseSubtodos}
                 onMoveTodo={s.moveTodo}
                 onDeleteAllCompleted={s.deleteAllCompleted}
