@@ -38,6 +38,7 @@ interface Setup {
   current?: number;
   workspaces?: unknown[];
   members?: { id: string; name: string }[];
+  names?: Record<string, string>;
   outcomes?: Record<string, Outcome>;
 }
 
@@ -60,7 +61,7 @@ async function start(page: Page, setup: Setup = {}) {
     {
       signedIn: setup.signedIn ?? true,
       members: setup.members ?? PEOPLE,
-      names: NAMES,
+      names: setup.names ?? NAMES,
       me: ME,
       outcomes: setup.outcomes ?? {},
     },
@@ -224,14 +225,20 @@ test.describe("the share dialog", () => {
     }
   });
 
-  for (const [status, members, line] of [
-    ["online", [{ id: ME.id, name: ME.name }], "Nobody found"],
-    ["denied", [], "Your account isn't in the group that can share workspaces."],
-    ["offline", [], "Can't reach the tasklark server."],
-    ["connecting", [], "Loading people…"],
+  // The server lists the people to pick without the user, and names everybody, the user too.
+  const alone = { [ME.id]: ME.name };
+  for (const [status, members, names, line] of [
+    ["online", [{ id: ME.id, name: ME.name }], NAMES, "Nobody found"],
+    ["online", [], alone, "Nobody found"],
+    ["connecting", [], alone, "Nobody found"],
+    ["denied", [], {}, "Your account isn't in the group that can share workspaces."],
+    ["offline", [], {}, "Can't reach the tasklark server."],
+    ["connecting", [], {}, "Loading people…"],
   ] as const) {
-    test(`an empty people list under ${status} says: ${line}`, async ({ page }) => {
-      await start(page, { members: [...members] });
+    test(`an empty people list under ${status} (${Object.keys(names).length} names) says: ${line}`, async ({
+      page,
+    }) => {
+      await start(page, { members: [...members], names });
       await publish(page, { status });
       await fromMenu(page, 0, "Share…");
       await expect(peopleNames(page)).toHaveText([line]);

@@ -123,7 +123,7 @@ export function ShareDialog(props: ShareDialogProps) {
             <ul class="share-people mt-2 max-h-[220px] min-h-0 overflow-y-auto" aria-label="People">
               {people.length === 0 ? (
                 <li class="share-empty flex h-9 items-center px-2 text-xs text-zinc-500">
-                  {emptyListText(directory, status)}
+                  {emptyListText(directory, status, me)}
                 </li>
               ) : (
                 people.map((person) => (

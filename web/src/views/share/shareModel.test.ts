@@ -92,6 +92,7 @@ describe("picks", () => {
 
 describe("the empty list's line", () => {
   const empty: Directory = { members: [], names: {} };
+  const alone: Directory = { members: [], names: { "u-me": "Me Myself" } };
   it.each<[Directory, SyncStatus, string]>([
     [directory, "offline", "Nobody found"],
     [empty, "denied", "Your account isn't in the group that can share workspaces."],
@@ -99,7 +100,12 @@ describe("the empty list's line", () => {
     [empty, "online", "Loading people…"],
     [empty, "connecting", "Loading people…"],
     [empty, "signedOut", "Loading people…"],
-  ])("%#: %s → %j", (dir, status, text) => expect(emptyListText(dir, status)).toBe(text));
+    // The server's answer lists nobody else, and names the user: it came, and the user is alone.
+    [alone, "online", "Nobody found"],
+    [alone, "connecting", "Nobody found"],
+    [alone, "offline", "Can't reach the tasklark server."],
+    [alone, "denied", "Your account isn't in the group that can share workspaces."],
+  ])("%#: %s → %j", (dir, status, text) => expect(emptyListText(dir, status, "u-me")).toBe(text));
 });
 
 describe("the dialog's texts", () => {

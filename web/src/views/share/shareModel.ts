@@ -61,11 +61,16 @@ export function isUnchanged(workspace: Workspace, me: string, picked: readonly s
   return picked.length === members.length - 1 && members.every((id) => id === me || picked.includes(id));
 }
 
-/** The one line of an empty people list. */
-export function emptyListText(directory: Directory, status: SyncStatus): string {
+/**
+ * The one line of an empty people list. The server lists the people to pick without the user, but
+ * names the user among everybody: a directory that knows the user came from the server, and a user
+ * alone in it has been searched for nobody, not kept waiting.
+ */
+export function emptyListText(directory: Directory, status: SyncStatus, me: string): string {
   if (directory.members.length > 0) return "Nobody found";
   if (status === "denied") return "Your account isn't in the group that can share workspaces.";
   if (status === "offline") return "Can't reach the tasklark server.";
+  if (directoryName(directory.names, me) !== undefined) return "Nobody found";
   return "Loading people…";
 }
 
