@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -175,12 +174,6 @@ std::string describe(CURLcode code, const Transfer& t, const char* detail) {
 
 bool is_https(std::string_view url) { return lower(url.substr(0, 8)) == "https://"; }
 
-std::string env(const char* lower_name, const char* upper_name) {
-  if (const char* v = std::getenv(lower_name)) return v;
-  if (const char* v = std::getenv(upper_name)) return v;
-  return {};
-}
-
 }  // namespace
 
 std::optional<std::string> Response::header(std::string_view lower_case_name) const {
@@ -188,15 +181,6 @@ std::optional<std::string> Response::header(std::string_view lower_case_name) co
     if (h.name == lower_case_name) return h.value;
   }
   return std::nullopt;
-}
-
-Proxy Proxy::from_environment() {
-  return {env("https_proxy", "HTTPS_PROXY"), env("http_proxy", "HTTP_PROXY"),
-          env("no_proxy", "NO_PROXY")};
-}
-
-const std::string& Proxy::for_address(std::string_view url) const {
-  return is_https(url) ? https : http;
 }
 
 Client::Client(Trust trust, Proxy proxy) : trust_(std::move(trust)), proxy_(std::move(proxy)) {

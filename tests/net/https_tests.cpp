@@ -291,45 +291,74 @@ TEST_F(HttpsTest, GoesThroughTheProxyUnlessNoProxyNamesTheHost) {
   EXPECT_EQ(f.kind, FailureKind::Unsendable);
 }
 
-TEST_F(HttpsTest, IgnoresProxyVariablesItWasNotGiven) {
-  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    setenv(name, "http://127.0.0.1:1", 1);
-  }
-  const auto r = answer(get("/status/200"));
-  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
-  EXPECT_EQ(r.status, 200);
+const char* const kProxyVariables[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY",
+                                       "all_proxy",   "ALL_PROXY",   "no_proxy",   "NO_PROXY"};
+void clear_proxy_variables() {
+  for (const char* name : kProxyVariables) unsetenv(name);
 }
 
-TEST(ProxyTest, ReadsBothCasesLowerCaseFirst) {
+// Each proxy variable alone, in the program's own client (which reads the environment), with
+// NO_PROXY or no_proxy naming the host beside it, and in a client given its settings instead.
+TEST_F(HttpsTest, ProxyVariablesRouteRequestsUnlessNoProxyNamesTheHost) {
+  Request r;
+  r.url = servers.url("/status/200");
+  struct Case {
+    const char* variable;
+    int through_proxy;  // an https address: the http_proxy variables are not for it
+  };
+  for (const Case c : {Case{"https_proxy", 1}, Case{"HTTPS_PROXY", 1}, Case{"all_proxy", 1},
+                       Case{"ALL_PROXY", 1}, Case{"http_proxy", 0}, Case{"HTTP_PROXY", 0}}) {
+    for (const char* no_proxy : {"", "NO_PROXY", "no_proxy"}) {
+      SCOPED_TRACE(std::string(c.variable) + " " + no_proxy);
+      clear_proxy_variables();
+      setenv(c.variable, servers.proxy().c_str(), 1);
+      if (*no_proxy) setenv(no_proxy, "127.0.0.1", 1);
+      const int before = proxy_connects();
+      EXPECT_EQ(answer(Client(Trust{servers.ca()}).send(r)).status, 200);
+      EXPECT_EQ(proxy_connects() - before, *no_proxy ? 0 : c.through_proxy);
+    }
+    // A client given its proxy settings reads none from the environment.
+    clear_proxy_variables();
+    setenv(c.variable, "http://127.0.0.1:1", 1);
+    EXPECT_EQ(answer(Client(Trust{servers.ca()}, Proxy{}).send(r)).status, 200) << c.variable;
+  }
+  clear_proxy_variables();
+}
+
+TEST(ProxyTest, ReadsBothCasesLowerCaseFirstAndAllProxyWhereNoSchemeHasOne) {
   struct Case {
     std::vector<std::pair<const char*, const char*>> env;
-    Proxy want;
+    std::string https, http, no_proxy;  // what each kind of address goes through
   };
-  const char* names[] = {"https_proxy", "HTTPS_PROXY", "http_proxy",
-                         "HTTP_PROXY",  "no_proxy",    "NO_PROXY"};
   const Case cases[] = {
-      {{}, {}},
+      {{}, "", "", ""},
       {{{"HTTPS_PROXY", "http://up:1"}, {"HTTP_PROXY", "http://up:2"}, {"NO_PROXY", "a"}},
-       {"http://up:1", "http://up:2", "a"}},
+       "http://up:1", "http://up:2", "a"},
       {{{"https_proxy", "http://low:1"}, {"http_proxy", "http://low:2"}, {"no_proxy", "b"}},
-       {"http://low:1", "http://low:2", "b"}},
+       "http://low:1", "http://low:2", "b"},
       {{{"https_proxy", "http://low:1"},
         {"HTTPS_PROXY", "http://up:1"},
         {"NO_PROXY", "a"},
         {"no_proxy", "b"}},
-       {"http://low:1", "", "b"}},
+       "http://low:1", "", "b"},
+      {{{"ALL_PROXY", "socks5h://up:3"}}, "socks5h://up:3", "socks5h://up:3", ""},
+      {{{"all_proxy", "http://low:3"}, {"ALL_PROXY", "http://up:3"}}, "http://low:3",
+       "http://low:3", ""},
+      {{{"ALL_PROXY", "http://all:3"}, {"HTTPS_PROXY", "http://up:1"}}, "http://up:1",
+       "http://all:3", ""},
+      {{{"all_proxy", "http://all:3"}, {"http_proxy", "http://low:2"}}, "http://all:3",
+       "http://low:2", ""},
   };
   for (const auto& c : cases) {
-    for (const char* n : names) unsetenv(n);
+    clear_proxy_variables();
     for (const auto& [n, v] : c.env) setenv(n, v, 1);
     const auto got = Proxy::from_environment();
-    EXPECT_EQ(got.https, c.want.https);
-    EXPECT_EQ(got.http, c.want.http);
-    EXPECT_EQ(got.no_proxy, c.want.no_proxy);
-    EXPECT_EQ(got.for_address("https://x/"), c.want.https);
-    EXPECT_EQ(got.for_address("HTTP://x/"), c.want.http);
+    SCOPED_TRACE(c.https + " " + c.http);
+    EXPECT_EQ(got.for_address("https://x/"), c.https);
+    EXPECT_EQ(got.for_address("HTTP://x/"), c.http);
+    EXPECT_EQ(got.no_proxy, c.no_proxy);
   }
-  for (const char* n : names) unsetenv(n);
+  clear_proxy_variables();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "tasklark/net/proxy.hpp"
+
 namespace tasklark::net {
 
 struct Header {
@@ -62,17 +64,6 @@ using Outcome = std::variant<Response, Failure>;
 // Where trust comes from. A release build passes nothing: the system store only.
 struct Trust {
   std::string extra_ca_file;  // a PEM file of a test authority, trusted beside the system store
-};
-
-// Proxy settings as the user set them: HTTPS_PROXY / https_proxy, HTTP_PROXY / http_proxy, NO_PROXY
-// / no_proxy (lower case wins where both are set, as curl does).
-struct Proxy {
-  std::string https;
-  std::string http;
-  std::string no_proxy;
-  static Proxy from_environment();
-  // The proxy for an address, chosen by its scheme as curl does; empty when none.
-  const std::string& for_address(std::string_view url) const;
 };
 
 class Client {
