@@ -32,36 +32,21 @@ export function PasteDialog(props: PasteDialogProps) {
   return <PastePanel key={treeKey(props.todos)} {...props} />;
 }
 
-const CHEVRON = { left: "M15 6l-6 6 6 6", right: "M9 6l6 6-6 6" } as const;
+type IndentAction = "outdent" | "indent";
 
-function IndentButton(props: {
-  label: string;
-  side: keyof typeof CHEVRON;
-  enabled: boolean;
-  onClick: () => void;
-}) {
+/** Its click is handled by the list: one listener for all the rows of a long paste. */
+function IndentButton(props: { label: string; action: IndentAction; index: number; enabled: boolean }) {
   return (
     <button
       type="button"
       aria-label={props.label}
       title={props.label}
       disabled={!props.enabled}
-      onClick={props.onClick}
+      data-action={props.action}
+      data-index={props.index}
       class="flex size-5 shrink-0 items-center justify-center rounded-md text-zinc-400 hover:bg-fg/8 hover:text-zinc-100 disabled:cursor-default disabled:opacity-30 disabled:hover:bg-transparent disabled:hover:text-zinc-400"
     >
-      <svg
-        width={14}
-        height={14}
-        viewBox="0 0 24 24"
-        fill="none"
-        stroke="currentColor"
-        stroke-width={2}
-        stroke-linecap="round"
-        stroke-linejoin="round"
-        aria-hidden="true"
-      >
-        <path d={CHEVRON[props.side]} />
-      </svg>
+      <Icon name={props.action === "indent" ? "chevronRight" : "chevronLeft"} size={14} />
     </button>
   );
 }
@@ -109,7 +94,16 @@ function PastePanel({ todos, onConfirm, onCancel }: PasteDialogProps) {
             </p>
           </div>
         </div>
-        <ul class="mt-4 min-h-0 flex-1 overflow-y-auto rounded-xl border border-fg/8 bg-fg/4 py-1.5 text-sm">
+        <ul
+          class="mt-4 min-h-0 flex-1 overflow-y-auto rounded-xl border border-fg/8 bg-fg/4 py-1.5 text-sm"
+          onClick={(event) => {
+            const button = (event.target as Element).closest<HTMLButtonElement>("button[data-action]");
+            if (!button || button.disabled) return;
+            const index = Number(button.dataset.index);
+            const shift = button.dataset.action === "indent" ? indentRow : outdentRow;
+            setRows((current) => shift(current, index));
+          }}
+        >
           {rows.map((row, index) => (
             <li
               key={row.id}
@@ -119,15 +113,15 @@ function PastePanel({ todos, onConfirm, onCancel }: PasteDialogProps) {
             >
               <IndentButton
                 label="Decrease indent"
-                side="left"
+                action="outdent"
+                index={index}
                 enabled={canOutdent(rows, index)}
-                onClick={() => setRows((current) => outdentRow(current, index))}
               />
               <IndentButton
                 label="Increase indent"
-                side="right"
+                action="indent"
+                index={index}
                 enabled={canIndent(rows, index)}
-                onClick={() => setRows((current) => indentRow(current, index))}
               />
               <span class="w-3 shrink-0 text-center text-accent" aria-hidden="true">
                 {row.depth === 0 ? "•" : "◦"}

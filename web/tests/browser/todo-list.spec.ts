@@ -144,12 +144,20 @@ test.describe("drag and drop", () => {
 });
 
 test.describe("layout", () => {
-  test("a first draw fades the to-dos in top first, 28 ms apart, none later than 280 ms", async ({
+  test("the list drawn at start appears at once; a view sharing no to-do with it fades in top first, 28 ms apart, none later than 280 ms", async ({
     page,
   }) => {
     const recorder = await recordAnimations(page);
     const many = Array.from({ length: 14 }, (_, i) => todo(i + 1, `t${i + 1}`));
-    await openList(page, { workspaces: [{ name: "TODO", todos: many }] });
+    await openList(page, {
+      workspaces: [
+        { name: "TODO", todos: [todo(100, "first")] },
+        { name: "Other", todos: many },
+      ],
+    });
+    expect(await recorder.played()).toEqual([]);
+    await page.evaluate(() => window.__todoFixture?.store.switchWorkspace(1));
+    await expect(card(page, 14)).toHaveCount(1);
     const played = await recorder.played();
     expect(played.map((p) => p.id)).toEqual(many.map((t) => String(t.id)));
     expect(played.map((p) => p.delay)).toEqual([

@@ -7,6 +7,8 @@
 // - how many to-do items were drawn again.
 import { expect, type Browser, type Page } from "@playwright/test";
 import { todo } from "./main-helpers";
+import { busyBetween, mainThreadEvents } from "./traceBusy";
+import type { TraceEvent } from "./traceBusy";
 
 export const KEYS = 60;
 
@@ -33,41 +35,14 @@ export function benchTodos(count: number): ReturnType<typeof todo>[] {
 /** The to-do typed into: the grandchild of the middle root. */
 export const typedId = (todos: readonly unknown[]) => (Math.floor(todos.length / 2) + 1) * 10 + 4;
 
-interface TraceEvent {
-  name: string;
-  ph: string;
-  ts: number;
-  dur?: number;
-  pid: number;
-  tid: number;
-  args?: { name?: string; data?: { type?: string } };
-}
-
 /** Per keydown: the renderer main thread's busy time from the keydown to the end of the next frame. */
-function busyTimes(trace: TraceEvent[]): number[] {
-  const main = trace.find(
-    (e) => e.ph === "M" && e.name === "thread_name" && e.args?.name === "CrRendererMain",
-  );
-  if (!main) return [];
-  const events = trace
-    .filter((e) => e.pid === main.pid && e.tid === main.tid && e.ph === "X" && e.dur !== undefined)
-    .sort((a, b) => a.ts - b.ts);
+function busyTimes(trace: { traceEvents: TraceEvent[] }): number[] {
+  const events = mainThreadEvents(trace);
   const keydowns = events.filter((e) => e.name === "EventDispatch" && e.args?.data?.type === "keydown");
   const frameEnds = events.filter((e) => e.name === "Layerize").map((e) => e.ts + (e.dur ?? 0));
   return keydowns.flatMap((key) => {
     const end = frameEnds.find((t) => t > key.ts);
-    if (end === undefined) return [];
-    let busy = 0;
-    let reached = key.ts;
-    for (const e of events) {
-      const from = Math.max(e.ts, reached);
-      const to = Math.min(e.ts + (e.dur ?? 0), end);
-      if (to > from) {
-        busy += to - from;
-        reached = to;
-      }
-    }
-    return [busy / 1000];
+    return end === undefined ? [] : [busyBetween(events, key.ts, end)];
   });
 }
 
@@ -131,5 +106,5 @@ export async function measureTyping(page: Page, browser: Browser, target: number
   await browser.startTracing(page, { categories: ["devtools.timeline"] });
   await typeOneByOne(page, KEYS);
   const trace = JSON.parse((await browser.stopTracing()).toString()) as { traceEvents: TraceEvent[] };
-  return { times, busy: busyTimes(trace.traceEvents), renders };
+  return { times, busy: busyTimes(trace), renders };
 }

@@ -1,4 +1,6 @@
-// The views' line icons, drawn on a 24 px grid with the text colour.
+// The views' line icons, drawn on a 24 px grid with the text colour, from the document's icon sprite.
+
+import { installIconSprite, symbolId, type SymbolDrawing } from "./iconSprite";
 
 const STROKED = {
   chevronDown: "M6 9l6 6 6-6",
@@ -27,9 +29,30 @@ const STROKED = {
   keyboard: "M3 6h18v12H3zM7 10h.01M11 10h.01M15 10h.01M7 14h10",
   star: "M12 3.5l2.6 5.3 5.9.9-4.3 4.1 1 5.8L12 16.8l-5.2 2.8 1-5.8-4.3-4.1 5.9-.9z",
   close: "M6 6l12 12M18 6L6 18",
+  chevronLeft: "M15 6l-6 6 6 6",
+  chevronRight: "M9 6l6 6-6 6",
+  flag: "M5 21V4M5 4h11l-2 4 2 4H5",
+  repeat: "M17 2l3 3-3 3M4 11V9a4 4 0 0 1 4-4h12M7 22l-3-3 3-3M20 13v2a4 4 0 0 1-4 4H4",
+  personPlus: "M2 21a7 7 0 0 1 14 0M19 8v6M16 11h6",
 } as const;
 
-export type IconName = keyof typeof STROKED | "dots" | "caret";
+const dot = (cx: number, cy: number, r = 1.8) => ({ circle: [cx, cy, r] as const });
+
+const SYMBOLS: Readonly<Record<string, SymbolDrawing>> = {
+  ...Object.fromEntries(
+    Object.entries(STROKED).map(([name, path]): [string, SymbolDrawing] => [
+      name,
+      { look: "stroked", shapes: [{ path }] },
+    ]),
+  ),
+  // The person's head is a circle.
+  personPlus: { look: "stroked", shapes: [dot(9, 8, 4), { path: STROKED.personPlus }] },
+  dots: { look: "filled", shapes: [dot(5, 12), dot(12, 12), dot(19, 12)] },
+  grip: { look: "filled", shapes: [5, 12, 19].flatMap((y) => [dot(9, y), dot(15, y)]) },
+  caret: { look: "filled", shapes: [{ path: "M7 10l5 5 5-5z" }] },
+};
+
+export type IconName = keyof typeof STROKED | "dots" | "grip" | "caret";
 
 interface IconProps {
   readonly name: IconName;
@@ -37,38 +60,17 @@ interface IconProps {
   readonly class?: string;
 }
 
+let spriteInstalled = false;
+
 export function Icon({ name, size = 16, class: className }: IconProps) {
-  const common = {
-    width: size,
-    height: size,
-    viewBox: "0 0 24 24",
-    class: className,
-    "aria-hidden": true as const,
-  };
-  if (name === "dots")
-    return (
-      <svg {...common} fill="currentColor">
-        <circle cx="5" cy="12" r="1.8" />
-        <circle cx="12" cy="12" r="1.8" />
-        <circle cx="19" cy="12" r="1.8" />
-      </svg>
-    );
-  if (name === "caret")
-    return (
-      <svg {...common} fill="currentColor">
-        <path d="M7 10l5 5 5-5z" />
-      </svg>
-    );
+  // The first icon drawn in a document puts the sprite into it.
+  if (!spriteInstalled && typeof document !== "undefined" && document.body) {
+    spriteInstalled = true;
+    installIconSprite(SYMBOLS);
+  }
   return (
-    <svg
-      {...common}
-      fill="none"
-      stroke="currentColor"
-      stroke-width="2"
-      stroke-linecap="round"
-      stroke-linejoin="round"
-    >
-      <path d={STROKED[name]} />
+    <svg width={size} height={size} class={className} aria-hidden="true">
+      <use href={`#${symbolId(name)}`} />
     </svg>
   );
 }

@@ -14,9 +14,9 @@ export function rootBlockOf(element: HTMLElement, list: HTMLElement): HTMLElemen
 
 /**
  * Top-left corners of the registered blocks' cards, relative to the list with its scroll offset added,
- * so scrolling alone never counts as movement. Hidden blocks (height 0) are left out, and so is what lies
- * inside a top-level block more than a screen away from the view: the browser does not lay those out
- * until they come near, and nobody would see them move.
+ * so scrolling alone never counts as movement. Hidden blocks (height 0) are left out, and so is every
+ * top-level block more than a screen away from the view, with all it holds: the browser does not lay
+ * those out until they come near (measuring one would lay it out), and nobody would see them move.
  */
 export function measurePositions(
   registry: ReadonlyMap<number, HTMLElement>,
@@ -37,7 +37,7 @@ export function measurePositions(
   };
   for (const [key, element] of registry) {
     const root = rootBlockOf(element, list);
-    if (root && root !== element && !isNearView(root)) continue;
+    if (root && !isNearView(root)) continue;
     const box = cardOf(element).getBoundingClientRect();
     if (box.height === 0) continue;
     positions.set(key, pointIn(box, origin, list));

@@ -10,6 +10,8 @@ interface Memory {
   before: Map<number, Point> | null;
   handedOver: Map<number, Point> | null;
   lastKeys: ReadonlySet<number>;
+  /** The animations this list started that may still run: what a new change cancels. */
+  playing: Set<Animation>;
 }
 
 const FADE_KEYFRAMES: Keyframe[] = [
@@ -47,15 +49,22 @@ function keyOfBlock(element: Element | null | undefined): number | null {
 }
 
 /**
- * Animates every change of the list's layout signature: positions are taken while the draw begins (or
- * handed over by a drop), the page changes, and before it is shown each element plays from where it was.
+ * Animates every change of the list's layout signature after the first draw: positions are taken while
+ * the draw begins (or handed over by a drop), the page changes, and before it is shown each element
+ * plays from where it was.
  */
 export function useLayoutAnimation(
   signature: string,
   listRef: RefObject<HTMLElement | null>,
   registry: ReadonlyMap<number, HTMLElement>,
 ): { handOver: (positions: Map<number, Point>) => void } {
-  const memory = useRef<Memory>({ lastSignature: null, before: null, handedOver: null, lastKeys: new Set() });
+  const memory = useRef<Memory>({
+    lastSignature: null,
+    before: null,
+    handedOver: null,
+    lastKeys: new Set(),
+    playing: new Set(),
+  });
   const m = memory.current;
   // Runs while the draw begins, before the page is changed.
   if (signature !== m.lastSignature && m.before === null) {
@@ -64,6 +73,9 @@ export function useLayoutAnimation(
 
   useLayoutEffect(() => {
     if (signature === m.lastSignature) return;
+    // The list as it is first drawn (at start, or when the window expands) appears at once: measuring
+    // and fading in every to-do would cost a start that grows with the list.
+    const firstDraw = m.lastSignature === null;
     const before = m.before;
     m.before = null;
     m.handedOver = null;
@@ -71,12 +83,20 @@ export function useLayoutAnimation(
     const keys = new Set(registry.keys());
     const newKeys = new Set([...keys].filter((key) => !m.lastKeys.has(key)));
     m.lastKeys = keys;
-    if (prefersReducedMotion()) return;
+    if (firstDraw || prefersReducedMotion()) return;
     if ((before === null || before.size === 0) && newKeys.size === 0) return;
     const stagger = keys.size > 0 && newKeys.size === keys.size;
+    const play = (animation: Animation) => {
+      m.playing.add(animation);
+      const done = () => m.playing.delete(animation);
+      animation.addEventListener("finish", done);
+      animation.addEventListener("cancel", done);
+    };
 
-    for (const element of registry.values())
-      for (const animation of element.getAnimations()) animation.cancel();
+    // Only this list animates its elements; asking every element for its animations costs a walk of
+    // the whole list.
+    for (const animation of [...m.playing]) animation.cancel();
+    m.playing.clear();
     const after = measurePositions(registry, listRef.current);
     const entries: FlipEntry[] = [];
     for (const [key, element] of registry) {
@@ -92,17 +112,20 @@ export function useLayoutAnimation(
       const element = registry.get(step.key);
       if (!element) continue;
       if (step.kind === "fade") {
-        element.animate(FADE_KEYFRAMES, {
-          duration: 360,
-          easing: SPRING_EASING,
-          delay: step.delay,
-          fill: "backwards",
-        });
+        play(
+          element.animate(FADE_KEYFRAMES, {
+            duration: 360,
+            easing: SPRING_EASING,
+            delay: step.delay,
+            fill: "backwards",
+          }),
+        );
       } else {
         const animation = element.animate(
           [{ transform: `translate(${step.dx}px, ${step.dy}px)` }, { transform: "none" }],
           { duration: 420, easing: SPRING_EASING },
         );
+        play(animation);
         const root = listRef.current && rootBlockOf(element, listRef.current);
         if (root && root !== element) drawWholeWhilePlaying(root, animation);
       }
