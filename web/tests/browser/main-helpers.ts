@@ -79,9 +79,12 @@ export function shellLog(page: Page): Promise<string[]> {
   );
 }
 
-export async function waitShown(page: Page): Promise<void> {
+/** `timeout`: for a page that starts with thousands of to-dos (benchmarks). */
+export async function waitShown(page: Page, timeout?: number): Promise<void> {
   await expect
-    .poll(() => page.evaluate(() => window.__tasklarkFake?.windows.get("main")?.visible ?? false))
+    .poll(() => page.evaluate(() => window.__tasklarkFake?.windows.get("main")?.visible ?? false), {
+      ...(timeout === undefined ? {} : { timeout }),
+    })
     .toBe(true);
 }
 

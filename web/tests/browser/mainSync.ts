@@ -19,12 +19,16 @@ export const person = (name: string, tag: string): Person => {
   return { id: `u-${first}-${tag}`, name, username: `${first}@velmora.test` };
 };
 
-/** The main window as `who`, signed in, in a browser context of its own; `workspaces` stored once. */
+/**
+ * The main window as `who`, signed in, in a browser context of its own; `workspaces` stored once.
+ * `timeout`: how long its start and first sync may take (benchmarks of thousands of to-dos).
+ */
 export async function openWindow(
   browser: Browser,
   server: SyncServer,
   who: Person,
   workspaces: unknown[],
+  timeout?: number,
 ): Promise<Page> {
   const context = await browser.newContext({ viewport: { width: 400, height: 500 } });
   const page = await context.newPage();
@@ -41,9 +45,13 @@ export async function openWindow(
     [who, token, workspaces] as const,
   );
   await page.goto(fixture("main-sync", `label=main&base=${encodeURIComponent(server.url)}`));
-  await waitShown(page);
+  await waitShown(page, timeout);
   // The directory is written after the first state from the server: this person is known there now.
-  await expect.poll(() => page.evaluate(() => localStorage.getItem("sharedDirectory"))).not.toBeNull();
+  await expect
+    .poll(() => page.evaluate(() => localStorage.getItem("sharedDirectory")), {
+      ...(timeout === undefined ? {} : { timeout }),
+    })
+    .not.toBeNull();
   return page;
 }
 
@@ -81,13 +89,16 @@ export async function fromMenu(page: Page, index: number, entry: string) {
   await tab(page, index).click({ button: "right" });
 }
 
-/** The owner shares the workspace at `index` with `members` through its menu and the share dialog. */
-export async function share(owner: Page, index: number, members: readonly Person[]) {
+/**
+ * The owner shares the workspace at `index` with `members` through its menu and the share dialog;
+ * `timeout`: how long the server's answer may take (benchmarks of thousands of to-dos).
+ */
+export async function share(owner: Page, index: number, members: readonly Person[], timeout?: number) {
   await fromMenu(owner, index, "Share…");
   const box = dialog(owner);
   for (const member of members) await box.getByRole("checkbox", { name: member.name }).check();
   await box.getByRole("button", { name: "Share" }).click();
-  await expect(box).toHaveCount(0);
+  await expect(box).toHaveCount(0, { ...(timeout === undefined ? {} : { timeout }) });
 }
 
 /** A user coming back to the window: the engine refreshes on the first focus. */

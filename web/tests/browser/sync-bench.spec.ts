@@ -42,16 +42,18 @@ async function typeAcross(
   counter?: WireCounter,
 ): Promise<{ latencies: number[]; bytes?: { up: number; down: number } }> {
   const via = counter === undefined ? server : { ...server, url: counter.url };
+  // A page of thousands of to-dos takes seconds to start and to share on a busy machine.
+  const slow = todos.length > 100 ? 120_000 : undefined;
   const tag = String(Date.now());
   const bo = person(names[1], tag);
   const boPage = await openWindow(browser, via, bo, [{ name: "Bo's own", todos: [] }]);
-  const annPage = await openWindow(browser, via, person(names[0], tag), [{ name: "Team", todos }]);
+  const annPage = await openWindow(browser, via, person(names[0], tag), [{ name: "Team", todos }], slow);
   try {
-    await share(annPage, 0, [bo]);
-    await expect(tab(boPage, 1)).toBeVisible();
+    await share(annPage, 0, [bo], slow);
+    await expect(tab(boPage, 1)).toBeVisible({ timeout: slow });
     await tab(boPage, 1).click();
-    await expect(field(boPage, target)).toBeAttached();
-    await expect.poll(() => unsynced(annPage)).toBe(0);
+    await expect(field(boPage, target)).toBeAttached({ timeout: slow });
+    await expect.poll(() => unsynced(annPage), { timeout: slow }).toBe(0);
     // Bo's page notes when each text first shows in the to-do's field.
     await boPage.evaluate((id) => {
       const seen = new Map<string, number>();
@@ -77,7 +79,7 @@ async function typeAcross(
       text += letter;
       const pressed = await annPage.evaluate(() => Date.now());
       await annPage.keyboard.press(letter);
-      await expect(field(boPage, target)).toHaveValue(text);
+      await expect(field(boPage, target)).toHaveValue(text, { timeout: slow });
       const shown = await boPage.evaluate(
         (wanted) => (window as unknown as { __seen: Map<string, number> }).__seen.get(wanted) ?? NaN,
         text,
