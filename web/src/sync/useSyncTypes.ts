@@ -35,8 +35,8 @@ export interface UseSyncInput {
   readonly applyRemote: (change: ListChange, historyChange?: ListChange) => void;
   readonly clearHistory: () => void;
   readonly onRemoved: (name: string, owner: string) => void;
-  /** The server refused a change of the shared workspace `name`, which was taken back. */
-  readonly onRefused: (name: string, reason: string) => void;
+  /** The server refused changes of the shared workspace `name`, which were taken back: its reasons. */
+  readonly onRefused: (name: string, reasons: readonly string[]) => void;
   readonly location: PresenceLocation | null;
 }
 

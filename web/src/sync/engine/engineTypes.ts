@@ -77,7 +77,7 @@ export interface SyncHost {
   status(status: SyncStatus): void;
   directory(directory: Directory): void;
   removed(name: string, owner: string): void;
-  /** The server refused a change of this workspace; it was taken back. `reason` is the server's text. */
-  refused(name: string, reason: string): void;
+  /** The server refused changes of this workspace, which were taken back: its reason for each. */
+  refused(name: string, reasons: readonly string[]): void;
   presence(presence: PresenceMap): void;
 }

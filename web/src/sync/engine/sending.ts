@@ -76,6 +76,25 @@ export class Outbox {
    * A workspace whose batch failed waits for the next flush; the others go on.
    */
   async flush(): Promise<void> {
+    try {
+      await this.flushQueues();
+    } finally {
+      this.tellRefusals();
+    }
+  }
+
+  /** Refused changes, told once per workspace and flush: the server's reason for each, in order. */
+  private readonly refusals = new Map<string, string[]>();
+
+  private tellRefusals(): void {
+    for (const [id, reasons] of this.refusals) {
+      const workspace = this.state.host.workspaces().find((w) => w.shared?.id === id);
+      this.state.host.refused(workspace?.name ?? "", reasons);
+    }
+    this.refusals.clear();
+  }
+
+  private async flushQueues(): Promise<void> {
     const state = this.state;
     const failed = new Set<string>();
     const sendable = (id: string, record: SyncRecord | undefined): record is SyncRecord =>
@@ -145,12 +164,12 @@ export class Outbox {
       state.persist();
       return;
     }
-    const reason = refusalReason(error);
     state.console.error("tasklark server refused changes:", error.message, batch);
     this.settleSuspect(live, 1);
     state.persist();
-    const workspace = state.host.workspaces().find((w) => w.shared?.id === id);
-    state.host.refused(workspace?.name ?? "", reason);
+    const reasons = this.refusals.get(id) ?? [];
+    reasons.push(refusalReason(error));
+    this.refusals.set(id, reasons);
     // The refused edit is still in the local tree: the server's copy replaces it, also at the same version.
     void this.calls.pull(id, true);
   }

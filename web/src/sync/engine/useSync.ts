@@ -34,7 +34,7 @@ export function useSync(input: UseSyncInput, options: SyncEngineOptions = {}): U
           applyRemote: (change, historyChange) => latest.current.applyRemote(change, historyChange),
           clearHistory: () => latest.current.clearHistory(),
           removed: (name, owner) => latest.current.onRemoved(name, owner),
-          refused: (name, reason) => latest.current.onRefused(name, reason),
+          refused: (name, reasons) => latest.current.onRefused(name, reasons),
           account: setAccount,
           status: setStatus,
           directory: setDirectory,

@@ -56,11 +56,14 @@ export function removedNotice(name: string, ownerName: string | undefined): Moda
   };
 }
 
-/** A change of a shared workspace that the server refused: it was taken back, and this says why. */
-export function refusedNotice(name: string, reason: string): ModalConfig {
+/** Changes of a shared workspace that the server refused: they were taken back; the first reason says why. */
+export function refusedNotice(name: string, reasons: readonly string[]): ModalConfig {
+  const one = reasons.length === 1;
   return {
-    title: `A change to “${name}” couldn't be saved`,
-    subtitle: `The tasklark server refused it, so it was taken back: ${reason}`,
+    title: one
+      ? `A change to “${name}” couldn't be saved`
+      : `${reasons.length} changes to “${name}” couldn't be saved`,
+    subtitle: `The tasklark server refused ${one ? "it, so it was" : "them, so they were"} taken back: ${reasons[0] ?? ""}`,
     iconType: "info",
     isNotification: true,
   };

@@ -53,7 +53,7 @@ export function useSharing(input: SharingInput) {
     [showDialog],
   );
   const onRefused = useCallback(
-    (name: string, reason: string) => showDialog(refusedNotice(name, reason)),
+    (name: string, reasons: readonly string[]) => showDialog(refusedNotice(name, reasons)),
     [showDialog],
   );
   const sync = input.useSync({

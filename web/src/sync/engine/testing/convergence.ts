@@ -23,6 +23,8 @@ export interface Member {
   running: boolean;
   /** Rounds left without a connection. */
   away: number;
+  /** The server's reasons for the changes it refused, as the user was told them. */
+  readonly refused: string[];
 }
 
 export interface RunResult {
@@ -49,6 +51,7 @@ export function makeMember(
     return Promise.reject(`${name} is not used here`);
   };
   const client = new SyncClient({ base: server.url, invoke, ...(fetch === undefined ? {} : { fetch }) });
+  const refused: string[] = [];
   const engine = new SyncEngine(
     {
       workspaces: () => store.workspaces(),
@@ -58,7 +61,7 @@ export function makeMember(
       status: () => {},
       directory: () => {},
       removed: () => {},
-      refused: () => {},
+      refused: (_name, reasons) => void refused.push(...reasons),
       presence: () => {},
     },
     // The real hub client; its log is quiet, for the runs stop hubs during their start by the hundred.
@@ -75,7 +78,7 @@ export function makeMember(
       engine.localChanged(store.workspaces());
     }, 0);
   });
-  return { account, storage, store, engine, running: false, away: 0 };
+  return { account, storage, store, engine, running: false, away: 0, refused };
 }
 
 export const sharedOf = (member: Member, id: string): Workspace | undefined =>

@@ -142,7 +142,7 @@ export function rig(options: RigOptions = {}): Rig {
       status: (status) => statuses.push(status),
       directory: (directory) => directories.push(directory),
       removed: (name, owner) => removed.push([name, owner]),
-      refused: (name, reason) => refused.push([name, reason]),
+      refused: (name, reasons) => refused.push(...reasons.map((reason): [string, string] => [name, reason])),
       presence: (presence) => presences.push(presence),
     },
     {
