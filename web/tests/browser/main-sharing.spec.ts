@@ -286,12 +286,23 @@ test.describe("the share dialog", () => {
     await expect(page.getByRole("dialog")).toHaveCount(0);
   });
 
-  test("it hides while nobody is signed in, and shows again when the account is back", async ({ page }) => {
+  test("it hides while nobody is signed in, says why, leaves the keys to the window, and shows again when the account is back", async ({
+    page,
+  }) => {
     await start(page);
     await fromMenu(page, 1, "Sharing…");
     await expect(dialog(page)).toBeVisible();
     await publish(page, { account: null, status: "signInRequired" });
     await expect(dialog(page)).toHaveCount(0);
+    // The user is told why it went; once that is read, the main window's keys work again.
+    const notice = page.getByRole("alertdialog");
+    await expect(notice).toHaveAccessibleName("Sign-in expired");
+    await expect(notice).toContainText("Sharing “Team” was closed.");
+    await notice.getByRole("button", { name: "OK" }).click();
+    await expect(notice).toHaveCount(0);
+    await page.keyboard.press("Control+f");
+    await expect(page.getByRole("searchbox")).toBeFocused();
+    await page.keyboard.press("Escape");
     await publish(page, { account: ME, status: "online" });
     await expect(dialog(page)).toHaveAccessibleName("“Team”");
   });

@@ -46,6 +46,19 @@ export function signInQuestion(unsynced: number, onConfirm: () => void): ModalCo
   };
 }
 
+/**
+ * The share dialog is drawn only with an account: when the sign-in lapses while it is open, it goes,
+ * and this says why. It comes back by itself once the user has signed in again.
+ */
+export function shareClosedNotice(name: string): ModalConfig {
+  return {
+    title: "Sign-in expired",
+    subtitle: `Sharing “${name}” was closed. Sign in again from the ⋯ menu to go on.`,
+    iconType: "info",
+    isNotification: true,
+  };
+}
+
 /** A shared workspace that the server no longer gives the user. */
 export function removedNotice(name: string, ownerName: string | undefined): ModalConfig {
   return {

@@ -1,7 +1,7 @@
 // The main window's sharing: the sync hook's inputs and results, the values of the two contexts, the
 // share dialog's target, and the sign-in, sign-out and sync notices.
 
-import { useCallback, useMemo, useRef, useState } from "preact/hooks";
+import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { TodoStore, WorkspaceList } from "../../store";
 import type { Sharing } from "../../sync/presence";
 import { useFocusedTodoId } from "../../sync/useFocusedTodoId";
@@ -22,6 +22,7 @@ import type { ShareTarget } from "./shareTarget";
 import {
   refusedNotice,
   removedNotice,
+  shareClosedNotice,
   signInQuestion,
   signOutQuestion,
   syncErrorNotice,
@@ -189,6 +190,16 @@ export function useSharing(input: SharingInput) {
     shareDialog = { key: share.key, props };
   }
 
+  // The dialog went because the sign-in lapsed (not closed, not its workspace gone): say so.
+  const drawnName = shareDialog?.props.workspace.name ?? null;
+  const lastDrawn = useRef<string | null>(null);
+  useEffect(() => {
+    const was = lastDrawn.current;
+    lastDrawn.current = drawnName;
+    if (was !== null && drawnName === null && account === null && open.current.share !== null)
+      showDialog(shareClosedNotice(was));
+  }, [drawnName, account, showDialog]);
+
   const workspaceCommands = useMemo<WorkspaceCommandContext>(
     () => ({ account, names, engine, notifySyncError }),
     [account, names, engine, notifySyncError],
@@ -199,8 +210,8 @@ export function useSharing(input: SharingInput) {
     presenceContext,
     workspaceCommands,
     shareDialog,
-    /** The main window's keys wait while the dialog is open, as for any dialog. */
-    shareDialogOpen: share !== null && !share.waiting,
+    /** The main window's keys wait while the dialog is drawn, as for any dialog, and only then. */
+    shareDialogOpen: shareDialog !== null,
     tabBar: {
       onShareWorkspace: openShareDialog,
       account,
