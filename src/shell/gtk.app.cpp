@@ -135,7 +135,11 @@ const std::string& GtkBackend::unpacked(const Asset& asset) {
 Result<int> GtkBackend::run_impl(App& app) {
   app_ = &app;
   main_ = std::this_thread::get_id();
+  // The windows' WM_CLASS (and app id) is the product's name whatever the file is called, so the
+  // desktop entry's StartupWMClass finds them.
+  g_set_prgname(app.context().product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  gdk_set_program_class(app.context().product_name.c_str());
   // A kill, Ctrl+C or the end of the session ends the program as "Exit" does, icons removed. The
   // source goes with its first signal, so a second one ends the program at once.
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, end_on_signal, this);

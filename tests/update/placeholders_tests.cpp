@@ -46,7 +46,7 @@ TEST(PlatformKeys, AreKindFirstThenArchitecture) {
             (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
   const Target here = current_target();
   EXPECT_EQ(here.os, "linux");
-  EXPECT_EQ(here.bundle_type, "unknown");
+  EXPECT_EQ(here.bundle_type, "bin");
   EXPECT_EQ(platform_keys(here).back(), "linux-" + here.arch);
 }
 

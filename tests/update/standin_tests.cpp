@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                "", "true"},
         Served{"kind_key",
                [] {
-                 return R"({"version":"0.84.0",)" +
-                        platforms(here() + "-unknown", "/files/tasklark") + "}";
+                 return R"({"version":"0.84.0",)" + platforms(here() + "-bin", "/files/tasklark") +
+                        "}";
                },
                "", "true"},
         Served{"only_a_foreign_key",
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "}";
                },
                "",
-               "None of the fallback platforms `[\"" + here() + "-unknown\", \"" + here() +
+               "None of the fallback platforms `[\"" + here() + "-bin\", \"" + here() +
                    "\"]` were found in the response `platforms` object"},
         Served{"no_url", [] { return std::string(R"({"version":"0.84.0","signature":"s"})"); }, "",
                "the `url` field was not set on the updater response"},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -10,6 +11,9 @@ namespace tasklark::manifest {
 // The icon as designed: a 128 x 128 image; the system asks for it at its own icon size.
 inline constexpr std::uint32_t ICON_DESIGN_SIZE = 128;
 inline constexpr int FALLBACK_ICON_SIZE = 32;
+// The sizes the icon is made in for the desktop's icon theme, from 16 px (menus) to 256 px
+// (software centres).
+inline constexpr std::array<std::uint32_t, 7> ICON_IMAGE_SIZES{16, 24, 32, 48, 64, 128, 256};
 
 // The size to load the icon at, from what the system reports (below 1: it reported none).
 std::uint32_t icon_load_size(int reported);
