@@ -5,12 +5,14 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <deque>
+#include <iterator>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -23,6 +25,7 @@ using shell::fail;
 using shell::Result;
 
 constexpr std::size_t kMaxRequestBytes = 8192;
+constexpr int kBacklog = 128;
 
 shell::Error os_error(int error) { return fail(std::generic_category().message(error)); }
 
@@ -42,41 +45,62 @@ bool set_blocking(int fd, bool blocking) {
   return ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
 }
 
-// [::1] on the same port, IPv6 only, or nothing.
-Socket listen_on_ipv6(std::uint16_t port) {
-  Socket socket(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!socket) return socket;
-  const int one = 1;
-  sockaddr_in6 address{};
-  address.sin6_family = AF_INET6;
-  address.sin6_port = htons(port);
-  address.sin6_addr = in6addr_loopback;
-  if (::setsockopt(socket.get(), IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one) != 0 ||
-      ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(socket.get(), 128) != 0)
-    return Socket();
-  return socket;
+constexpr int kPortTries = 16;
+
+// A loopback listener of one family on `port` (0: the system picks), listening at once;
+// close-on-exec, so the browser started next does not inherit it. Answers 0 or the system's error.
+int listen_on(int family, std::uint16_t port, Socket& out) {
+  Socket socket(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket) return errno;
+  int bound = -1;
+  if (family == AF_INET6) {
+    const int one = 1;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(port);
+    address.sin6_addr = in6addr_loopback;
+    if (::setsockopt(socket.get(), IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one) != 0) return errno;
+    bound = ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  } else {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bound = ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  if (bound != 0 || ::listen(socket.get(), kBacklog) != 0) return errno;
+  out = std::move(socket);
+  return 0;
 }
 
-enum class Read { Line, Unanswered };
+bool no_ipv6_loopback(int error) {
+  return error == EAFNOSUPPORT || error == EADDRNOTAVAIL || error == EPROTONOSUPPORT;
+}
 
-// Reads until the first line feed, at most kMaxRequestBytes, within the connection's time.
-Read read_request(const Socket& connection, std::string& bytes, const WaitClock& clock,
-                  const WaitLimits& limits) {
-  const auto deadline = clock.now() + limits.per_connection;
+// One client between its connection and its request line.
+struct Client {
+  Socket socket;
+  std::string bytes;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+enum class Read { Waiting, Line, Unanswered };
+
+// Takes what has arrived, without waiting. The line is complete at its line feed, at
+// kMaxRequestBytes, or when the client finished sending.
+Read read_more(Client& client) {
   std::array<char, 2048> buffer{};
-  while (bytes.find('\n') == std::string::npos && bytes.size() < kMaxRequestBytes) {
-    const std::size_t room = std::min(buffer.size(), kMaxRequestBytes - bytes.size());
-    const ssize_t n = ::recv(connection.get(), buffer.data(), room, MSG_DONTWAIT);
+  while (client.bytes.find('\n') == std::string::npos && client.bytes.size() < kMaxRequestBytes) {
+    const std::size_t room = std::min(buffer.size(), kMaxRequestBytes - client.bytes.size());
+    const ssize_t n = ::recv(client.socket.get(), buffer.data(), room, MSG_DONTWAIT);
     if (n > 0) {
-      bytes.append(buffer.data(), static_cast<std::size_t>(n));
+      client.bytes.append(buffer.data(), static_cast<std::size_t>(n));
       continue;
     }
-    if (n == 0) break;  // the client finished sending
+    if (n == 0) break;
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return Read::Unanswered;
-    if (clock.now() >= deadline) return Read::Unanswered;
-    clock.sleep(limits.read_step);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return Read::Waiting;
+    return Read::Unanswered;
   }
   return Read::Line;
 }
@@ -128,19 +152,25 @@ const WaitClock& steady_wait_clock() {
   return clock;
 }
 
-Result<Listener> listen_on_loopback() {
-  // Close-on-exec: the browser started next must not inherit the port.
-  Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!socket) return os_error(errno);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(socket.get(), 128) != 0 ||
-      ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    return os_error(errno);
-  return Listener{std::move(socket), ntohs(address.sin_port)};
+Result<Listener> listen_on_loopback(std::uint16_t first_port) {
+  for (int attempt = 0; attempt < kPortTries; ++attempt) {
+    const std::uint16_t wanted = attempt == 0 ? first_port : 0;
+    Listener listener;
+    if (const int error = listen_on(AF_INET, wanted, listener.socket); error != 0) {
+      if (error == EADDRINUSE && wanted != 0) continue;
+      return os_error(error);
+    }
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(listener.socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return os_error(errno);
+    listener.port = ntohs(address.sin_port);
+    const int error = listen_on(AF_INET6, listener.port, listener.ipv6);
+    if (error == 0 || no_ipv6_loopback(error)) return listener;
+    // Someone else holds [::1] on this port, and the browser may well go there: another port.
+    if (error != EADDRINUSE) return os_error(error);
+  }
+  return fail("No free port for the sign-in on 127.0.0.1 and [::1]");
 }
 
 std::optional<std::string> request_target(std::string_view bytes) {
@@ -231,35 +261,54 @@ Result<Redirect> wait_for_redirect(Listener listener, const std::string& state,
                                    const WaitClock& clock, WaitLimits limits) {
   std::vector<Socket> listeners;
   listeners.push_back(std::move(listener.socket));
-  if (Socket ipv6 = listen_on_ipv6(listener.port)) listeners.push_back(std::move(ipv6));
+  if (listener.ipv6) listeners.push_back(std::move(listener.ipv6));
   for (const Socket& socket : listeners) {
     if (!set_blocking(socket.get(), false)) return os_error(errno);
   }
+  std::deque<Client> clients;
   bool mismatch = false;
+  std::optional<Redirect> redirect;
+  // Keeps the client while its request line is still coming; answers it once the line is here.
+  const auto serve = [&](Client& client) {
+    const Read read = read_more(client);
+    if (read == Read::Waiting) return clock.now() < client.deadline;
+    if (read == Read::Unanswered) return false;
+    const auto target = request_target(client.bytes);
+    const auto url = target ? parse_target(*target) : std::nullopt;
+    if (!url) return false;
+    if (url->path != "/") {
+      send_answer(client.socket, not_found_answer());
+      return false;
+    }
+    Pairs query = net::form_parse(url->query);
+    // Only the browser we sent holds the state: anyone else's request must not end the wait.
+    const std::string* given = query_param(query, "state");
+    if (!given || *given != state) {
+      mismatch = true;
+      send_answer(client.socket, answer_page(false));
+      return false;
+    }
+    redirect = Redirect{std::move(query), std::move(client.socket)};
+    return false;
+  };
   const auto deadline = clock.now() + limits.total;
   while (clock.now() < deadline) {
     for (const Socket& socket : listeners) {
-      Socket connection(::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-      if (!connection) continue;
-      std::string bytes;
-      if (read_request(connection, bytes, clock, limits) != Read::Line) continue;
-      const auto target = request_target(bytes);
-      if (!target) continue;
-      const auto url = parse_target(*target);
-      if (!url) continue;
-      if (url->path != "/") {
-        send_answer(connection, not_found_answer());
-        continue;
+      // A bounded number per turn, so a stream of connections cannot hold up the others.
+      for (int taken = 0; taken < kBacklog; ++taken) {
+        Socket accepted(::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!accepted) break;
+        if (clients.size() >= limits.max_connections) clients.pop_front();
+        clients.push_back(Client{std::move(accepted), {}, clock.now() + limits.per_connection});
+        // Served at once: a browser's request is usually here by the time it is accepted.
+        if (!serve(clients.back())) clients.pop_back();
+        if (redirect) return std::move(*redirect);
       }
-      Pairs query = net::form_parse(url->query);
-      // Only the browser we sent holds the state: anyone else's request must not end the wait.
-      const std::string* given = query_param(query, "state");
-      if (!given || *given != state) {
-        mismatch = true;
-        send_answer(connection, answer_page(false));
-        continue;
-      }
-      return Redirect{std::move(query), std::move(connection)};
+    }
+    for (auto client = clients.begin(); client != clients.end();) {
+      const bool keep = serve(*client);
+      if (redirect) return std::move(*redirect);
+      client = keep ? std::next(client) : clients.erase(client);
     }
     clock.sleep(limits.turn);
   }

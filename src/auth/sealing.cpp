@@ -34,6 +34,14 @@ class SealingProtector final : public Protector {
     return std::string(kSealedPrefix) + text;
   }
 
+  Result<void> ready() const override {
+    // The key a save would use, made now if none is kept yet.
+    auto key = keys_->key(true);
+    if (!key) return key.take_error();
+    if (key->size() != crypto_secretbox_KEYBYTES) return fail("The sealing key has a wrong size");
+    return {};
+  }
+
   Result<std::string> unprotect(const std::string& stored) const override {
     if (!stored.starts_with(kSealedPrefix)) return stored;
     const std::string_view text = std::string_view(stored).substr(kSealedPrefix.size());

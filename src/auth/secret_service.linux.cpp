@@ -31,12 +31,50 @@ const SecretSchema* schema() {
 
 constexpr const char* kPurpose = "refresh-token";
 
+bool unreachable(const GError* error) {
+  return (error->domain == G_IO_ERROR && error->code != G_IO_ERROR_CANCELLED) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_CHILD_EXITED) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT);
+}
+
+// gnome-keyring answers a missing default collection with "Object does not exist at path" as an
+// unknown method.
+bool no_login_keyring(const GError* error) {
+  return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+         g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT);
+}
+
+bool locked(const GError* error) {
+  return g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED) ||
+         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+}
+
+// What went wrong and what the user can do about it; frees the error.
 shell::Error refusal(GError* error) {
-  std::string reason = error && error->message ? error->message : "no answer";
+  const std::string reason = error && error->message ? error->message : "no answer";
+  std::string text = "Can't keep the sign-in safely: ";
+  if (error && unreachable(error)) {
+    text += "no Secret Service answers (" + reason +
+            "). Install gnome-keyring (or another Secret Service) and start it with your desktop "
+            "session, then sign in again.";
+  } else if (error && no_login_keyring(error)) {
+    text += "the Secret Service has no login keyring (" + reason +
+            "). Create a login keyring and make it the default (for example in Passwords and "
+            "Keys), then sign in again.";
+  } else if (error && locked(error)) {
+    text += "the login keyring is locked (" + reason +
+            "). Unlock it (for example in Passwords and Keys), then sign in again.";
+  } else {
+    text += "the Secret Service refused (" + reason +
+            "). Check that it has a login keyring and that the keyring is unlocked, then sign in "
+            "again.";
+  }
   if (error) g_error_free(error);
-  return fail("Can't keep the sign-in safely: the Secret Service did not answer (" + reason +
-              "). Install gnome-keyring (or another Secret Service) and unlock its login keyring, "
-              "then sign in again.");
+  return fail(text);
 }
 
 class SecretServiceKeyStore final : public KeyStore {

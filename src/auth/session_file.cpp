@@ -91,6 +91,8 @@ Result<void> SessionFile::save(const std::optional<Session>& session) const {
   return shell::write_file_atomically(*file, session_to_json(stored), shell::FileMode::OwnerOnly);
 }
 
+Result<void> SessionFile::ready() const { return protector_->ready(); }
+
 Result<Session> SessionFile::parse(const std::string& bytes) const {
   auto session = read_session(bytes);
   if (!session) return session;

@@ -64,9 +64,10 @@ Result<void> open_in_browser(const std::string& address) {
   return {};
 }
 
-Result<PendingSignIn> begin_sign_in(SignInRequest request, const std::string& login_base,
+Result<PendingSignIn> begin_sign_in(SignInRequest request, const AuthServices& services,
                                     const OpenBrowser& open_browser) {
   if (auto fits = check_tenant(request.tenant_id); !fits) return fits.take_error();
+  if (auto ready = services.file.ready(); !ready) return ready.take_error();
   auto verifier = random_token(32);
   if (!verifier) return verifier.take_error();
   auto state = random_token(16);
@@ -74,11 +75,12 @@ Result<PendingSignIn> begin_sign_in(SignInRequest request, const std::string& lo
   auto listener = listen_on_loopback();
   if (!listener) return listener.take_error();
   std::string redirect_uri = "http://localhost:" + std::to_string(listener->port);
-  const std::string address =
-      authorize_address(login_base, request, redirect_uri, code_challenge(*verifier), *state);
-  if (auto opened = open_browser(address); !opened) return opened.take_error();
-  return PendingSignIn{std::move(request), std::move(*verifier), std::move(*state),
-                       std::move(redirect_uri), std::move(*listener)};
+  auto page = ForwardPage::write(authorize_address(services.login_base, request, redirect_uri,
+                                                  code_challenge(*verifier), *state));
+  if (!page) return page.take_error();
+  if (auto opened = open_browser(page->url()); !opened) return opened.take_error();
+  return PendingSignIn{std::move(request),      std::move(*verifier), std::move(*state),
+                       std::move(redirect_uri), std::move(*listener), std::move(*page)};
 }
 
 Result<Account> account_from_id_token(std::string_view id_token) {
@@ -126,8 +128,8 @@ Result<Account> redeem(AuthState& state, const AuthServices& services, const Pen
   if (!lock) return lock.take_error();
   if (auto saved = services.file.save(session); !saved) return saved.take_error();
   (*lock)->session = std::move(session);
-  (*lock)->access_token = granted->access_token;
-  (*lock)->expires_at = saturating_add(services.now(), granted->expires_in);
+  ++(*lock)->generation;
+  cache_token(**lock, services, granted->access_token, granted->expires_in);
   return account;
 }
 

@@ -2,7 +2,10 @@
 #include "tasklark/net/form.hpp"
 
 #include <chrono>
+#include <future>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace tasklark::auth {
 
@@ -58,38 +61,114 @@ Result<TokenResponse> token_request(const AuthServices& services, const std::str
   return fail(refused->error_description.value_or(refused->error));
 }
 
-Result<std::string> auth_token(AuthState& state, const AuthServices& services) {
-  // Held until the answer, across the request and the file write: callers that queue meanwhile
-  // find the fresh token.
-  auto lock = state.lock();
-  if (!lock) return lock.take_error();
-  AuthData& data = **lock;
-  if (data.access_token && saturating_add(services.now(), REFRESH_MARGIN_SECS) < data.expires_at)
-    return *data.access_token;
-  if (!data.session) return fail(SIGNIN_REQUIRED);
-  const Session& session = *data.session;
-  auto granted = token_request(services, session.tenant_id,
-                               {{"client_id", session.client_id},
-                                {"grant_type", "refresh_token"},
-                                {"refresh_token", session.refresh_token},
-                                {"scope", session.scope + std::string(SCOPE_SUFFIX)}});
+void cache_token(AuthData& data, const AuthServices& services, std::string token,
+                 std::uint64_t expires_in) {
+  data.access_token = std::move(token);
+  data.expires_at = saturating_add(services.now(), expires_in);
+  const auto steady = services.steady_now();
+  // Held at the clock's end instead of wrapping, as expires_at is.
+  const auto room = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::steady_clock::time_point::max() - steady);
+  data.usable_until = expires_in >= static_cast<std::uint64_t>(room.count())
+                          ? std::chrono::steady_clock::time_point::max()
+                          : steady + std::chrono::seconds(expires_in);
+}
+
+namespace {
+
+bool usable(const AuthData& data, const AuthServices& services) {
+  if (!data.access_token) return false;
+  const auto margin = std::chrono::seconds(REFRESH_MARGIN_SECS);
+  return saturating_add(services.now(), REFRESH_MARGIN_SECS) < data.expires_at &&
+         services.steady_now() < data.usable_until - margin;
+}
+
+// Takes the refresh's answer into the state, if the session it was made for is still the one
+// signed in; answers what every waiter of the refresh gets.
+Result<std::string> settle(AuthData& data, const AuthServices& services, const Session& asked,
+                           std::uint64_t generation, Result<TokenResponse> granted) {
+  if (data.generation != generation) {
+    // Signed out or signed in anew meanwhile: this answer is for a session that is gone.
+    if (usable(data, services)) return *data.access_token;
+    return fail(SIGNIN_REQUIRED);
+  }
   if (!granted) {
     if (granted.error() == SIGNIN_REQUIRED) {
       data.session.reset();
       data.access_token.reset();
+      ++data.generation;
       (void)services.file.save(std::nullopt);
     }
     return granted.take_error();
   }
   if (granted->refresh_token) {
-    Session rotated = session;
+    Session rotated = asked;
     rotated.refresh_token = *granted->refresh_token;
     if (auto saved = services.file.save(rotated); !saved) return saved.take_error();
     data.session = std::move(rotated);
   }
-  data.access_token = granted->access_token;
-  data.expires_at = saturating_add(services.now(), granted->expires_in);
+  cache_token(data, services, granted->access_token, granted->expires_in);
   return granted->access_token;
+}
+
+}  // namespace
+
+void auth_token(AuthState& state, const AuthServices& services, TokenAnswer answer,
+                const RunApart& run_apart) {
+  std::optional<Result<std::string>> at_once;
+  std::shared_ptr<Refresh> refresh;
+  Session session;
+  std::uint64_t generation = 0;
+  {
+    auto lock = state.lock();
+    if (!lock) return answer(lock.take_error());
+    AuthData& data = **lock;
+    if (usable(data, services)) {
+      at_once = Result<std::string>(*data.access_token);
+    } else if (!data.session) {
+      at_once = Result<std::string>(fail(SIGNIN_REQUIRED));
+    } else if (data.refreshing) {
+      data.refreshing->waiters.push_back(std::move(answer));
+      return;
+    } else {
+      refresh = data.refreshing = std::make_shared<Refresh>();
+      refresh->waiters.push_back(std::move(answer));
+      session = *data.session;
+      generation = data.generation;
+    }
+  }
+  if (at_once) return answer(*at_once);
+  run_apart([&state, &services, refresh, session = std::move(session), generation] {
+    auto granted = token_request(services, session.tenant_id,
+                                 {{"client_id", session.client_id},
+                                  {"grant_type", "refresh_token"},
+                                  {"refresh_token", session.refresh_token},
+                                  {"scope", session.scope + std::string(SCOPE_SUFFIX)}});
+    std::optional<Result<std::string>> outcome;
+    std::vector<TokenAnswer> waiters;
+    {
+      auto lock = state.lock();
+      if (lock) {
+        outcome = settle(**lock, services, session, generation, std::move(granted));
+        if ((*lock)->refreshing == refresh) (*lock)->refreshing.reset();
+        waiters = std::move(refresh->waiters);
+      } else {
+        // Nobody joins behind a poisoned lock, so the waiters are this refresh's alone.
+        outcome = Result<std::string>(lock.take_error());
+        waiters = std::move(refresh->waiters);
+      }
+    }
+    for (const TokenAnswer& waiter : waiters) waiter(*outcome);
+  });
+}
+
+Result<std::string> auth_token(AuthState& state, const AuthServices& services) {
+  std::promise<Result<std::string>> answered;
+  auto answer = answered.get_future();
+  auth_token(
+      state, services, [&answered](const Result<std::string>& got) { answered.set_value(got); },
+      [](std::function<void()> work) { work(); });
+  return answer.get();
 }
 
 Result<std::optional<Account>> auth_account(AuthState& state) {
@@ -104,6 +183,7 @@ Result<void> auth_sign_out(AuthState& state, const AuthServices& services) {
   if (!lock) return lock.take_error();
   (*lock)->session.reset();
   (*lock)->access_token.reset();
+  ++(*lock)->generation;
   return services.file.save(std::nullopt);
 }
 

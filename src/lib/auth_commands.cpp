@@ -42,13 +42,13 @@ void sign_in(shell::App& app, const json& args, const shell::Resolver& resolver)
   }
   auto states = auth_states(app);
   if (!states) return resolver.reject(states.error());
-  auto begun =
-      auth::begin_sign_in(std::move(request), states->services->login_base, *states->open_browser);
+  auto begun = auth::begin_sign_in(std::move(request), *states->services, *states->open_browser);
   if (!begun) return resolver.reject(begun.error());
   auto pending = std::make_shared<auth::PendingSignIn>(std::move(*begun));
   // Up to five minutes of waiting for the browser: on a thread of its own, not a worker.
   app.spawn_blocking([&app, pending, states = *states, resolver] {
     auto redirect = auth::wait_for_redirect(std::move(pending->listener), pending->state);
+    pending->page.remove();
     if (!redirect) return resolver.reject(redirect.error());
     // The browser came back: the program comes to the front before anything is checked.
     app.run_on_main([&app] {
@@ -70,9 +70,15 @@ void run(shell::App& app, std::string_view name, const json& args,
   auto states = auth_states(app);
   if (!states) return resolver.reject(states.error());
   if (name == "auth_token") {
-    auto token = auth::auth_token(*states->state, *states->services);
-    if (!token) return resolver.reject(token.error());
-    return resolver.resolve(*token);
+    // A refresh runs on a thread of its own; the queue goes on, and everyone who asks meanwhile
+    // is answered with its outcome.
+    return auth::auth_token(
+        *states->state, *states->services,
+        [resolver](const shell::Result<std::string>& token) {
+          if (token) return resolver.resolve(*token);
+          resolver.reject(token.error());
+        },
+        [&app](std::function<void()> work) { app.spawn_blocking(std::move(work)); });
   }
   if (name == "auth_account") {
     auto account = auth::auth_account(*states->state);

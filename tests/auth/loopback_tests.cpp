@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <memory>
+
 #include "auth_support.hpp"
 
 namespace tasklark::auth {
@@ -43,6 +46,11 @@ class Client {
   void send(std::string_view bytes) const {
     ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
+  }
+  // The listener closed this connection (without a byte), as far as it has arrived.
+  bool closed() const {
+    char byte;
+    return ::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
   }
   std::string answer() const {
     std::string out;
@@ -124,13 +132,54 @@ TEST_F(WaitTest, NothingForFiveMinutesTimesOutAndThePortIsClosed) {
 
 TEST_F(WaitTest, ASilentClientIsClosedUnansweredAfterFiveSecondsAndTheWaitGoesOn) {
   Client silent(port_);
-  Client browser(port_);
-  browser.send(get("/?state=" + kState + "&code=c"));
+  std::unique_ptr<Client> browser;
+  std::chrono::milliseconds closed_at{-1};
+  clock_.each_sleep = [&] {
+    if (browser || !silent.closed()) return;
+    closed_at = clock_.elapsed();
+    browser = std::make_unique<Client>(port_);
+    browser->send(get("/?state=" + kState + "&code=c"));
+  };
   auto redirect = wait();
   ASSERT_TRUE(redirect.ok()) << redirect.error();
+  EXPECT_GE(closed_at, 5s);
+  EXPECT_LT(closed_at, 6s);
   EXPECT_EQ(silent.answer(), "");
-  EXPECT_GE(clock_.elapsed(), 5s);
-  EXPECT_LT(clock_.elapsed(), 6s);
+}
+
+// Silent clients are served beside the browser, each with its own time, so none holds it up.
+TEST_F(WaitTest, AHundredSilentClientsCostTheBrowserNothing) {
+  std::vector<std::unique_ptr<Client>> silent;
+  for (int i = 0; i < 100; ++i) silent.push_back(std::make_unique<Client>(port_));
+  Client browser(port_);
+  browser.send(get("/?code=c&state=" + kState));
+  const auto asked = std::chrono::steady_clock::now();
+  auto redirect = wait_for_redirect(std::move(listener_), kState, steady_wait_clock());
+  ASSERT_TRUE(redirect.ok()) << redirect.error();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+  send_answer(redirect->connection, answer_page(true));
+  EXPECT_EQ(browser.answer(), answer_page(true));
+}
+
+// One client past the cap closes the one that has waited longest, unanswered and at once.
+TEST_F(WaitTest, OneClientPastTheCapClosesTheOldest) {
+  const std::size_t cap = WaitLimits{}.max_connections;
+  std::vector<std::unique_ptr<Client>> silent;
+  for (std::size_t i = 0; i <= cap; ++i) silent.push_back(std::make_unique<Client>(port_));
+  bool oldest_closed = false, next_open = false;
+  std::unique_ptr<Client> browser;
+  clock_.on_sleep = [&] {
+    oldest_closed = silent[0]->closed();
+    next_open = !silent[1]->closed();
+    browser = std::make_unique<Client>(port_);
+    browser->send(get("/?state=" + kState));
+  };
+  auto redirect = wait();
+  ASSERT_TRUE(redirect.ok()) << redirect.error();
+  EXPECT_TRUE(oldest_closed);
+  EXPECT_TRUE(next_open);
+  EXPECT_LT(clock_.elapsed(), 1s);
+  EXPECT_EQ(silent[0]->answer(), "");
 }
 
 TEST_F(WaitTest, TheRequestLineIsReadUpToItsLineFeedAcrossReads) {
@@ -156,54 +205,66 @@ TEST_F(WaitTest, GarbageIsClosedWithoutAnAnswer) {
   EXPECT_EQ(bad_port.answer(), "");
 }
 
-TEST_F(WaitTest, ReachesIpv6AndGoesOnWithoutIt) {
-  {
-    auto made = listen_on_loopback();
-    ASSERT_TRUE(made.ok());
-    const std::uint16_t port = made->port;
-    // Only where this machine has [::1].
-    int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 any{};
-    any.sin6_family = AF_INET6;
-    any.sin6_addr = in6addr_loopback;
-    const bool ipv6 =
-        probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
-    if (probe >= 0) ::close(probe);
-    if (ipv6) {
-      std::thread browser([port] {
-        // Connects once [::1] listens; the wait binds it before its first turn.
-        for (;;) {
-          Client client(port, true);
-          if (client.connected()) {
-            client.send(get("/?state=" + kState));
-            (void)client.answer();
-            return;
-          }
-          std::this_thread::yield();
-        }
-      });
-      auto redirect = wait_for_redirect(std::move(*made), kState, steady_wait_clock());
-      if (redirect) redirect->connection.close();
-      browser.join();
-      EXPECT_TRUE(redirect.ok()) << redirect.error();
-    }
-  }
-  // [::1] taken on this port by someone else: 127.0.0.1 still completes.
-  int taken = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (taken >= 0) {
+// A listener of someone else's on one family and port.
+int hold_port(int family, std::uint16_t port) {
+  const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int bound = -1;
+  if (family == AF_INET6) {
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
     sockaddr_in6 a{};
     a.sin6_family = AF_INET6;
-    a.sin6_port = htons(port_);
+    a.sin6_port = htons(port);
     a.sin6_addr = in6addr_loopback;
-    const int one = 1;
-    ::setsockopt(taken, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
-    (void)::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(taken, 1);
+    bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  } else {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   }
-  Client browser(port_);
+  EXPECT_EQ(bound, 0) << "port " << port << " " << std::strerror(errno);
+  ::listen(fd, 1);
+  return fd;
+}
+
+// Both families listen before the wait starts; the browser may come over either.
+TEST_F(WaitTest, ReachesIpv6RightAwayAndGoesOnWithoutIt) {
+  if (ipv6_loopback()) {
+    ASSERT_TRUE(listener_.ipv6);
+    Client browser(port_, true);
+    ASSERT_TRUE(browser.connected()) << "[::1] listens before anyone is told the port";
+    browser.send(get("/?state=" + kState));
+    auto redirect = wait();
+    ASSERT_TRUE(redirect.ok()) << redirect.error();
+  }
+  // Without an IPv6 loopback, 127.0.0.1 alone completes.
+  auto made = listen_on_loopback();
+  ASSERT_TRUE(made.ok());
+  made->ipv6.close();
+  Client browser(made->port);
   browser.send(get("/?state=" + kState));
-  EXPECT_TRUE(wait().ok());
-  if (taken >= 0) ::close(taken);
+  EXPECT_TRUE(wait_for_redirect(std::move(*made), kState, clock_).ok());
+}
+
+// A port that someone else holds on either family could take the browser's request: another one.
+TEST(ListenOnLoopback, LeavesAPortTakenOnEitherFamily) {
+  for (const int family : {AF_INET, AF_INET6}) {
+    if (family == AF_INET6 && !ipv6_loopback()) continue;
+    SCOPED_TRACE(family == AF_INET ? "127.0.0.1 taken" : "[::1] taken");
+    auto probe = listen_on_loopback();
+    ASSERT_TRUE(probe.ok());
+    const std::uint16_t port = probe->port;
+    *probe = Listener{};
+    const int taken = hold_port(family, port);
+    auto made = listen_on_loopback(port);
+    ::close(taken);
+    ASSERT_TRUE(made.ok()) << made.error();
+    EXPECT_NE(made->port, port);
+    EXPECT_TRUE(made->socket);
+    EXPECT_EQ(static_cast<bool>(made->ipv6), ipv6_loopback());
+  }
 }
 
 TEST(SendAnswer, ToABrowserThatLeftRaisesNoSignal) {

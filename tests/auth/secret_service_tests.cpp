@@ -1,9 +1,12 @@
 // The refresh token sealed with a key in a real Secret Service. secret_service.sh runs the round
-// trip under a private D-Bus with gnome-keyring unlocked, and the refusal with no bus at all.
+// trip under a private D-Bus with gnome-keyring unlocked, and the refusals: no bus at all, a daemon
+// without a login keyring, the login keyring locked.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "auth_support.hpp"
 #include "tasklark/auth/records.hpp"
@@ -48,15 +51,35 @@ TEST(SecretService, SealsWithAKeyKeptInTheKeyringAndReadsItBack) {
       << "without its key the file reads as signed out";
 }
 
-TEST(SecretService, WithoutOneSavingRefusesAndSaysWhatToDo) {
+// Each way the key store can fail is told before the browser opens, with what to do about it;
+// the token is never written in the clear.
+void expect_refusal(const std::vector<std::string>& says, const std::string& never) {
   TempFolder folder;
   const auto file = folder.path() / "auth.json";
-  auto saved = SessionFile(platform_protector(), file.string()).save(kSession);
+  const SessionFile session_file(platform_protector(), file.string());
+  auto ready = session_file.ready();
+  ASSERT_FALSE(ready.ok());
+  for (const auto& part : says) EXPECT_NE(ready.error().find(part), std::string::npos) << ready.error();
+  EXPECT_EQ(ready.error().find(never), std::string::npos) << ready.error();
+  auto saved = session_file.save(kSession);
   ASSERT_FALSE(saved.ok());
-  EXPECT_NE(saved.error().find("Secret Service"), std::string::npos) << saved.error();
-  EXPECT_NE(saved.error().find("Install gnome-keyring"), std::string::npos) << saved.error();
-  EXPECT_NE(saved.error().find("unlock"), std::string::npos) << saved.error();
+  EXPECT_EQ(saved.error(), ready.error());
   EXPECT_FALSE(std::filesystem::exists(file)) << "the token is never written in the clear";
+}
+
+TEST(SecretService, WithoutOneSavingRefusesAndSaysWhatToDo) {
+  expect_refusal({"Can't keep the sign-in safely: no Secret Service answers (",
+                  "Install gnome-keyring (or another Secret Service)"},
+                 "login keyring");
+}
+
+TEST(SecretService, WithoutALoginKeyringSayToCreateOne) {
+  expect_refusal({"the Secret Service has no login keyring (", "Create a login keyring"},
+                 "answer");
+}
+
+TEST(SecretService, WithTheLoginKeyringLockedSayToUnlockIt) {
+  expect_refusal({"the login keyring is locked", "Unlock it"}, "answer");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -192,32 +193,80 @@ TEST_F(SignInTest, ASessionThatCannotBeSavedLeavesTheEarlierOne) {
   EXPECT_EQ(data().session, kEarlier);
 }
 
-TEST(BeginSignIn, OpensTheAuthorizeAddressForItsOwnListener) {
+AuthServices begin_services(std::shared_ptr<KeyStore> keys = std::make_shared<MemoryKeys>()) {
+  return AuthServices{SessionFile(sealing_protector(std::move(keys)), "/nonexistent/auth.json"),
+                      nullptr, "https://login.test", [] { return kNow; }};
+}
+
+// Any local account can read a process's arguments: the browser is given an owner-only page that
+// forwards to the authorize address, never the address with its state and challenge.
+TEST(BeginSignIn, OpensAnOwnerOnlyPageThatForwardsToTheAuthorizeAddress) {
+  TempFolder runtime;
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = old ? old : "";
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   std::string opened;
-  auto pending = begin_sign_in({"tenant", "client", ""}, "https://login.test",
+  auto pending = begin_sign_in({"tenant", "client", ""}, begin_services(),
                                [&](const std::string& address) -> shell::Result<void> {
                                  opened = address;
                                  return {};
                                });
+  old ? ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
   ASSERT_TRUE(pending.ok()) << pending.error();
   EXPECT_EQ(pending->verifier.size(), 43u);
   EXPECT_EQ(pending->state.size(), 22u);
   EXPECT_EQ(pending->redirect_uri, "http://localhost:" + std::to_string(pending->listener.port));
   EXPECT_TRUE(::fcntl(pending->listener.socket.get(), F_GETFD) & FD_CLOEXEC)
       << "the browser started next must not inherit the listener";
-  EXPECT_EQ(opened, authorize_address("https://login.test", pending->request, pending->redirect_uri,
-                                      code_challenge(pending->verifier), pending->state));
+  if (ipv6_loopback()) {
+    ASSERT_TRUE(pending->listener.ipv6) << "[::1] listens before the browser starts";
+    EXPECT_TRUE(::fcntl(pending->listener.ipv6.get(), F_GETFD) & FD_CLOEXEC);
+  }
+
+  const std::string address =
+      authorize_address("https://login.test", pending->request, pending->redirect_uri,
+                        code_challenge(pending->verifier), pending->state);
+  EXPECT_EQ(opened, "file://" + pending->page.path());
+  EXPECT_EQ(opened.find(pending->state), std::string::npos);
+  EXPECT_EQ(opened.find(code_challenge(pending->verifier)), std::string::npos);
+  const fs::path page = pending->page.path();
+  EXPECT_EQ(page.parent_path().parent_path(), runtime.path());
+  EXPECT_EQ(mode_of(page.parent_path()), 0700u);
+  EXPECT_EQ(mode_of(page), 0600u);
+  EXPECT_EQ(read_file(page), forward_page_html(address));
+  EXPECT_EQ(forwarded_address(opened), address);
+
+  pending = shell::fail("done");
+  EXPECT_FALSE(fs::exists(page.parent_path())) << "the page goes with the sign-in";
 }
 
-TEST(BeginSignIn, RefusesBeforeAnythingStarts) {
+TEST(ForwardPage, EscapesTheAddressAndNamesItsFileAsAnAddress) {
+  EXPECT_NE(forward_page_html("https://l/a?b=1&c='\"<>").find(
+                "content=\"0;url=https://l/a?b=1&amp;c=&#39;&quot;&lt;&gt;\""),
+            std::string::npos);
+  TempFolder base;
+  fs::create_directories(base.path() / "with space");
+  auto page = ForwardPage::write("https://l/", (base.path() / "with space").string());
+  ASSERT_TRUE(page.ok()) << page.error();
+  EXPECT_NE(page->url().find("/with%20space/tasklark-sign-in-"), std::string::npos) << page->url();
+  EXPECT_EQ(forwarded_address(page->url()), "https://l/");
+  auto refused = ForwardPage::write("https://l/", (base.path() / "missing").string());
+  EXPECT_FALSE(refused.ok());
+}
+
+TEST(BeginSignIn, RefusesBeforeTheBrowserOpens) {
   bool opened = false;
   auto open = [&](const std::string&) -> shell::Result<void> {
     opened = true;
     return {};
   };
-  EXPECT_FALSE(begin_sign_in({"../common", "c", "s"}, "https://l", open).ok());
+  EXPECT_FALSE(begin_sign_in({"../common", "c", "s"}, begin_services(), open).ok());
+  // The session could not be kept: the user hears so now, not after the whole browser flow.
+  auto no_keys = begin_sign_in({"t", "c", "s"}, begin_services(std::make_shared<NoKeys>()), open);
+  ASSERT_FALSE(no_keys.ok());
+  EXPECT_EQ(no_keys.error(), "no keyring here");
   EXPECT_FALSE(opened);
-  auto failed = begin_sign_in({"t", "c", "s"}, "https://l", [](const std::string&) {
+  auto failed = begin_sign_in({"t", "c", "s"}, begin_services(), [](const std::string&) {
     return shell::Result<void>(shell::fail("xdg-open: No such file or directory"));
   });
   ASSERT_FALSE(failed.ok());

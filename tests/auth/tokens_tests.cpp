@@ -218,6 +218,80 @@ TEST_F(TokenTest, TenConcurrentCallersShareOneRefresh) {
   for (const auto& answer : answers) EXPECT_EQ(answer, "shared");
 }
 
+// Callers that ask while a refresh hangs wait for that one request and share its outcome:
+// a failure reaches them all at its time limit, not one time limit after another.
+TEST_F(TokenTest, CallersQueuedBehindAHangingRefreshShareItsFailure) {
+  sign_in_stored();
+  GatedTransport gate(net::Failure{net::FailureKind::Unsendable, "time limit reached"});
+  AuthServices use = services();
+  use.transport = gate.transport();
+  std::vector<std::thread> callers;
+  std::vector<std::string> answers(4);
+  callers.emplace_back([&] { answers[0] = auth_token(state_, use).error(); });
+  gate.wait_for(1);
+  for (int i = 1; i < 4; ++i) {
+    callers.emplace_back([&, i] {
+      auth_token(state_, use, [&, i](const shell::Result<std::string>& got) {
+        answers[i] = got.error();
+      }, [](std::function<void()>) { FAIL() << "a second refresh"; });
+    });
+  }
+  for (std::size_t i = 1; i < callers.size(); ++i) callers[i].join();
+  EXPECT_EQ(data().refreshing->waiters.size(), 4u) << "three joined the refresh under way";
+  gate.open();
+  callers[0].join();
+  EXPECT_EQ(gate.sent(), 1);
+  for (const auto& answer : answers) EXPECT_EQ(answer, "network: time limit reached");
+  EXPECT_EQ(data().refreshing, nullptr);
+  EXPECT_EQ(data().session, kSession) << "a failure that is no refusal keeps the session";
+}
+
+// Sign-out does not wait for a refresh, and the refresh's late answer signs nobody back in.
+TEST_F(TokenTest, SignOutDuringAHangingRefreshAnswersAtOnceAndStays) {
+  sign_in_stored();
+  GatedTransport gate(net::Response{
+      200, {}, R"({"access_token":"late","expires_in":3600,"refresh_token":"refresh-2"})"});
+  AuthServices use = services();
+  use.transport = gate.transport();
+  std::string answer;
+  std::thread caller([&] {
+    auto token = auth_token(state_, use);
+    answer = token ? *token : token.error();
+  });
+  gate.wait_for(1);
+  ASSERT_TRUE(auth_sign_out(state_, use).ok());
+  EXPECT_FALSE(fs::exists(file()));
+  gate.open();
+  caller.join();
+  EXPECT_EQ(answer, SIGNIN_REQUIRED);
+  EXPECT_FALSE(data().session.has_value());
+  EXPECT_FALSE(data().access_token.has_value());
+  EXPECT_FALSE(fs::exists(file())) << "the rotated refresh token is not written";
+}
+
+// The wall clock set back does not stretch a token: the monotonic clock ends it on time, and a
+// wall clock set forward ends it early.
+TEST_F(TokenTest, TheExpiryHoldsWhenTheWallClockIsSetBackOrForward) {
+  sign_in_stored();
+  std::atomic<long long> steady_secs{1000};
+  AuthServices use = services();
+  use.steady_now = [&] {
+    return std::chrono::steady_clock::time_point{} + std::chrono::seconds(steady_secs.load());
+  };
+  transport_.answer(200, R"({"access_token":"first","expires_in":3600})");
+  transport_.answer(200, R"({"access_token":"second","expires_in":3600})");
+  transport_.answer(200, R"({"access_token":"third","expires_in":3600})");
+  EXPECT_EQ(*auth_token(state_, use), "first");
+  steady_secs += 3480 - 1;
+  now_ -= 86'400;  // set back a day
+  EXPECT_EQ(*auth_token(state_, use), "first") << "one second before the margin";
+  steady_secs += 1;
+  EXPECT_EQ(*auth_token(state_, use), "second") << "expired by the monotonic clock";
+  now_ += 86'400 + 3600;  // set forward past the expiry
+  EXPECT_EQ(*auth_token(state_, use), "third") << "expired by the wall clock";
+  EXPECT_EQ(transport_.sent().size(), 3u);
+}
+
 TEST_F(TokenTest, SignOutForgetsEverythingAndAccountAnswersTheStoredOne) {
   EXPECT_EQ(*auth_account(state_), std::nullopt);
   sign_in_stored();

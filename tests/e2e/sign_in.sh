@@ -5,7 +5,10 @@
 # from the program's own page through its bridge (by the page probe): auth_sign_in answers the
 # stand-in's person, the browser is shown the success page, auth.json is owner-only with no
 # clear-text token; after a restart auth_account answers the same person, and ten auth_token calls
-# at once cost exactly one token request.
+# at once cost exactly one token request. While the first sign-in's browser is open, no process of
+# the machine shows the authorize address, its state or its challenge in its arguments or
+# environment, and codes sent by another process with a guessed or altered state are turned away
+# without ending the wait.
 # Usage: sign_in.sh <tasklark-test> <identity stand-in folder> <output folder>
 set -uo pipefail
 host=$1 standin=$2
@@ -19,7 +22,9 @@ done
 "$root/tools/standins/tls/make-test-ca.sh" "$out/tls" >/dev/null
 printf '{"tls_dir": "%s", "ready_file": "%s"}\n' "$out/tls" "$out/identity.ready" >"$out/identity.json"
 node "$standin/server.mjs" "$out/identity.json" >"$out/identity.log" 2>&1 & standin_pid=$!
-trap 'kill $standin_pid 2>/dev/null' EXIT
+# The browser stays open until this file exists; whatever happens, it is let go at the end.
+export STANDIN_BROWSER_HOLD=$out/release
+trap 'touch "$STANDIN_BROWSER_HOLD"; kill $standin_pid 2>/dev/null' EXIT
 source "$(dirname "$0")/wait.sh"
 wait_until 30 test -s "$out/identity.ready" || { echo "FAIL: the identity stand-in did not start"; exit 1; }
 ready=$(cat "$out/identity.ready")
@@ -66,6 +71,9 @@ xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
   run second.txt
 ' "$host" "$out" "$tenant" "$client" 2>/dev/null &
 display=$!
+wait_until 60 test -s "$out/browser.log"
+node "$(dirname "$0")/hijack_attempt.mjs" "$out/browser.log" >"$out/hijack.json" 2>"$out/hijack.err"
+touch "$STANDIN_BROWSER_HOLD"
 # The counts of the stand-in are read between the two runs: once the first run is done.
 wait_until 120 grep -qx done "$out/first.txt"
 before=$(stats)
@@ -85,6 +93,12 @@ grep -q "You're signed in to tasklark." "$out/browser.log" 2>/dev/null || fail "
 [[ $(cat "$out/folder-mode.txt" 2>/dev/null) == 700 ]] || fail "its folder's mode is not 700"
 stored=$(json "$(cat "$out/auth.json" 2>/dev/null)" 'v.refresh_token')
 [[ $stored == tasklark-sealed:1:* ]] || fail "the stored refresh token is not sealed: $stored"
+hijack=$(cat "$out/hijack.json" 2>/dev/null)
+[[ $(json "$hijack" 'v.found.length') == 0 ]] || fail "the sign-in's secrets showed in: $(json "$hijack" 'v.found.join("; ")')"
+[[ $(json "$hijack" 'v.browser_seen && v.scanned > 20') == true ]] ||
+  fail "the scan did not see the open browser: $hijack $(cat "$out/hijack.err" 2>/dev/null)"
+[[ $(json "$hijack" 'v.injected.length === 4 && v.injected.every((i) => i.status === 200 && i.failure_page)') == true ]] ||
+  fail "codes with a wrong state were not turned away with the failure page: $(json "$hijack" 'JSON.stringify(v.injected)')"
 first_tokens=$(line tokens "$out/first.txt")
 [[ $(json "$first_tokens" 'new Set(v.map((t) => t.ok)).size') == 1 && $(json "$first_tokens" 'typeof v[0].ok') == string ]] ||
   fail "tokens after sign-in: $first_tokens"

@@ -128,8 +128,10 @@ TEST_F(AuthCommandTest, QueuedCommandsWaitInOrderWithoutHoldingWorkers) {
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
-// A browser that goes straight back to the redirect address with a code and the state it was given.
-std::thread come_back(const std::string& address, std::string& page) {
+// A browser that reads the page it was given and goes straight back to the redirect address with a
+// code and the state the page forwarded it to.
+std::thread come_back(const std::string& page_address, std::string& page) {
+  const std::string address = auth::testing_support::forwarded_address(page_address);
   const auth::Pairs query = net::form_parse(address.substr(address.find('?') + 1));
   const std::string redirect = *auth::query_param(query, "redirect_uri");
   const std::string state = *auth::query_param(query, "state");

@@ -300,7 +300,49 @@ describe("token", () => {
   });
 });
 
+// Runs the stand-in browser at `address`; answers its exit code and the pages it logged.
+async function browse(address, logName) {
+  const logFile = path.join(dir, logName);
+  const browser = spawn(process.execPath, [path.join(here, "..", "browser.mjs"), address], {
+    env: { ...process.env, TASKLARK_TEST_CA_FILE: path.join(dir, "ca.crt"), STANDIN_BROWSER_LOG: logFile },
+    stdio: "inherit",
+  });
+  const code = await new Promise((ok) => browser.on("exit", ok));
+  const pages = fs
+    .readFileSync(logFile, "utf8")
+    .trim()
+    .split("\n")
+    .map((l) => JSON.parse(l));
+  return { code, pages };
+}
+
 describe("browser", () => {
+  test("follows a local page's refresh to the authorize address, as the program hands it over", async () => {
+    const seen = [];
+    const listener = http.createServer((req, res) => {
+      seen.push(req.url);
+      res.end("signed in");
+    });
+    await new Promise((ok) => listener.listen(0, "127.0.0.1", ok));
+    const query = new URLSearchParams({
+      client_id: ready.client_id,
+      response_type: "code",
+      redirect_uri: `http://127.0.0.1:${listener.address().port}`,
+      scope: "openid",
+      code_challenge: pkce().challenge,
+      code_challenge_method: "S256",
+      state: "xyz",
+    });
+    const page = path.join(dir, "forward.html");
+    const to = `${ready.base}${tenantPath("authorize")}?${query}`.replace(/&/g, "&amp;");
+    fs.writeFileSync(page, `<!doctype html><meta http-equiv=refresh content="0;url=${to}"><a href="${to}">go</a>`);
+    const { code, pages } = await browse(`file://${page}`, "forward.log");
+    listener.close();
+    assert.equal(code, 0);
+    assert.deepEqual(pages.map((p) => p.status), [200, 302, 200]);
+    assert.match(seen[0], /^\/\?code=[\w-]+&state=xyz$/);
+  });
+
   test("follows the redirects to the loopback port and records the pages", async () => {
     const seen = [];
     const listener = http.createServer((req, res) => {

@@ -31,12 +31,17 @@ class Socket {
   int fd_ = -1;
 };
 
-// 127.0.0.1, a port the system picks, listening at once.
+// 127.0.0.1 and [::1] on one port, both listening before anyone learns the port, so no other
+// process can hold the address the browser goes to under either family. A port that is taken
+// on either family is given up for another; [::1] is left out only where the machine has no IPv6
+// loopback.
 struct Listener {
-  Socket socket;
+  Socket socket;  // 127.0.0.1
+  Socket ipv6;    // [::1]; none without an IPv6 loopback
   std::uint16_t port = 0;
 };
-shell::Result<Listener> listen_on_loopback();
+// `first_port` 0 lets the system pick; any other is tried first, then the system picks.
+shell::Result<Listener> listen_on_loopback(std::uint16_t first_port = 0);
 
 // Time as the wait sees it; tests drive it by hand.
 class WaitClock {
@@ -49,9 +54,10 @@ const WaitClock& steady_wait_clock();
 
 struct WaitLimits {
   std::chrono::milliseconds total{300'000};
-  std::chrono::milliseconds per_connection{5'000};  // to read the request line
-  std::chrono::milliseconds turn{50};               // between rounds over the listeners
-  std::chrono::milliseconds read_step{10};          // between reads of a slow request
+  std::chrono::milliseconds per_connection{5'000};  // for each client to send its request line
+  std::chrono::milliseconds turn{50};               // between rounds over listeners and clients
+  // Clients served at once; one more closes the one that has waited longest, unanswered.
+  std::size_t max_connections = 16;
 };
 
 // The browser came back to "/" with the expected state. The connection stays open for the answer
@@ -64,9 +70,10 @@ struct Redirect {
 inline constexpr const char* kTimedOut = "Sign-in timed out";
 inline constexpr const char* kMismatch = "Sign-in response didn't match the request";
 
-// Answers other paths with "not found", and a "/" whose first `state` is not `state` with the
-// failure page, and keeps waiting. At the deadline: kMismatch when such a request came, else
-// kTimedOut. Every listener is closed before it returns.
+// Serves every client at once, each within its own time, so a client that sends nothing costs
+// the others nothing. Answers other paths with "not found", and a "/" whose first `state` is not
+// `state` with the failure page, and keeps waiting. At the deadline: kMismatch when such a request
+// came, else kTimedOut. Every listener and client is closed before it returns.
 shell::Result<Redirect> wait_for_redirect(Listener listener, const std::string& state,
                                           const WaitClock& clock = steady_wait_clock(),
                                           WaitLimits limits = {});

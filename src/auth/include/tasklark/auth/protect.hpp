@@ -18,6 +18,8 @@ class Protector {
   virtual shell::Result<std::string> protect(const std::string& token) const = 0;
   // The token back. A value that is not in the protected form is the token itself.
   virtual shell::Result<std::string> unprotect(const std::string& stored) const = 0;
+  // Whether `protect` can work now; the error says what is wrong and what to do.
+  virtual shell::Result<void> ready() const = 0;
 };
 
 // Where the sealing key lives. `create` makes one when none is kept yet.

@@ -29,6 +29,8 @@ class SessionFile {
   std::optional<Session> load() const;
   // The file's bytes read as a session, its refresh token unprotected.
   shell::Result<Session> parse(const std::string& bytes) const;
+  // Whether a save could protect the refresh token now.
+  shell::Result<void> ready() const;
 
  private:
   shell::Result<std::string> path() const;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "tasklark/auth/forward_page.hpp"
 #include "tasklark/auth/loopback.hpp"
 #include "tasklark/auth/tokens.hpp"
 #include "tasklark/shell/result.hpp"
@@ -34,14 +35,18 @@ struct PendingSignIn {
   std::string state;
   std::string redirect_uri;
   Listener listener;
+  ForwardPage page;  // removed once the browser came back or the wait ended
 };
 
-// Starts the browser at the authorize address (never through a shell).
+// Starts the default browser at `address` with xdg-open (never through a shell) and does not wait
+// for it. The sign-in passes its forwarding page here, never the authorize address.
 using OpenBrowser = std::function<shell::Result<void>(const std::string& address)>;
 shell::Result<void> open_in_browser(const std::string& address);
 
-// Steps before the wait: tenant check, PKCE, the listener, the browser.
-shell::Result<PendingSignIn> begin_sign_in(SignInRequest request, const std::string& login_base,
+// Steps before the wait: tenant check, the key store that will seal the session (so a machine
+// without a usable one hears so before the browser opens), PKCE, both listeners, the forwarding
+// page, the browser.
+shell::Result<PendingSignIn> begin_sign_in(SignInRequest request, const AuthServices& services,
                                            const OpenBrowser& open_browser);
 
 // After the browser came back: redeems the code, saves the session and stores it in `state`, all

@@ -19,9 +19,10 @@ struct AuthServicesState {
   auth::OpenBrowser open_browser = auth::open_in_browser;
 };
 
-// `auth_token`, `auth_account` and `auth_sign_out` hold the AuthState lock for their whole run, so
-// they wait their turn here, in order, instead of each holding a worker while it waits: one worker
-// at a time runs them. Registered by setup.
+// `auth_token`, `auth_account` and `auth_sign_out` wait their turn here, in order, instead of each
+// holding a worker while it waits for the AuthState lock: one worker at a time runs them. None
+// holds the lock across a request: a token refresh goes on apart from the queue. Registered by
+// setup.
 class AuthCommandQueue {
  public:
   void post(shell::App& app, std::function<void()> task);
