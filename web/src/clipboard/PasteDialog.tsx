@@ -1,6 +1,7 @@
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Todo } from "../store/types";
 import { Icon } from "../views/common/icons";
+import { useModalFocus } from "../views/common/useModalFocus";
 import { BUTTON, BUTTON_STYLES } from "../views/dialogs/ModalDialog";
 import {
   addLabel,
@@ -55,6 +56,8 @@ function PastePanel({ todos, onConfirm, onCancel }: PasteDialogProps) {
   const [rows, setRows] = useState<readonly PasteRow[]>(() => flattenTodos(todos));
   const confirmRef = useRef<HTMLButtonElement>(null);
   const pressedOnBackdrop = useRef(false);
+  const panel = useRef<HTMLDivElement>(null);
+  useModalFocus(panel, onCancel);
 
   // Before the first paint, so an Escape or Enter pressed as the dialog appears already lands in it.
   useLayoutEffect(() => confirmRef.current?.focus(), []);
@@ -67,14 +70,9 @@ function PastePanel({ todos, onConfirm, onCancel }: PasteDialogProps) {
         if (event.target === event.currentTarget && pressedOnBackdrop.current) onCancel();
         pressedOnBackdrop.current = false;
       }}
-      onKeyDown={(event) => {
-        if (event.key === "Escape") {
-          event.preventDefault();
-          onCancel();
-        }
-      }}
     >
       <div
+        ref={panel}
         role="dialog"
         aria-modal="true"
         aria-labelledby="paste-dialog-title"

@@ -203,24 +203,31 @@ test.describe("the share dialog", () => {
     await expect(page.getByRole("alertdialog")).toHaveCount(0);
   });
 
-  test("only the owner's view takes the focus, and not at once", async ({ page }) => {
+  test("the dialog holds the focus at once; only the owner's view gives it to a control, and not at once", async ({
+    page,
+  }) => {
     await page.clock.install();
     await start(page);
-    const inDialog = () => page.evaluate(() => document.activeElement?.closest("[role=dialog]") != null);
+    // "panel" while the dialog itself holds the focus, else the placeholder of the field that does.
+    const focus = () =>
+      page.evaluate(() => {
+        const active = document.activeElement;
+        if (!active?.closest("[role=dialog]")) return "outside";
+        return active.getAttribute("role") === "dialog" ? "panel" : active.getAttribute("placeholder");
+      });
     for (const [index, entry, focused] of [
-      [2, "Sharing…", false],
-      [1, "Sharing…", true],
+      [2, "Sharing…", "panel"],
+      [1, "Sharing…", "Search people"],
     ] as const) {
       await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
       await fromMenu(page, index, entry);
       await expect(dialog(page)).toBeVisible();
       await page.clock.runFor(40);
-      expect(await inDialog()).toBe(false);
+      expect(await focus()).toBe("panel");
       await page.clock.runFor(200);
-      expect(await inDialog()).toBe(focused);
+      expect(await focus()).toBe(focused);
       await page.clock.resume();
       await page.keyboard.press("Escape");
-      await page.mouse.click(5, 5);
       await expect(dialog(page)).toHaveCount(0);
     }
   });

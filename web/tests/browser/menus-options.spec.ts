@@ -131,6 +131,44 @@ test("Escape anywhere and a click outside close the menu; the ⋯ button toggles
   await expect(menu(page)).toHaveCount(0);
 });
 
+test("the arrow keys walk the menu: opened from the keyboard on its first item, focus back on the button", async ({
+  page,
+}) => {
+  await page.goto(fixture("tabs-bar"));
+  const button = page.locator("#ellipsis-menu-btn");
+  const focusedLabel = () =>
+    page.evaluate(() => document.activeElement?.querySelector("span.flex-1")?.textContent ?? null);
+  await button.focus();
+  await page.keyboard.press("Enter");
+  await expect(menu(page)).toBeVisible();
+  const walked: (string | null)[] = [await focusedLabel()];
+  for (const key of ["ArrowDown", "ArrowDown", "End", "ArrowDown", "ArrowUp", "Home", "ArrowUp"]) {
+    await page.keyboard.press(key);
+    walked.push(await focusedLabel());
+  }
+  expect(walked).toEqual([
+    "Theme",
+    "Edit mode",
+    "Show all todos",
+    "Keyboard shortcuts",
+    "Theme",
+    "Keyboard shortcuts",
+    "Theme",
+    "Keyboard shortcuts",
+  ]);
+  await page.keyboard.press("Escape");
+  await expect(menu(page)).toHaveCount(0);
+  await expect(button).toBeFocused();
+
+  // Up on the closed button opens it on its last item; an entry chosen gives the focus back too.
+  await page.keyboard.press("ArrowUp");
+  expect(await focusedLabel()).toBe("Keyboard shortcuts");
+  await page.keyboard.press("Home");
+  await page.keyboard.press("Enter");
+  await expect(menu(page)).toHaveCount(0);
+  await expect(button).toBeFocused();
+});
+
 test("screenshot: the options menu", async ({ page }) => {
   await page.setViewportSize({ width: 400, height: 640 });
   await page.goto(fixture("tabs-bar", "me=u-me&status=offline"));

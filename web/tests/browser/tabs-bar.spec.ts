@@ -413,6 +413,31 @@ test.describe("workspace menus", () => {
     await expect.poll(() => page.evaluate(() => window.__calls)).toEqual(["delete 2", "share 2"]);
   });
 
+  test("Shift+F10 or the Menu key on a focused tab or pill opens its menu, once", async ({ page }) => {
+    await page.goto(fixture("tabs-bar"));
+    const menus = () =>
+      page.evaluate(() =>
+        window.__tasklarkFake?.menus.map((menu) => menu.map((item) => ("text" in item ? item.text : "—"))),
+      );
+    await tab(page, 1).focus();
+    await page.keyboard.press("Shift+F10");
+    await tab(page, 0).focus();
+    await page.keyboard.press("ContextMenu");
+    await moreButton(page).click();
+    await pill(page, 3).focus();
+    await page.keyboard.press("Shift+F10");
+    expect(await menus()).toEqual([
+      ["Edit", "Share…", "Unpin", "—", "Delete"],
+      ["Edit", "Share…", "Unpin", "—", "Delete"],
+      ["Edit", "Share…", "Pin", "—", "Delete"],
+    ]);
+    // The entry chosen acts on the tab that had the focus.
+    await page.evaluate(() => window.__tasklarkFake?.chooseMenu(["Edit"]));
+    await tab(page, 1).focus();
+    await page.keyboard.press("Shift+F10");
+    await expect.poll(() => page.evaluate(() => window.__calls)).toContain("rename 1");
+  });
+
   test("a double click asks to edit the tab", async ({ page }) => {
     await page.goto(fixture("tabs-bar"));
     await tab(page, 1).dblclick();

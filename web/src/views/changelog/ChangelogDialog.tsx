@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { loadReleaseNotes, shownEntries, type ReleaseEntry } from "../../updates";
 import { Icon } from "../common/icons";
+import { useModalFocus } from "../common/useModalFocus";
 import { BUTTON, BUTTON_STYLES } from "../dialogs";
 
 export interface ChangelogDialogProps {
@@ -37,20 +38,10 @@ export function ChangelogDialog({ sinceVersion, onClose }: ChangelogDialogProps)
   const [entries, setEntries] = useState<ReleaseEntry[] | null>(null);
   const [error, setError] = useState<string | null>(null);
   const footerButton = useRef<HTMLButtonElement>(null);
-  const close = useRef(onClose);
-  close.current = onClose;
-
+  const panel = useRef<HTMLDivElement>(null);
   // From the first draw, so an Escape pressed as the dialog appears closes it.
-  useLayoutEffect(() => {
-    footerButton.current?.focus();
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.preventDefault();
-      close.current();
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, []);
+  useModalFocus(panel, onClose);
+  useLayoutEffect(() => footerButton.current?.focus(), []);
 
   // The dialog mounts afresh at every opening: the notes are read, and the entrance animation runs, anew.
   useEffect(() => {
@@ -69,17 +60,19 @@ export function ChangelogDialog({ sinceVersion, onClose }: ChangelogDialogProps)
 
   return (
     <div
-      class="backdrop-enter fixed inset-0 z-50 flex items-center justify-center rounded-[var(--radius-window)] bg-zinc-950/60 p-3 backdrop-blur-[3px]"
+      class="backdrop-enter fixed inset-0 z-[2000] flex items-center justify-center rounded-[var(--radius-window)] bg-zinc-950/60 p-3 backdrop-blur-[3px]"
       data-testid="changelog-backdrop"
       onClick={(event) => {
         if (event.target === event.currentTarget) onClose();
       }}
     >
       <div
+        ref={panel}
         role="dialog"
         aria-modal="true"
         aria-labelledby="changelog-title"
-        class="modal-enter surface flex max-h-full w-full max-w-[420px] flex-col rounded-2xl p-5"
+        tabIndex={-1}
+        class="modal-enter surface flex max-h-full w-full max-w-[420px] flex-col rounded-2xl p-5 outline-none"
       >
         <div class="mb-3 flex shrink-0 items-center gap-3">
           <div class="flex size-9 shrink-0 items-center justify-center rounded-xl border border-accent/25 bg-accent/15 text-accent">

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { workspaceAccent } from "../../appearance";
 import { Icon } from "../common/icons";
+import { useModalFocus } from "../common/useModalFocus";
 import { ColorRing } from "./ColorRing";
 import { MODAL_ICONS, confirmButton, modalForm } from "./modalConfig";
 import type { ConfirmStyle, ModalConfig } from "./modalConfig";
@@ -37,6 +38,8 @@ function DialogPanel({ config, onClose }: ModalDialogProps) {
   const [color, setColor] = useState<string | null>(config.defaultColor ?? null);
   const field = useRef<HTMLInputElement>(null);
   const confirmRef = useRef<HTMLButtonElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
+  useModalFocus(panel, onClose);
   // A backdrop click counts only when the press began on the backdrop too: selecting text in the
   // field and letting go outside the panel must not throw the dialog away.
   const pressedOnBackdrop = useRef(false);
@@ -73,14 +76,9 @@ function DialogPanel({ config, onClose }: ModalDialogProps) {
         if (event.target === event.currentTarget && pressedOnBackdrop.current) onClose();
         pressedOnBackdrop.current = false;
       }}
-      onKeyDown={(event) => {
-        if (event.key === "Escape") {
-          event.preventDefault();
-          onClose();
-        }
-      }}
     >
       <div
+        ref={panel}
         role={form === "prompt" ? "dialog" : "alertdialog"}
         aria-modal="true"
         aria-labelledby={titleId}

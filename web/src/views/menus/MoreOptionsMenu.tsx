@@ -1,10 +1,12 @@
 import { useRef } from "preact/hooks";
+import type { RefObject } from "preact";
 import { findTheme, storedThemeId } from "../../appearance";
 import { formatShortcut } from "../common/formatShortcut";
 import { Icon } from "../common/icons";
 import type { IconName } from "../common/icons";
 import type { Account, SyncStatus } from "../common/syncState";
 import { useDismiss } from "../common/useDismiss";
+import { useMenuKeys } from "../common/useMenuKeys";
 import { accountRow } from "./accountRow";
 import { MenuRow, MenuSeparator } from "./MenuRow";
 
@@ -36,6 +38,8 @@ export interface MoreOptionsMenuProps {
   readonly syncStatus: SyncStatus;
   readonly onSignIn: () => void;
   readonly onSignOut: () => void;
+  /** The button that opens it: it takes the focus back when the menu closes. */
+  readonly button?: RefObject<HTMLElement | null>;
 }
 
 const icon = (name: IconName) => <Icon name={name} size={16} />;
@@ -45,6 +49,7 @@ export function MoreOptionsMenu(props: MoreOptionsMenuProps) {
   const { isOpen, onClose } = props;
   const menu = useRef<HTMLDivElement>(null);
   useDismiss(isOpen, menu, onClose);
+  useMenuKeys(isOpen, menu, props.button);
   if (!isOpen) return null;
 
   const closing = (action: () => void) => () => {

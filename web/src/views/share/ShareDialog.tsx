@@ -3,6 +3,7 @@ import type { Workspace } from "../../store/types";
 import { describeSyncError } from "../../sync/describeSyncError";
 import type { Directory } from "../../sync/useSyncTypes";
 import { Icon } from "../common/icons";
+import { useModalFocus } from "../common/useModalFocus";
 import type { SyncStatus } from "../common/syncState";
 import { BUTTON, BUTTON_STYLES } from "../dialogs";
 import { PersonBadge } from "./PersonBadge";
@@ -43,6 +44,7 @@ export function ShareDialog(props: ShareDialogProps) {
   const [error, setError] = useState<string | null>(null);
   const searchField = useRef<HTMLInputElement>(null);
   const pressedOnBackdrop = useRef(false);
+  const panel = useRef<HTMLDivElement>(null);
   // An answer that comes after the dialog went must not set its state.
   const mounted = useRef(true);
   useEffect(() => () => void (mounted.current = false), []);
@@ -72,6 +74,7 @@ export function ShareDialog(props: ShareDialogProps) {
   const close = () => {
     if (!busy) onClose();
   };
+  useModalFocus(panel, close);
 
   const people = owner ? ownerList(workspace, me, directory, search) : [];
   const primaryDisabled =
@@ -86,13 +89,9 @@ export function ShareDialog(props: ShareDialogProps) {
         if (event.target === event.currentTarget && pressedOnBackdrop.current) close();
         pressedOnBackdrop.current = false;
       }}
-      onKeyDown={(event) => {
-        if (event.key !== "Escape") return;
-        event.preventDefault();
-        close();
-      }}
     >
       <div
+        ref={panel}
         role="dialog"
         aria-modal="true"
         aria-labelledby={TITLE_ID}

@@ -1,7 +1,10 @@
 import { useRef } from "preact/hooks";
+import type { RefObject } from "preact";
 import type { WorkspaceList } from "../../store";
+import { isContextMenuKey } from "../common/contextMenuKey";
 import { Icon } from "../common/icons";
 import { useDismiss } from "../common/useDismiss";
+import { useMenuKeys } from "../common/useMenuKeys";
 import { ColorDot } from "./ColorDot";
 import { DropMarker } from "./DropMarker";
 import type { WorkspacePresence } from "./presence";
@@ -35,6 +38,8 @@ export interface MoreWorkspacesPopoverProps {
   readonly onShare: (index: number) => void;
   readonly onAddWorkspace: () => void;
   readonly onReorder: (from: number, to: number) => void;
+  /** The button that opens it: it takes the focus back when the popover closes. */
+  readonly button?: RefObject<HTMLElement | null>;
 }
 
 export const CURRENT_PILL = "bg-accent/15 text-accent ring-1 ring-inset ring-accent/30";
@@ -43,6 +48,7 @@ export function MoreWorkspacesPopover(props: MoreWorkspacesPopoverProps) {
   const { isOpen, onClose } = props;
   const popover = useRef<HTMLDivElement>(null);
   useDismiss(isOpen, popover, onClose);
+  useMenuKeys(isOpen, popover, props.button);
   const drag = useReorderDrag(props.onReorder);
   if (!isOpen) return null;
 
@@ -50,7 +56,7 @@ export function MoreWorkspacesPopover(props: MoreWorkspacesPopoverProps) {
     onClose();
     command(index);
   };
-  const openMenu = (event: MouseEvent, index: number) => {
+  const openMenu = (event: Event, index: number) => {
     event.preventDefault();
     const workspace = props.workspaces[index];
     if (!workspace) return;
@@ -94,6 +100,7 @@ export function MoreWorkspacesPopover(props: MoreWorkspacesPopoverProps) {
                     props.onSelect(drag.clickIndex(entry.index));
                   }}
                   onContextMenu={(event) => openMenu(event, entry.index)}
+                  onKeyDown={(event) => isContextMenuKey(event) && openMenu(event, entry.index)}
                 >
                   {!current && <ColorDot color={entry.color} />}
                   <span class="min-w-0 truncate">{entry.name}</span>

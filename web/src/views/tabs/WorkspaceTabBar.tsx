@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { isPinned } from "../../store";
 import type { Workspace, WorkspaceList } from "../../store";
+import { isContextMenuKey } from "../common/contextMenuKey";
 import { Icon } from "../common/icons";
 import { MoreOptionsMenu } from "../menus/MoreOptionsMenu";
 import type { MoreOptionsMenuProps } from "../menus/MoreOptionsMenu";
@@ -16,7 +17,7 @@ import { dropMarkerSide, useReorderDrag } from "./useReorderDrag";
 import { WorkspaceMarker } from "./WorkspaceMarker";
 import { workspaceMenuItems } from "./workspaceMenuItems";
 
-export interface WorkspaceTabBarProps extends Omit<MoreOptionsMenuProps, "isOpen" | "onClose"> {
+export interface WorkspaceTabBarProps extends Omit<MoreOptionsMenuProps, "isOpen" | "onClose" | "button"> {
   readonly workspaces: WorkspaceList;
   readonly currentWorkspaceIndex: number;
   readonly isTabRowCollapsed: boolean;
@@ -68,6 +69,8 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
 
   const [popoverOpen, setPopoverOpen] = useState(false);
   const strip = useRef<HTMLDivElement>(null);
+  const ellipsisButton = useRef<HTMLButtonElement>(null);
+  const moreButton = useRef<HTMLButtonElement>(null);
   const tabElements = useRef(new Map<number, HTMLElement>());
   const drag = useReorderDrag(onReorderWorkspaces);
   const closeMenu = useRef(onEllipsisClose);
@@ -102,7 +105,7 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
     if (left !== null) view.scrollTo({ left, behavior: "smooth" });
   }, [currentWorkspaceIndex, hasCurrentTab, isTabRowCollapsed]);
 
-  const tabMenu = (event: MouseEvent, index: number, workspace: Workspace) => {
+  const tabMenu = (event: Event, index: number, workspace: Workspace) => {
     event.preventDefault();
     showWorkspaceMenu(
       workspaceMenuItems(workspace, me, {
@@ -118,6 +121,7 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
     <div class="relative shrink-0">
       <button
         type="button"
+        ref={ellipsisButton}
         id="ellipsis-menu-btn"
         title="More options"
         aria-haspopup="menu"
@@ -136,6 +140,7 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
         isShowingAllTodos={isShowingAllTodos}
         isOpen={ellipsisOpen}
         onClose={onEllipsisClose}
+        button={ellipsisButton}
       />
     </div>
   );
@@ -231,6 +236,7 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
               onClick={() => onSwitchWorkspace(drag.clickIndex(index))}
               onDblClick={() => onRenameWorkspace(index)}
               onContextMenu={(event) => tabMenu(event, index, workspace)}
+              onKeyDown={(event) => isContextMenuKey(event) && tabMenu(event, index, workspace)}
             >
               {!isCurrent && <ColorDot color={workspace.color} />}
               <span>{workspace.name}</span>
@@ -242,6 +248,7 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
       </div>
       <div class="relative shrink-0">
         <button
+          ref={moreButton}
           type="button"
           title="More workspaces"
           aria-haspopup="menu"
@@ -281,6 +288,7 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
           onShare={onShareWorkspace}
           onAddWorkspace={() => onAddWorkspace(openPopover)}
           onReorder={onReorderWorkspaces}
+          button={moreButton}
         />
       </div>
       {ellipsis}

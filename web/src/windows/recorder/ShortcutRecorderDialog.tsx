@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { BUTTON, BUTTON_STYLES } from "../../views/dialogs/ModalDialog";
 import { formatShortcut } from "../../views/common/formatShortcut";
+import { useModalFocus } from "../../views/common/useModalFocus";
 import { DEFAULT_QUICK_ADD_SHORTCUT } from "../quickadd/quickAddShortcut";
 import { registerQuickAddShortcut } from "../quickadd/quickAddWindowShell";
 import {
@@ -44,6 +45,9 @@ export function ShortcutRecorderDialog({ current, onSave, onClose }: ShortcutRec
   const runningSave = useRef<Promise<boolean> | null>(null);
   const handlers = useRef({ onSave, onClose });
   handlers.current = { onSave, onClose };
+  // Its own key handler takes Tab and Escape with every other key; this keeps the focus in it.
+  const panel = useRef<HTMLDivElement>(null);
+  useModalFocus(panel);
 
   // What to put back is what was in force at opening, even when a save changes `current` meanwhile.
   const [openedWith] = useState(current);
@@ -105,10 +109,12 @@ export function ShortcutRecorderDialog({ current, onSave, onClose }: ShortcutRec
       }}
     >
       <div
+        ref={panel}
         role="dialog"
         aria-modal="true"
         aria-labelledby="recorder-title"
-        class="shortcut-recorder modal-enter surface w-full max-w-[340px] rounded-2xl p-5"
+        tabIndex={-1}
+        class="shortcut-recorder modal-enter surface w-full max-w-[340px] rounded-2xl p-5 outline-none"
       >
         <h2 id="recorder-title" class="text-sm font-semibold text-zinc-100">
           Quick add shortcut
