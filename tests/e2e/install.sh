@@ -51,6 +51,7 @@ key() { sed -n "s/^$1=//p" "$2"; }
 export XDG_DATA_DIRS=$prefix/share:/usr/share
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   source "$E2E_WAIT"
+  source "${E2E_WAIT%/*}/title_bar.sh"
   entry=$0 out=$1
   note() { echo "$*" >>"$out/seen.txt"; }
   openbox >"$out/openbox.log" 2>&1 &
@@ -64,12 +65,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   pid=$(xdotool getwindowpid "$id")
   note "exe $(readlink "/proc/$pid/exe")"
   note "wm_class $(xprop -id "$id" WM_CLASS | sed "s/^WM_CLASS(STRING) = //")"
-  # "Autostart" is the seventh entry the keyboard reaches while "Update application" is disabled.
-  windows() { xdotool search --onlyvisible --name "" 2>/dev/null | wc -l; }
-  before=$(windows)
-  xdotool mousemove --window "$id" 120 14 click 3
-  menu() { (($(windows) > before)); }
-  wait_until 10 menu && note "menu"
+  # "Autostart" is the seventh entry while "Update application" is disabled.
+  open_title_menu "$id" && note "menu"
   import -window root "$out/menu.png"
   xdotool key Down Down Down Down Down Down Down Return
   written() { [[ -s $XDG_CONFIG_HOME/autostart/com.velmora.tasklark.desktop ]]; }

@@ -66,6 +66,7 @@ export TASKLARK_TEST_PAGE_PROBE=$out/probe
 mkdir -p "$out/probe" && mkfifo "$out/probe/in"
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   source "$E2E_WAIT"
+  source "${E2E_WAIT%/*}/title_bar.sh"
   source "$0"
   program=$1 out=$2
   note() { echo "$*" >>"$out/seen.txt"; }
@@ -83,18 +84,9 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   "$program" 2>"$out/older.stderr" &
   window || { note "no older window"; exit 0; }
   older_pid=$pid
-  pill() {
-    import -window "$id" -crop 400x30+0+0 "$out/titlebar.png" 2>/dev/null &&
-      convert "$out/titlebar.png" -format %c histogram:info:- | grep -qi "#FBBF24"
-  }
-  wait_until 60 pill && note "pill"
+  wait_until 60 update_pill_shown "$id" "$out" && note "pill"
   import -window root "$out/pill.png"
-  # "Update application" is the sixth entry the keyboard reaches in the title-bar menu.
-  windows() { xdotool search --onlyvisible --name "" 2>/dev/null | wc -l; }
-  before=$(windows)
-  xdotool mousemove --window "$id" 120 14 click 3
-  menu() { (($(windows) > before)); }
-  wait_until 10 menu && note "menu"
+  open_title_menu "$id" && note "menu"
   xdotool key Down Down Down Down Down Down Return
   gone() { ! kill -0 "$1" 2>/dev/null; }
   wait_until 60 gone "$older_pid" && note "older ended"
