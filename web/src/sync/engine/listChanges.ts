@@ -38,19 +38,24 @@ export function snapshotIntoList(
   };
 }
 
-/** The history change of a snapshot: others' changes (`delta`) reach every entry, so undo keeps them. */
+/**
+ * The history change of a snapshot: others' changes (`delta`, made at the first entry that holds the
+ * workspace) reach every entry, so undo keeps them.
+ */
 export function snapshotIntoHistory(
   snapshot: WorkspaceSnapshot,
-  delta: readonly Op[],
+  delta: () => readonly Op[],
   next: readonly Todo[],
 ): ListChange {
   // One applier for every entry: the entries share most subtrees, and each is searched once.
-  const rebase = opsApplier(delta);
+  let rebase: ((tree: readonly Todo[]) => readonly Todo[]) | undefined;
   return (list) => {
     if (!list.some(holds(snapshot.id))) return [...list, arrived(snapshot, next)];
+    rebase ??= opsApplier(delta());
+    const applier = rebase;
     return list.map((workspace) =>
       holds(snapshot.id)(workspace)
-        ? { ...withSharedMeta(workspace, snapshot), todos: rebase(workspace.todos) }
+        ? { ...withSharedMeta(workspace, snapshot), todos: applier(workspace.todos) }
         : workspace,
     );
   };

@@ -30,10 +30,16 @@ export class Inbox {
       if (snapshot.version === record.version && inList && !force) return;
     }
     const live = state.liveOf(id);
-    let delta: Op[] = [];
+    // What others changed, for the undo history; made only when an entry holds the workspace.
+    let delta: () => readonly Op[] = () => [];
     if (record !== undefined) {
-      if (sent !== undefined) delta = diffTodos(applyOps(record.server, sent), todos);
-      else if (live.inflight === null) delta = diffTodos(record.server, todos);
+      const server = record.server;
+      const inflight = live.inflight;
+      if (sent !== undefined) delta = () => diffTodos(applyOps(server, sent), todos);
+      else if (inflight === null) delta = () => diffTodos(server, todos);
+      // A batch of the user's in flight: the snapshot may be from before it or after it. With the batch
+      // on both sides, what differs is the others' alone, and none of theirs stays outside the history.
+      else delta = () => diffTodos(applyOps(server, inflight), applyOps(todos, inflight));
     } else {
       record = { server: [], version: 0, pending: [] };
       state.records.set(id, record);

@@ -25,6 +25,11 @@ export interface Member {
   away: number;
   /** The server's reasons for the changes it refused, as the user was told them. */
   readonly refused: string[];
+  /**
+   * How often presence was published: once when the account is set, and again only once a hub is up
+   * (its first snapshot), whose start also refreshes.
+   */
+  readonly presence: { published: number };
 }
 
 export interface RunResult {
@@ -52,6 +57,7 @@ export function makeMember(
   };
   const client = new SyncClient({ base: server.url, invoke, ...(fetch === undefined ? {} : { fetch }) });
   const refused: string[] = [];
+  const presence = { published: 0 };
   const engine = new SyncEngine(
     {
       workspaces: () => store.workspaces(),
@@ -62,7 +68,7 @@ export function makeMember(
       directory: () => {},
       removed: () => {},
       refused: (_name, reasons) => void refused.push(...reasons),
-      presence: () => {},
+      presence: () => void (presence.published += 1),
     },
     // The real hub client; its log is quiet, for the runs stop hubs during their start by the hundred.
     { client, storage, console: quiet, createHub: signalRHub(LogLevel.None) },
@@ -78,7 +84,7 @@ export function makeMember(
       engine.localChanged(store.workspaces());
     }, 0);
   });
-  return { account, storage, store, engine, running: false, away: 0, refused };
+  return { account, storage, store, engine, running: false, away: 0, refused, presence };
 }
 
 export const sharedOf = (member: Member, id: string): Workspace | undefined =>
