@@ -1,5 +1,5 @@
-// The convergence run over many seeds against one real sync server: prints how many diverged, and
-// each divergent seed with what differed. `--seeds N` (default 200), `--from S` (first seed, default 1),
+// The convergence run over many seeds against one real sync server: prints how many diverged and how
+// many lines of big pastes were lost, each divergent seed with what differed. `--seeds N` (default 200), `--from S` (first seed, default 1),
 // `--seed S` replays one seed, `--rounds R` (default 30), `--parallel P` (seeds at once, default 4).
 
 import "./viteDefines";
@@ -35,16 +35,25 @@ async function main(tlsDir: string): Promise<number> {
   } finally {
     await server.dispose();
   }
-  const divergent = results.filter((r) => r.divergent).sort((a, b) => a.seed - b.seed);
+  const bySeed = (a: RunResult, b: RunResult) => a.seed - b.seed;
+  const divergent = results.filter((r) => r.divergent).sort(bySeed);
   for (const result of divergent)
     console.log(`divergent seed ${result.seed} (replay: --seed ${result.seed}):\n${result.detail}`);
+  const losing = results.filter((r) => r.lost > 0).sort(bySeed);
+  for (const result of losing)
+    console.log(
+      `seed ${result.seed} lost ${result.lost} of its pasted lines (replay: --seed ${result.seed})`,
+    );
   const seconds = (performance.now() - started) / 1000;
   const actions = results.reduce((sum, r) => sum + r.actions, 0);
+  const pasted = results.reduce((sum, r) => sum + r.pasted, 0);
+  const lost = results.reduce((sum, r) => sum + r.lost, 0);
   console.log(
     `convergence: ${results.length} seeds (${from}..${from + count - 1}), ${rounds} rounds, 3 engines, ` +
-      `${actions} actions, ${divergent.length} divergent, ${seconds.toFixed(1)} s`,
+      `${actions} actions, ${divergent.length} divergent, ` +
+      `${pasted} pasted lines, ${lost} lost, ${seconds.toFixed(1)} s`,
   );
-  return divergent.length === 0 ? 0 : 1;
+  return divergent.length === 0 && losing.length === 0 ? 0 : 1;
 }
 
 await runTrustingTestAuthority(main);

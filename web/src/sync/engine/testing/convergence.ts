@@ -1,6 +1,7 @@
 // The seeded convergence run: three engines (the real store, client and hub client) on one real
-// server make random edits, moves, deletes, undos, disconnects and restarts of one shared workspace;
-// afterwards every engine's copy must equal the server's. The same seed makes the same choices.
+// server make random edits, moves, deletes, undos, big pastes, slow links, disconnects and restarts of
+// one shared workspace; afterwards every engine's copy must equal the server's, and every pasted line
+// be on it. The same seed makes the same choices.
 
 import { LogLevel } from "@microsoft/signalr";
 import { createMemoryStorage, type MemoryStorage } from "../../../store/storage";
@@ -13,6 +14,7 @@ import type { Account } from "../engineTypes";
 import { signalRHub } from "../hubConnection";
 import { SyncEngine } from "../SyncEngine";
 import type { LiveServer } from "./liveServer";
+import { PastedLines, isPasted, pasteLines, slowLinkFetch, type Link } from "./bigWork";
 import { seeded } from "./seeded";
 
 export interface Member {
@@ -23,6 +25,8 @@ export interface Member {
   running: boolean;
   /** Rounds left without a connection. */
   away: number;
+  /** Set after the member's big paste: its undo and redo, which could take the paste back, are off. */
+  pasted?: boolean;
   /** The server's reasons for the changes it refused, as the user was told them. */
   readonly refused: string[];
   /**
@@ -38,6 +42,9 @@ export interface RunResult {
   /** What differed, for the failure message. */
   readonly detail: string;
   readonly actions: number;
+  /** Lines of big pastes pasted, and those missing from the server's copy at the end. */
+  readonly pasted: number;
+  readonly lost: number;
 }
 
 const quiet = { warn: () => {}, error: () => {} };
@@ -90,12 +97,13 @@ export function makeMember(
 export const sharedOf = (member: Member, id: string): Workspace | undefined =>
   member.store.workspaces().find((w) => w.shared?.id === id);
 
+/** The ids random edits may touch: every to-do but the lines of big pastes. */
 function allIds(todos: readonly Todo[]): number[] {
-  return [...indexTodos(todos).keys()];
+  return [...indexTodos(todos)].filter(([, entry]) => !isPasted(entry.todo)).map(([id]) => id);
 }
 
 /** One random change by one member, inside the shared workspace. */
-function act(member: Member, id: string, random: () => number, serial: number): void {
+function act(member: Member, id: string, random: () => number, serial: number, pastes: PastedLines): void {
   const store = member.store;
   const index = store.workspaces().findIndex((w) => w.shared?.id === id);
   if (index < 0) return;
@@ -106,7 +114,12 @@ function act(member: Member, id: string, random: () => number, serial: number): 
   const pick = (): number | undefined => ids[Math.floor(random() * ids.length)];
   const roll = random();
   const target = pick();
-  if (roll < 0.25 || target === undefined) {
+  if (roll < 0.015) {
+    const lines = pasteLines(random, serial);
+    pastes.add(lines);
+    store.appendTodos(lines);
+    member.pasted = true;
+  } else if (roll < 0.25 || target === undefined) {
     const added = random() < 0.5 || target === undefined ? store.addTodo() : store.addSubtodo(target);
     if (added !== undefined) store.updateTodoText(added, `${member.account.name[0]}${serial}`);
   } else if (roll < 0.5) {
@@ -118,6 +131,8 @@ function act(member: Member, id: string, random: () => number, serial: number): 
     store.moveTodo(target, parent, Math.floor(random() * 4));
   } else if (roll < 0.85) {
     store.deleteTodo(target);
+  } else if (member.pasted === true) {
+    store.toggleTodoDone(target);
   } else if (roll < 0.95) {
     store.undo();
   } else {
@@ -172,7 +187,7 @@ export interface SharedStart {
 export async function shareAmongThree(
   server: LiveServer,
   seed: number,
-  options: { tag?: string; fetch?: Fetch } = {},
+  options: { tag?: string; fetch?: Fetch; fetchFor?: (at: number) => Fetch | undefined } = {},
 ): Promise<SharedStart> {
   const tag = options.tag ?? String(seed);
   const people: Account[] = ["Ann", "Bo", "Cy"].map((name) => ({
@@ -191,7 +206,8 @@ export async function shareAmongThree(
   ];
   const members = people.map((person, at) => {
     const storage = createMemoryStorage(at === 0 ? [[WORKSPACES_KEY, JSON.stringify(start)]] : []);
-    return makeMember(server, person, storage, tokens.get(person.id) ?? "", options.fetch);
+    const fetch = options.fetchFor?.(at) ?? options.fetch;
+    return makeMember(server, person, storage, tokens.get(person.id) ?? "", fetch);
   });
   const [owner] = members;
   if (!owner) throw new Error("no members");
@@ -223,13 +239,19 @@ const tokenOf = (member: Member): string => tokens.get(member.account.id) ?? "";
 
 export async function runSeed(server: LiveServer, seed: number, rounds: number): Promise<RunResult> {
   const random = seeded(seed);
+  // Each member's link, slow for a few rounds now and then.
+  const links = Array.from({ length: 3 }, (): Link => ({ delayMs: 0, rounds: 0 }));
+  const fetches = links.map(slowLinkFetch);
   // People of their own per seed, so that no run sees the workspaces of another.
-  const { members, id, referee } = await shareAmongThree(server, seed);
+  const { members, id, referee } = await shareAmongThree(server, seed, { fetchFor: (at) => fetches[at] });
+  const pastes = new PastedLines();
 
   let actions = 0;
   const background: Promise<unknown>[] = [];
   for (let round = 0; round < rounds; round += 1) {
-    for (const member of members) {
+    for (const [at, member] of members.entries()) {
+      const link = links[at] as Link;
+      if (link.rounds > 0) link.rounds -= 1;
       const roll = random();
       if (member.away > 0) {
         member.away -= 1;
@@ -246,22 +268,28 @@ export async function runSeed(server: LiveServer, seed: number, rounds: number):
         // The program closes and starts again over the same storage.
         member.engine.stop();
         member.running = false;
-        const again = makeMember(server, member.account, member.storage, tokenOf(member));
+        const again = makeMember(server, member.account, member.storage, tokenOf(member), fetches[at]);
         member.store = again.store;
         member.engine = again.engine;
         member.engine.start();
         member.running = true;
       } else if (roll < 0.2) {
         background.push(member.engine.refresh());
+      } else if (roll < 0.25) {
+        // A slow link for a few rounds: every request waits before it goes and after it answers.
+        link.delayMs = 100 + Math.floor(random() * 700);
+        link.rounds = 1 + Math.floor(random() * 4);
       }
       const count = 1 + Math.floor(random() * 2);
-      for (let n = 0; n < count; n += 1) act(member, id, random, (actions += 1));
+      for (let n = 0; n < count; n += 1) act(member, id, random, (actions += 1), pastes);
     }
     // Let requests and hub events interleave with the next round's edits.
     await new Promise((done) => setTimeout(done, Math.floor(random() * 60)));
   }
   await Promise.all(background);
+  for (const link of links) link.rounds = 0;
   const detail = await settle(members, id, referee);
   for (const member of members) member.engine.stop();
-  return { seed, divergent: detail !== "", detail, actions };
+  const lost = pastes.missingFrom((await referee.api.workspace(id)).todos);
+  return { seed, divergent: detail !== "", detail, actions, pasted: pastes.size, lost };
 }
