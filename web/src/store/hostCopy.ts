@@ -7,6 +7,7 @@ import {
   CURRENT_WORKSPACE_INDEX_KEY,
   SHARED_SYNC_ACCOUNT_KEY,
   SHARED_SYNC_KEY,
+  SHARED_SYNC_PARKED_KEY,
   WORKSPACES_KEY,
 } from "./storageKeys";
 
@@ -15,6 +16,7 @@ export const HOST_KEPT_KEYS: ReadonlySet<string> = new Set([
   CURRENT_WORKSPACE_INDEX_KEY,
   SHARED_SYNC_KEY,
   SHARED_SYNC_ACCOUNT_KEY,
+  SHARED_SYNC_PARKED_KEY,
 ]);
 
 /** The host commands: `page_store_read` → {key: text}; `page_store_set` {key, value: text | null}. */

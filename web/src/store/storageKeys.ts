@@ -32,3 +32,5 @@ export const SHARED_SYNC_KEY = "sharedSync";
 export const SHARED_DIRECTORY_KEY = "sharedDirectory";
 /** The user id whose operations `sharedSync` holds; they are never sent under another account. */
 export const SHARED_SYNC_ACCOUNT_KEY = "sharedSyncAccount";
+/** The records of other accounts (user id → records as in `sharedSync`), kept for their next sign-in. */
+export const SHARED_SYNC_PARKED_KEY = "sharedSyncParked";

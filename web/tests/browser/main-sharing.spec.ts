@@ -407,25 +407,18 @@ test.describe("the account row and the shared workspaces' commands", () => {
     );
   });
 
-  test("signing in again with changes waiting asks first; cancelling signs nobody in", async ({ page }) => {
+  test("signing in again with changes waiting signs in at once: they wait for their own account", async ({
+    page,
+  }) => {
     await start(page, { signedIn: false });
     await publish(page, { status: "signInRequired" });
     await page.evaluate(() => {
       if (window.__sync) window.__sync.unsyncedCount = 2;
     });
-    const signIn = async () => {
-      await page.locator("#ellipsis-menu-btn").click();
-      await page.getByRole("menuitem", { name: /Sign in again to sync/ }).click();
-    };
-    const question = page.getByRole("alertdialog");
-    await signIn();
-    await expect(question).toHaveAccessibleName("Sign in?");
-    await expect(question).toContainText("2 changes haven't synced yet.");
-    await question.getByRole("button", { name: "Cancel" }).click();
-    expect(await calls(page)).toEqual([]);
-    await signIn();
-    await question.getByRole("button", { name: "Sign in" }).click();
+    await page.locator("#ellipsis-menu-btn").click();
+    await page.getByRole("menuitem", { name: /Sign in again to sync/ }).click();
     expect(await calls(page)).toEqual([["signIn"]]);
+    await expect(page.getByRole("alertdialog")).toHaveCount(0);
   });
 
   test("an owned shared workspace renames and deletes for everyone through the engine", async ({ page }) => {

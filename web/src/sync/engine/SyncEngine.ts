@@ -18,7 +18,13 @@ import { Inbox } from "./receiving";
 import { Refresher } from "./refreshing";
 import { Outbox } from "./sending";
 import { newSharedId } from "./sharedMeta";
-import { loadRecordsAccount, loadSyncRecords, saveRecordsAccount } from "./storedSync";
+import {
+  loadRecordsAccount,
+  loadSyncRecords,
+  parkRecords,
+  saveRecordsAccount,
+  unparkRecords,
+} from "./storedSync";
 
 export { isGoneError, type EngineClient } from "./engineState";
 
@@ -113,19 +119,22 @@ export class SyncEngine {
 
   /**
    * Operations queued under one account are never sent under another: when someone else signs in, the
-   * shared workspaces and unsent operations of the earlier account are dropped (the sign-out question
-   * warns of the same loss), with a console line that counts them.
+   * earlier account's records and unsent operations are kept aside for its next sign-in and its shared
+   * workspaces leave the list; the newcomer's own kept records come back, and with them, from the
+   * server, their workspaces and the edits that wait in them.
    */
   private claimRecords(account: Account): void {
     const state = this.state;
     const owner = loadRecordsAccount(state.storage);
-    if (owner !== null && owner !== account.id && (state.records.size > 0 || state.hasSharedWorkspace())) {
-      state.console.warn(
-        `tasklark: ${this.unsynced()} unsynced changes of another account were discarded at sign-in`,
-      );
+    if (owner === account.id) return;
+    if (owner !== null) {
+      parkRecords(state.storage, owner, state.records, state.live);
       this.forgetEverything();
     }
-    if (owner !== account.id) saveRecordsAccount(state.storage, account.id);
+    for (const [id, record] of unparkRecords(state.storage, account.id, state.console))
+      if (!state.records.has(id)) state.records.set(id, record);
+    saveRecordsAccount(state.storage, account.id);
+    state.persist();
   }
 
   private forgetEverything(): void {

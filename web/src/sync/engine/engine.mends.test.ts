@@ -103,16 +103,32 @@ describe("operations of one account", () => {
     return r;
   }
 
-  it("are never sent under another person's name: they go, with a console line", async () => {
+  const opsOf = (r: Rig, user: string) =>
+    r.server.requests.filter((q) => q.user === user && q.path.endsWith("/ops"));
+
+  it("are never sent under another person's name: they wait for their own, who gets them sent", async () => {
     const r = await expiredWithEdit();
     r.session.signsIn = BO;
     await r.engine.signIn();
     await settle();
-    expect(r.server.requests.filter((q) => q.user === BO.id && q.path.endsWith("/ops"))).toEqual([]);
-    expect(r.logged.join("\n")).toMatch(/1 unsynced changes of another account were discarded/);
+    expect(opsOf(r, BO.id)).toEqual([]);
     expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(["t1", "t2"]);
-    // Bo is a member too: the workspace comes back as the server has it.
+    // Bo is a member too: he sees the workspace as the server has it, and nothing of Ann's counts as his.
     expect(texts(r.shared()?.todos)).toEqual(["t1", "t2"]);
+    expect(r.engine.unsynced()).toBe(0);
+    typeText(r, 2, "Bo's edit");
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(["t1", "Bo's edit"]);
+
+    await r.engine.signOut();
+    r.session.signsIn = ANN;
+    await r.engine.signIn();
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(["Ann's edit", "Bo's edit"]);
+    expect(opsOf(r, ANN.id).at(-1)?.body).toEqual({
+      ops: [{ type: "put", id: 1, parentId: null, fields: { text: "Ann's edit" } }],
+    });
+    expect(texts(r.shared()?.todos)).toEqual(["Ann's edit", "Bo's edit"]);
     expect(r.engine.unsynced()).toBe(0);
   });
 
@@ -123,20 +139,29 @@ describe("operations of one account", () => {
     expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(["Ann's edit", "t2"]);
   });
 
-  it("stay with their account across a restart: another account at start drops them", async () => {
+  it("stay with their account across restarts: another account at start keeps them for the next", async () => {
     const r = await expiredWithEdit();
     r.engine.stop();
     expect(r.storage.getItem(SHARED_SYNC_ACCOUNT_KEY)).toBe(ANN.id);
     const server = r.server;
     const team = server.workspaces.get(SHARED_ID);
     if (team) team.members = [ANN.id];
-    const next = rig({ server, storage: r.storage, keepStoredList: true, account: BO });
-    next.engine.start();
+    const asBo = rig({ server, storage: r.storage, keepStoredList: true, account: BO });
+    asBo.engine.start();
     await settle();
-    expect(next.shared()).toBeUndefined();
-    expect(next.engine.unsynced()).toBe(0);
+    expect(asBo.shared()).toBeUndefined();
+    expect(asBo.engine.unsynced()).toBe(0);
     expect(server.requests.filter((q) => q.user === BO.id && q.method !== "GET")).toEqual([]);
-    expect(next.status()).toBe("online");
+    expect(asBo.status()).toBe("online");
+    asBo.engine.stop();
+
+    const asAnn = rig({ server, storage: r.storage, keepStoredList: true, account: ANN });
+    asAnn.engine.start();
+    await settle();
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    expect(texts(server.workspaces.get(SHARED_ID)?.todos)).toEqual(["Ann's edit", "t2"]);
+    expect(texts(asAnn.shared()?.todos)).toEqual(["Ann's edit", "t2"]);
+    expect(asAnn.engine.unsynced()).toBe(0);
   });
 });
 

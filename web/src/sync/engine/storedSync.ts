@@ -4,7 +4,12 @@
 import { field, isCount, isRecord } from "../../store/fieldRules";
 import { repairWorkspaces } from "../../store/repair";
 import type { StorageLike } from "../../store/storage";
-import { SHARED_DIRECTORY_KEY, SHARED_SYNC_ACCOUNT_KEY, SHARED_SYNC_KEY } from "../../store/storageKeys";
+import {
+  SHARED_DIRECTORY_KEY,
+  SHARED_SYNC_ACCOUNT_KEY,
+  SHARED_SYNC_KEY,
+  SHARED_SYNC_PARKED_KEY,
+} from "../../store/storageKeys";
 import { parseOps } from "../wireInput";
 import type { Directory, LiveSyncState, SyncRecord } from "./engineTypes";
 
@@ -36,10 +41,8 @@ function readRecord(value: unknown): SyncRecord | string {
   return { server: repaired.workspaces[0]?.todos ?? [], version, pending: pending.ops };
 }
 
-/** The records of `sharedSync`; a broken one is left out with a console line, the rest stand. */
-export function loadSyncRecords(storage: StorageLike, log: Log): Map<string, SyncRecord> {
+function readRecords(stored: unknown, log: Log): Map<string, SyncRecord> {
   const records = new Map<string, SyncRecord>();
-  const stored = readJson(storage, SHARED_SYNC_KEY);
   if (stored === undefined) return records;
   if (!isRecord(stored)) {
     log.warn("tasklark: stored sync records are unreadable, left out");
@@ -53,12 +56,16 @@ export function loadSyncRecords(storage: StorageLike, log: Log): Map<string, Syn
   return records;
 }
 
+/** The records of `sharedSync`; a broken one is left out with a console line, the rest stand. */
+export function loadSyncRecords(storage: StorageLike, log: Log): Map<string, SyncRecord> {
+  return readRecords(readJson(storage, SHARED_SYNC_KEY), log);
+}
+
 /** Every record with its in-flight batch ahead of its pending operations, so a cut-off send is resent. */
-export function saveSyncRecords(
-  storage: StorageLike,
+function recordsJson(
   records: ReadonlyMap<string, SyncRecord>,
   live: ReadonlyMap<string, LiveSyncState>,
-): void {
+): Record<string, unknown> {
   const out: [string, unknown][] = [];
   for (const [id, record] of records) {
     const inflight = live.get(id)?.inflight ?? [];
@@ -67,7 +74,48 @@ export function saveSyncRecords(
       { server: record.server, version: record.version, pending: [...inflight, ...record.pending] },
     ]);
   }
-  storage.setItem(SHARED_SYNC_KEY, JSON.stringify(Object.fromEntries(out)));
+  return Object.fromEntries(out);
+}
+
+export function saveSyncRecords(
+  storage: StorageLike,
+  records: ReadonlyMap<string, SyncRecord>,
+  live: ReadonlyMap<string, LiveSyncState>,
+): void {
+  storage.setItem(SHARED_SYNC_KEY, JSON.stringify(recordsJson(records, live)));
+}
+
+function readParked(storage: StorageLike): Record<string, unknown> {
+  const parked = readJson(storage, SHARED_SYNC_PARKED_KEY);
+  return isRecord(parked) ? parked : {};
+}
+
+const without = (parked: Record<string, unknown>, userId: string): Record<string, unknown> =>
+  Object.fromEntries(Object.entries(parked).filter(([id]) => id !== userId));
+
+function saveParked(storage: StorageLike, parked: Record<string, unknown>): void {
+  if (Object.keys(parked).length === 0) storage.removeItem(SHARED_SYNC_PARKED_KEY);
+  else storage.setItem(SHARED_SYNC_PARKED_KEY, JSON.stringify(parked));
+}
+
+/** Keeps one account's records, unsent operations and all, until that account signs in again. */
+export function parkRecords(
+  storage: StorageLike,
+  userId: string,
+  records: ReadonlyMap<string, SyncRecord>,
+  live: ReadonlyMap<string, LiveSyncState>,
+): void {
+  const others = without(readParked(storage), userId);
+  saveParked(storage, records.size === 0 ? others : { ...others, [userId]: recordsJson(records, live) });
+}
+
+/** The records kept for this account, taken out of the parked ones; none when there are none. */
+export function unparkRecords(storage: StorageLike, userId: string, log: Log): Map<string, SyncRecord> {
+  const parked = readParked(storage);
+  if (!Object.hasOwn(parked, userId)) return new Map();
+  const records = readRecords(parked[userId], log);
+  saveParked(storage, without(parked, userId));
+  return records;
 }
 
 /** The user id the stored records were made under, or null (none recorded). */

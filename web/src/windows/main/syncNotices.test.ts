@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { HttpError, NetworkError } from "../../sync/errors";
-import { removedNotice, signInQuestion, signOutQuestion, syncErrorNotice } from "./syncNotices";
+import { removedNotice, signOutQuestion, syncErrorNotice } from "./syncNotices";
 
 const BASE =
   "Shared workspaces are removed from this tasklark. They stay on the server, and come back when you sign in again.";
@@ -17,28 +17,6 @@ describe("sync notices", () => {
       title: "Sign out?",
       subtitle,
       confirmLabel: "Sign out",
-      isConfirmation: true,
-    });
-    question.onConfirm?.("", null);
-    expect(onConfirm).toHaveBeenCalledOnce();
-  });
-
-  it.each([
-    [
-      1,
-      "1 change hasn't synced yet. It's sent when you sign in with the same account; signing in as someone else discards it.",
-    ],
-    [
-      2,
-      "2 changes haven't synced yet. They're sent when you sign in with the same account; signing in as someone else discards them.",
-    ],
-  ])("signing in again with %i unsynced changes", (count, subtitle) => {
-    const onConfirm = vi.fn();
-    const question = signInQuestion(count, onConfirm);
-    expect(question).toMatchObject({
-      title: "Sign in?",
-      subtitle,
-      confirmLabel: "Sign in",
       isConfirmation: true,
     });
     question.onConfirm?.("", null);

@@ -28,25 +28,6 @@ export function signOutQuestion(unsynced: number, onConfirm: () => void): ModalC
 }
 
 /**
- * Asked before signing in while changes of the signed-out session wait: they are sent under the
- * account that made them, never under someone else's.
- */
-export function signInQuestion(unsynced: number, onConfirm: () => void): ModalConfig {
-  const waiting =
-    unsynced === 1
-      ? "1 change hasn't synced yet. It's sent when you sign in with the same account; signing in as someone else discards it."
-      : `${unsynced} changes haven't synced yet. They're sent when you sign in with the same account; signing in as someone else discards them.`;
-  return {
-    title: "Sign in?",
-    subtitle: waiting,
-    iconType: "info",
-    isConfirmation: true,
-    confirmLabel: "Sign in",
-    onConfirm,
-  };
-}
-
-/**
  * The share dialog is drawn only with an account: when the sign-in lapses while it is open, it goes,
  * and this says why. It comes back by itself once the user has signed in again.
  */

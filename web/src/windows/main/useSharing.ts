@@ -23,7 +23,6 @@ import {
   refusedNotice,
   removedNotice,
   shareClosedNotice,
-  signInQuestion,
   signOutQuestion,
   syncErrorNotice,
 } from "./syncNotices";
@@ -114,15 +113,6 @@ export function useSharing(input: SharingInput) {
       return false;
     }
   }, [engine, notifySyncError]);
-  // Changes left by a session that ended wait for their own account: say so before someone signs in.
-  const askBeforeSignIn = useCallback(
-    (signIn: () => void) => {
-      const unsynced = engine.unsynced();
-      if (latestAccount.current !== null || unsynced === 0) signIn();
-      else showDialog(signInQuestion(unsynced, signIn));
-    },
-    [engine, showDialog],
-  );
   const confirmSignOut = useCallback(
     () =>
       showDialog(
@@ -158,16 +148,14 @@ export function useSharing(input: SharingInput) {
         void engine.refresh();
         return setShare(share);
       }
-      askBeforeSignIn(() => {
-        setShare({ ...share, waiting: true });
-        void requestSignIn().then((signedIn) => {
-          const current = open.current.share;
-          if (current?.key !== share.key) return;
-          setShare(signedIn ? { ...current, waiting: false } : null);
-        });
+      setShare({ ...share, waiting: true });
+      void requestSignIn().then((signedIn) => {
+        const current = open.current.share;
+        if (current?.key !== share.key) return;
+        setShare(signedIn ? { ...current, waiting: false } : null);
       });
     },
-    [askBeforeSignIn, engine, requestSignIn, setShare],
+    [engine, requestSignIn, setShare],
   );
   const closeShareDialog = useCallback(() => setShare(null), [setShare]);
 
@@ -217,7 +205,7 @@ export function useSharing(input: SharingInput) {
       account,
       syncStatus: status,
       presence,
-      onSignIn: () => askBeforeSignIn(() => void requestSignIn()),
+      onSignIn: () => void requestSignIn(),
       onSignOut: confirmSignOut,
     },
   };
