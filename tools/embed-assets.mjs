@@ -1,11 +1,14 @@
 #!/usr/bin/env node
 // Turns the page build into the program's stored web content: a C++ source with ASSET_TABLE (each file
-// Brotli-compressed) and the SHA-256 of the unpacked script as a CSP source.
+// Brotli-compressed) and the SHA-256 of the unpacked entry script as a CSP source.
 //
 //   node tools/embed-assets.mjs <dist folder> <output .cpp>
 //
-// The build holds exactly index.html and one script and one stylesheet under assets/; anything else fails
-// the build, so the program never ships a page that refers to a file it does not have.
+// The build holds index.html, one stylesheet and the entry script under assets/, and the chunks the
+// scripts load when they need them (assets/*.js). The stand-in shell's chunk (assets/standIn-*.js) is
+// for the page outside the program and is left out. Anything else fails the build, and so does a script
+// that names a chunk the table lacks, so the program never ships a page that refers to a file it does not
+// have.
 import { createHash } from "node:crypto";
 import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync, renameSync } from "node:fs";
 import { dirname, join, relative, sep } from "node:path";
@@ -29,22 +32,31 @@ function listFiles(root) {
   return out;
 }
 
-/** Picks the three files of the page build, or explains what is wrong with it. */
-function pickAssets(files) {
-  const scripts = files.filter((f) => /^assets\/[^/]+\.js$/.test(f));
+const STAND_IN = /^assets\/standIn-[^/]+\.js$/;
+
+/** Picks the files of the page build, or explains what is wrong with it. */
+function pickAssets(files, page) {
+  const scripts = files.filter((f) => /^assets\/[^/]+\.js$/.test(f) && !STAND_IN.test(f));
   const styles = files.filter((f) => /^assets\/[^/]+\.css$/.test(f));
   if (!files.includes("index.html")) return { error: "index.html is missing" };
-  if (scripts.length !== 1)
-    return {
-      error: `expected one script under assets/, found ${scripts.length}`,
-    };
   if (styles.length !== 1)
     return {
       error: `expected one stylesheet under assets/, found ${styles.length}`,
     };
-  const extra = files.filter((f) => f !== "index.html" && f !== scripts[0] && f !== styles[0]);
+  const entries = scripts.filter((f) => page.includes(`/${f}`));
+  if (entries.length !== 1)
+    return { error: `expected index.html to load one script under assets/, found ${entries.length}` };
+  const extra = files.filter(
+    (f) => f !== "index.html" && !scripts.includes(f) && f !== styles[0] && !STAND_IN.test(f),
+  );
   if (extra.length > 0) return { error: `unexpected files in the page build: ${extra.join(", ")}` };
-  return { style: styles[0], page: "index.html", script: scripts[0] };
+  const chunks = scripts.filter((f) => f !== entries[0]).sort();
+  return { style: styles[0], page: "index.html", script: entries[0], chunks };
+}
+
+/** Chunk names a script refers to ("./name-hash.js" or "/assets/name-hash.js"). */
+function chunksNamed(text) {
+  return [...text.matchAll(/["'`](?:\.\/|\/assets\/)([A-Za-z0-9_.-]+\.js)["'`]/g)].map((m) => `assets/${m[1]}`);
 }
 
 function cppBytes(bytes) {
@@ -65,16 +77,14 @@ function main() {
   } catch (e) {
     fail(`cannot read the page build at ${dist}: ${e.message}`);
   }
-  const picked = pickAssets(files);
+  if (!files.includes("index.html")) fail(`index.html is missing (in ${dist})`);
+  const page = readFileSync(join(dist, "index.html"), "utf8");
+  const picked = pickAssets(files, page);
   if (picked.error) fail(`${picked.error} (in ${dist})`);
+  if (!page.includes(`/${picked.style}`)) fail(`index.html does not refer to /${picked.style}`);
 
-  const page = readFileSync(join(dist, picked.page), "utf8");
-  for (const asset of [picked.script, picked.style]) {
-    if (!page.includes(`/${asset}`)) fail(`index.html does not refer to /${asset}`);
-  }
-
-  // Table order: stylesheet, page, script.
-  const entries = [picked.style, picked.page, picked.script].map((file) => {
+  // Table order: stylesheet, page, entry script, then the chunks by name.
+  const entries = [picked.style, picked.page, picked.script, ...picked.chunks].map((file) => {
     const raw = readFileSync(join(dist, file));
     const packed = brotliCompressSync(raw, {
       params: {
@@ -84,6 +94,12 @@ function main() {
     });
     return { key: `/${file}`, raw, packed };
   });
+  const stored = new Set(entries.map((e) => e.key.slice(1)));
+  for (const e of entries.slice(2)) {
+    for (const chunk of chunksNamed(e.raw.toString("utf8"))) {
+      if (!stored.has(chunk) && !STAND_IN.test(chunk)) fail(`${e.key} refers to ${chunk}, which the build lacks`);
+    }
+  }
   const script = entries[2].raw;
   const hash = `'sha256-${createHash("sha256").update(script).digest("base64")}'`;
 
@@ -103,16 +119,20 @@ function main() {
 // clang-format off
 #include "tasklark/manifest/assets.hpp"
 
+#include <array>
+
 namespace tasklark::manifest {
 namespace {
 
 ${arrays}
 
-}  // namespace
-
-const std::array<shell::Asset, 3> ASSET_TABLE{{
+const std::array<shell::Asset, ${entries.length}> kTable{{
 ${rows}
 }};
+
+}  // namespace
+
+const std::span<const shell::Asset> ASSET_TABLE{kTable};
 
 const std::string_view SCRIPT_HASH = "${hash}";
 

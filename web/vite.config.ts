@@ -3,7 +3,8 @@ import preact from "@preact/preset-vite";
 import tailwindcss from "@tailwindcss/vite";
 import { buildDefines } from "./buildSettings.ts";
 
-// One page, one script, one stylesheet under /assets/: the host embeds exactly these three files.
+// One page, one stylesheet and one entry script under /assets/, with the chunks the entry loads when
+// they are needed (the other windows' code, the hub client, the stand-in shell); the host embeds them.
 export default defineConfig({
   plugins: [preact(), tailwindcss()],
   base: "/",
@@ -16,8 +17,8 @@ export default defineConfig({
     modulePreload: false,
     rolldownOptions: {
       output: {
-        codeSplitting: false,
         entryFileNames: "assets/index-[hash].js",
+        chunkFileNames: "assets/[name]-[hash].js",
         assetFileNames: "assets/index-[hash][extname]",
       },
     },

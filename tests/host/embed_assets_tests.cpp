@@ -77,6 +77,26 @@ TEST_F(EmbedAssets, WritesTheTableInItsOrderWithTheScriptHash) {
   EXPECT_FALSE(fs::exists(output().string() + ".tmp"));
 }
 
+TEST_F(EmbedAssets, StoresTheChunksAfterTheEntryScriptAndLeavesTheStandInShellOut) {
+  write_page_build();
+  write("assets/index-a1.js", "import('./hub-d4.js');import('./standIn-e5.js')");
+  write("assets/hub-d4.js", "export const hub = 1;");
+  write("assets/standIn-e5.js", "export const fake = 1;");
+  const Outcome result = embed();
+  ASSERT_EQ(result.status, 0) << result.output;
+  std::ifstream in(output());
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string source = text.str();
+  const auto js = source.find("{\"/assets/index-a1.js\"");
+  const auto chunk = source.find("{\"/assets/hub-d4.js\"");
+  ASSERT_NE(js, std::string::npos);
+  EXPECT_LT(js, chunk);
+  EXPECT_NE(chunk, std::string::npos);
+  EXPECT_THAT(source, ::testing::Not(::testing::HasSubstr("standIn")));
+  EXPECT_THAT(source, ::testing::HasSubstr("std::array<shell::Asset, 4>"));
+}
+
 struct Broken {
   std::string name;
   std::map<std::string, std::string> change;  // path -> contents; "" removes the file
@@ -106,13 +126,21 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, EmbedAssetsRefuses,
     ::testing::Values(
         Broken{"NoPage", {{"index.html", ""}}, "index.html is missing"},
-        Broken{"TwoScripts", {{"assets/index-c3.js", "1"}}, "expected one script under assets/"},
+        Broken{"TwoEntries",
+               {{"index.html",
+                 "<script src=\"/assets/index-a1.js\"></script><script "
+                 "src=\"/assets/index-c3.js\"></script><link href=\"/assets/index-b2.css\">"},
+                {"assets/index-c3.js", "1"}},
+               "expected index.html to load one script under assets/, found 2"},
+        Broken{"ChunkMissing",
+               {{"assets/index-a1.js", "import('./hub-d4.js')"}},
+               "/assets/index-a1.js refers to assets/hub-d4.js, which the build lacks"},
         Broken{"NoStylesheet", {{"assets/index-b2.css", ""}}, "expected one stylesheet"},
         Broken{
             "ExtraFile", {{"favicon.ico", "x"}}, "unexpected files in the page build: favicon.ico"},
         Broken{"PageWithoutScript",
                {{"index.html", "<link href=\"/assets/index-b2.css\">"}},
-               "index.html does not refer to /assets/index-a1.js"}),
+               "expected index.html to load one script under assets/, found 0"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

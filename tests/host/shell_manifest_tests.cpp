@@ -86,6 +86,18 @@ TEST(StoredContent, HoldsTheStylesheetThePageAndTheScriptInOrder) {
   const std::string page = unpacked("/index.html");
   EXPECT_NE(page.find(std::string(table[0].path)), std::string::npos);
   EXPECT_NE(page.find(std::string(table[2].path)), std::string::npos);
+
+  // The chunks follow, each named by a script; the in-page stand-in shell is not stored.
+  std::string scripts;
+  for (std::size_t i = 2; i < table.size(); ++i) scripts += unpacked(table[i].path);
+  for (std::size_t i = 3; i < table.size(); ++i) {
+    const std::string_view path = table[i].path;
+    EXPECT_TRUE(path.starts_with("/assets/") && path.ends_with(".js")) << path;
+    EXPECT_NE(scripts.find(std::string(path.substr(std::string_view("/assets/").size()))),
+              std::string::npos)
+        << path;
+    EXPECT_EQ(path.find("standIn"), std::string_view::npos) << path;
+  }
 }
 
 struct Lookup {

@@ -2,20 +2,18 @@ import { options, render } from "preact";
 import type { ComponentType } from "preact";
 import { applyStoredAppearance, followStoredAppearance } from "./appearance/storedAppearance";
 import { installShell, invoke, windowLabel } from "./shell";
+import { nativeBoot } from "./shell/native";
 import { keptByHost, restoreFromHost } from "./store/hostCopy";
 import { setDefaultStorage } from "./store/storage";
 import { rootViewFor, type RootView } from "./rootView";
 import { App } from "./windows/main/App";
-import { QuickAddWindow } from "./windows/quickadd/QuickAddWindow";
-import { ShortcutsWindow } from "./windows/shortcuts/ShortcutsWindow";
-import { ThemesWindow } from "./windows/themes/ThemesWindow";
 import "./styles.css";
 
-const ROOT_VIEWS: Readonly<Record<RootView, ComponentType>> = {
-  main: () => <App />,
-  quickadd: QuickAddWindow,
-  shortcuts: ShortcutsWindow,
-  themes: ThemesWindow,
+/** Each secondary window's code is a chunk of its own, fetched by that window alone. */
+const SECONDARY_VIEWS: Readonly<Record<Exclude<RootView, "main">, () => Promise<ComponentType>>> = {
+  quickadd: () => import("./windows/quickadd/QuickAddWindow").then((m) => m.QuickAddWindow),
+  shortcuts: () => import("./windows/shortcuts/ShortcutsWindow").then((m) => m.ShortcutsWindow),
+  themes: () => import("./windows/themes/ThemesWindow").then((m) => m.ThemesWindow),
 };
 
 /**
@@ -34,8 +32,19 @@ function runEffectsPromptlyWhileHidden(): void {
   document.addEventListener("visibilitychange", onVisibility);
 }
 
-/** Runs once per window when the script loads. */
+/** Runs once per window when the script loads; outside the program, once the stand-in shell is there. */
 export function bootstrap(): void {
+  if (!nativeBoot()) {
+    void import("./shell/standIn").then(({ installStandInShell }) => {
+      installStandInShell();
+      start();
+    });
+    return;
+  }
+  start();
+}
+
+function start(): void {
   runEffectsPromptlyWhileHidden();
   installShell();
   const label = windowLabel();
@@ -46,15 +55,14 @@ export function bootstrap(): void {
   const root = document.getElementById("root");
   if (!root) return;
   root.dataset.view = view;
-  const View = ROOT_VIEWS[view];
   if (view !== "main") {
-    render(<View />, root);
+    void SECONDARY_VIEWS[view]().then((View) => render(<View />, root));
     return;
   }
   // The main window alone writes the to-do list and the sync queue: the host's copies come first.
   void restoreFromHost(window.localStorage, invoke, console).then(() => {
     setDefaultStorage(keptByHost(window.localStorage, invoke, console));
-    render(<View />, root);
+    render(<App />, root);
   });
 }
 

@@ -27,7 +27,6 @@
  * - fake: an in-page stand-in (./fake.ts) for browser tests and for running the page in a plain browser.
  */
 import { nativeBoot, nativeTransport } from "./native";
-import { createFakeShell } from "./fake";
 import { hasTransport, setTransport, transport, type ShellEvent, type Transport } from "./transport";
 
 export type { ShellEvent, ShellOp, Transport } from "./transport";
@@ -131,11 +130,15 @@ export function attachTransport(next: Transport): void {
   next.setEventSink(deliver);
 }
 
-/** Picks the transport once, at start: the native host's when it is there, else the fake. */
+/**
+ * Picks the transport once, at start: the native host's. Outside the program the stand-in shell
+ * (./standIn, a chunk the program never loads) is attached before anything calls the shell.
+ */
 export function installShell(): void {
   if (hasTransport()) return;
   const boot = nativeBoot();
-  attachTransport(boot ? nativeTransport(boot) : createFakeShell().transport);
+  if (!boot) throw new Error("no desktop shell: the page runs inside tasklark, or with the stand-in shell");
+  attachTransport(nativeTransport(boot));
 }
 
 function call<T>(

@@ -14,7 +14,7 @@ import { useStoredSettings } from "../../views/menus";
 import { SearchBar } from "../../views/search";
 import { ShareDialog } from "../../views/share";
 import { WorkspaceTabBar } from "../../views/tabs";
-import { showThemesWindow } from "../themes";
+import { showThemesWindow } from "../themes/themesWindowShell";
 import {
   ImportFileInput,
   PasteDialog,
@@ -26,9 +26,9 @@ import {
 } from "../../clipboard";
 import type { ClipboardContext } from "../../clipboard";
 import { ChangelogDialog } from "../../views/changelog";
-import { useQuickAddListener, useQuickAddShortcut } from "../quickadd";
+import { useQuickAddListener, useQuickAddShortcut } from "../quickadd/useQuickAdd";
 import { ShortcutRecorderDialog } from "../recorder";
-import { showShortcutsWindow } from "../shortcuts";
+import { showShortcutsWindow } from "../shortcuts/shortcutsWindowShell";
 import { CHEER_TOAST_MS, RAIN_PIECES, pickCheer, shouldCelebrate } from "./celebration";
 import type { ProgressObservation } from "./celebration";
 import { focusEntries, focusPlace, focusTodoInput, todoIdOf } from "./focusRoutines";
