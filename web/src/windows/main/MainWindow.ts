@@ -167,11 +167,15 @@ export class MainWindow {
       // A failed shell call ends the placement there; the window is still shown below.
     }
 
-    await report("set_tray_pin_state", { isPinned: this.state.isPinned });
-    await report("set_tray_collapse_text", { isCollapsed: plan.startCollapsed });
-    await report("set_skip_taskbar", { skip: plan.startCollapsed });
-    await this.window.show().catch(() => {});
-    await this.window.setFocus().catch(() => {});
+    // Sent in this order without waiting for each answer: the shell answers a page's calls in the
+    // order they came, so the host sees the same sequence, and the window shows a few round trips sooner.
+    await Promise.all([
+      report("set_tray_pin_state", { isPinned: this.state.isPinned }),
+      report("set_tray_collapse_text", { isCollapsed: plan.startCollapsed }),
+      report("set_skip_taskbar", { skip: plan.startCollapsed }),
+      this.window.show().catch(() => {}),
+      this.window.setFocus().catch(() => {}),
+    ]);
     return plan;
   }
 
