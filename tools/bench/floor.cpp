@@ -3,6 +3,7 @@
 // custom scheme serving a page that is an opaque rounded frame, drawn at its first paint, whose
 // script posts one script message, a transparent undecorated 400 x 500 window shown at once. It
 // prints nothing: the start-up probe (probe.cpp) observes it as it observes the program.
+// Given a file (floor <page.html>), it serves that page instead: the program's DOM as static HTML.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -18,9 +19,11 @@ const char kPage[] =
     "</style></head><body><script>window.webkit.messageHandlers.bench.postMessage(\"ready\")"
     "</script></body></html>";
 
+std::string page = kPage;
+
 void serve(WebKitURISchemeRequest* request, gpointer) {
-  GInputStream* stream = g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, nullptr);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, sizeof kPage - 1);
+  GInputStream* stream = g_memory_input_stream_new_from_data(page.data(), gssize(page.size()), nullptr);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(page.size()));
   webkit_uri_scheme_response_set_content_type(response, "text/html");
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -37,8 +40,15 @@ std::string data_folder() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (!gtk_init_check(nullptr, nullptr)) return 1;
+  if (argc > 1) {
+    gchar* text = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(argv[1], &text, &length, nullptr)) return 1;
+    page.assign(text, length);
+    g_free(text);
+  }
 
   const std::string base = data_folder();
   WebKitWebsiteDataManager* data =

@@ -2,13 +2,15 @@
 # One start-up measurement, run inside a fresh virtual display and session bus (see startup.sh): starts
 # the window manager, then the program with the probe preloaded and fresh home and data folders, waits
 # for its marks, lets it settle, sums the PSS of its process tree and ends it.
-# Usage: one-run.sh <program> <probe.so> <folder> <window title> <settle seconds>
+# Usage: one-run.sh <program> <probe.so> <folder> <window title> <settle seconds> [data seed] [argument]
+# A data seed is a folder copied into the fresh data folder first; the argument is given to the program.
 # Writes <folder>/result.txt: "start loaded load-finished first-script window-shown page-drawn" (ns,
 # "-" when absent) and "pss <KiB> <processes>"; <folder>/pss.txt has the figure of each process.
 set -uo pipefail
-program=$1 probe=$2 dir=$3 title=$4 settle=$5
+program=$1 probe=$2 dir=$3 title=$4 settle=$5 seed=${6:-} argument=${7:-}
 export LC_ALL=C
 rm -rf "$dir" && mkdir -p "$dir/home" "$dir/data"
+[[ -n $seed ]] && cp -a "$seed/." "$dir/data/"
 export HOME=$dir/home XDG_DATA_HOME=$dir/data XDG_CONFIG_HOME=$dir/home/.config XDG_CACHE_HOME=$dir/home/.cache
 unset XDG_RUNTIME_DIR
 
@@ -25,7 +27,7 @@ fi
 marks=$dir/probe.txt
 (
   export LD_PRELOAD=$probe TASKLARK_BENCH_PROBE=$marks
-  TASKLARK_BENCH_T0=$EPOCHREALTIME exec "$program"
+  TASKLARK_BENCH_T0=$EPOCHREALTIME exec "$program" ${argument:+"$argument"}
 ) 2>"$dir/stderr.txt" >"$dir/stdout.txt" &
 pid=$!
 

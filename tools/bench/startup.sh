@@ -5,16 +5,22 @@
 # floor.cpp), each run on its own virtual display (Xvfb, openbox) and session bus with fresh data
 # folders. Prints the medians side by side with the ratio; the targets are within 1.25x of the floor,
 # and within 1.1x for the page drawn.
-# Usage: tools/bench/startup.sh [-n runs] [-s settle seconds] [program]   (defaults: 5, 2, build/tasklark)
+# Each count of to-dos after the empty profile is a case of its own: tasklark starts with that many
+# to-dos in its data (the host's copy of the list), and a second floor is the same window showing the
+# main window's DOM with that list as static HTML (static-dom.mjs, from web/dist in Chromium); the
+# targets there are within 1.3x of that floor for the page drawn and 1.2x for the PSS.
+# Usage: tools/bench/startup.sh [-n runs] [-s settle seconds] [-c "counts"] [program]
+#        (defaults: 5, 2, "0 2000", build/tasklark)
 # Builds the floor and the probe into <build>/bench with the compiler and flags of the CMake build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-runs=5 settle=2
-while getopts n:s: opt; do
+runs=5 settle=2 counts="0 2000"
+while getopts n:s:c: opt; do
   case $opt in
     n) runs=$OPTARG ;;
     s) settle=$OPTARG ;;
+    c) counts=$OPTARG ;;
     *) sed -n 's/^# Usage: //p' "$0" >&2; exit 2 ;;
   esac
 done
@@ -46,15 +52,30 @@ command -v openbox >/dev/null || echo "note: openbox is missing; running without
 results=$out/runs
 rm -rf "$results" && mkdir -p "$results"
 
-one() { # kind program title run
+one() { # kind program title run [data seed] [argument]
   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
-    "$here/one-run.sh" "$2" "$out/probe.so" "$results/$1-$4" "$3" "$settle" >/dev/null 2>&1 || true
+    "$here/one-run.sh" "$2" "$out/probe.so" "$results/$1-$4" "$3" "$settle" "${5:-}" "${6:-}" \
+    >/dev/null 2>&1 || true
 }
 
-# Run 0 warms the disk cache and is not counted; the two programs take turns.
+# Seeds and static pages of the cases with to-dos.
+for count in $counts; do
+  ((count > 0)) || continue
+  (cd "$root/web" && node --import tsx "$here/static-dom.mjs" "$count" "$out/seed-$count") >/dev/null ||
+    { echo "could not make the static page of $count to-dos (web/dist built?)" >&2; exit 1; }
+done
+
+# Run 0 warms the disk cache and is not counted; the programs take turns.
 for i in $(seq 0 "$runs"); do
-  one tasklark "$program" tasklark "$i"
   one floor "$out/floor" tasklark-floor "$i"
+  for count in $counts; do
+    if ((count == 0)); then
+      one tasklark-0 "$program" tasklark "$i"
+    else
+      one "tasklark-$count" "$program" tasklark "$i" "$out/seed-$count/data"
+      one "static-$count" "$out/floor" tasklark-floor "$i" "" "$out/seed-$count/page.html"
+    fi
+  done
 done
 
 # Per run: first script, window shown (ms), PSS (MiB), libraries loaded, page loaded, first script to
@@ -76,10 +97,8 @@ median() { # column, figures on stdin
     if (!n) { print "-"; exit }
     print (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }'
 }
-mine=$(figures tasklark) floor=$(figures floor)
+bare=$(figures floor)
 
-echo "start-up, median of $runs runs (Xvfb 1920x1080x24, $(command -v openbox >/dev/null && echo openbox || echo no window manager), dbus-run-session, fresh data folders)"
-printf '%-28s %10s %10s %8s %s\n' "" tasklark floor ratio " (per run: tasklark | floor)"
 row() { # name column unit [goal as a ratio (1.25 when not given), or a note in place of the verdict;
       # "none": no ratio either]
   local a b ratio verdict goal=1.25
@@ -96,22 +115,37 @@ row() { # name column unit [goal as a ratio (1.25 when not given), or a note in 
     "$(cut -d' ' -f"$2" <<<"$mine" | paste -sd' ')" "$(cut -d' ' -f"$2" <<<"$floor" | paste -sd' ')" \
     "$([[ ${4:-} == none ]] && echo " " || echo "${4:-$verdict}")"
 }
-row "exec to first script" 1 ms
-row "exec to window shown" 2 ms
-row "exec to page drawn" 7 ms 1.1
-row "PSS of the process tree" 3 MiB
-row "  exec to libraries loaded" 4 ms " "
-row "  exec to page loaded" 5 ms " "
-# The page shows our window itself once its start sequence ran; the floor's host shows its window at
-# once (a negative figure), so this one has no ratio to meet.
-row "  first script to shown" 6 ms none
-if ! grep -q . < <(cut -d' ' -f2 <<<"$mine" | grep -v '^-$'); then
-  echo "tasklark: window not shown by the page"
-fi
-if ! grep -q . < <(cut -d' ' -f7 <<<"$mine" | grep -v '^-$'); then
-  echo "tasklark: no frame with the page drawn in the shown window"
-fi
-if ! grep -q . < <(cut -d' ' -f1 <<<"$mine" | grep -v '^-$'); then
-  echo "tasklark: no script message from the page during start-up"
-fi
+
+echo "start-up, median of $runs runs (Xvfb 1920x1080x24, $(command -v openbox >/dev/null && echo openbox || echo no window manager), dbus-run-session, fresh data folders; load average $(cut -d' ' -f1-3 /proc/loadavg))"
+for count in $counts; do
+  mine=$(figures "tasklark-$count") floor=$bare
+  echo
+  echo "$count to-dos, beside the bare window"
+  printf '%-28s %10s %10s %8s %s\n' "" tasklark floor ratio " (per run: tasklark | floor)"
+  row "exec to first script" 1 ms
+  row "exec to window shown" 2 ms
+  row "exec to page drawn" 7 ms 1.1
+  row "PSS of the process tree" 3 MiB
+  row "  exec to libraries loaded" 4 ms " "
+  row "  exec to page loaded" 5 ms " "
+  # The page shows our window itself once its start sequence ran; the floor's host shows its window at
+  # once (a negative figure), so this one has no ratio to meet.
+  row "  first script to shown" 6 ms none
+  if ((count > 0)); then
+    floor=$(figures "static-$count")
+    echo "$count to-dos, beside the same DOM as static HTML in the same window"
+    printf '%-28s %10s %10s %8s %s\n' "" tasklark static ratio " (per run: tasklark | static)"
+    row "exec to page drawn" 7 ms 1.3
+    row "PSS of the process tree" 3 MiB 1.2
+  fi
+  if ! grep -q . < <(cut -d' ' -f2 <<<"$mine" | grep -v '^-$'); then
+    echo "tasklark: window not shown by the page"
+  fi
+  if ! grep -q . < <(cut -d' ' -f7 <<<"$mine" | grep -v '^-$'); then
+    echo "tasklark: no frame with the page drawn in the shown window"
+  fi
+  if ! grep -q . < <(cut -d' ' -f1 <<<"$mine" | grep -v '^-$'); then
+    echo "tasklark: no script message from the page during start-up"
+  fi
+done
 echo "(runs in $results; each has probe.txt with the marks and pss.txt per process)"
