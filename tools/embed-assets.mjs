@@ -56,7 +56,9 @@ function pickAssets(files, page) {
 
 /** Chunk names a script refers to ("./name-hash.js" or "/assets/name-hash.js"). */
 function chunksNamed(text) {
-  return [...text.matchAll(/["'`](?:\.\/|\/assets\/)([A-Za-z0-9_.-]+\.js)["'`]/g)].map((m) => `assets/${m[1]}`);
+  return [...text.matchAll(/["'`](?:\.\/|\/assets\/)([A-Za-z0-9_.-]+\.js)["'`]/g)].map(
+    (m) => `assets/${m[1]}`,
+  );
 }
 
 function cppBytes(bytes) {
@@ -97,7 +99,8 @@ function main() {
   const stored = new Set(entries.map((e) => e.key.slice(1)));
   for (const e of entries.slice(2)) {
     for (const chunk of chunksNamed(e.raw.toString("utf8"))) {
-      if (!stored.has(chunk) && !STAND_IN.test(chunk)) fail(`${e.key} refers to ${chunk}, which the build lacks`);
+      if (!stored.has(chunk) && !STAND_IN.test(chunk))
+        fail(`${e.key} refers to ${chunk}, which the build lacks`);
     }
   }
   const script = entries[2].raw;

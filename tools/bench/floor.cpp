@@ -22,7 +22,8 @@ const char kPage[] =
 std::string page = kPage;
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
-  GInputStream* stream = g_memory_input_stream_new_from_data(page.data(), gssize(page.size()), nullptr);
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(page.data(), gssize(page.size()), nullptr);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(page.size()));
   webkit_uri_scheme_response_set_content_type(response, "text/html");
   webkit_uri_scheme_request_finish_with_response(request, response);

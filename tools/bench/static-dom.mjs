@@ -12,50 +12,17 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "../../web/node_modules/playwright-core/index.mjs";
 import { staticCopy } from "../../web/tests/browser/staticDom.ts";
+import { writeDataSeed } from "./seed.mjs";
 
-const root = path.resolve(
-  path.dirname(fileURLToPath(import.meta.url)),
-  "../..",
-);
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const [countText, folder] = process.argv.slice(2);
 const count = Number(countText);
-if (!(count >= 0) || !folder)
-  throw new Error("usage: static-dom.mjs <count> <folder>");
+if (!(count >= 0) || !folder) throw new Error("usage: static-dom.mjs <count> <folder>");
 const dist = path.join(root, "web/dist");
 if (!fs.existsSync(path.join(dist, "index.html")))
   throw new Error("no page build in web/dist: npx vite build");
 
-/** Roots of five to-dos each (a root, three children, one grandchild), as the typing benchmark's. */
-function todos(total) {
-  const roots = [];
-  for (let r = 0; roots.length * 5 < total; r += 1) {
-    const id = (r + 1) * 10;
-    const todo = (n, text, extra = {}) => ({
-      id: id + n,
-      text,
-      done: false,
-      subtodos: [],
-      ...extra,
-    });
-    roots.push(
-      todo(0, `root ${r} #tag`, {
-        tags: ["tag"],
-        priority: 2,
-        subtodos: [
-          todo(1, `child ${r}.1`, { subtodos: [todo(4, `grandchild ${r}`)] }),
-          todo(2, `child ${r}.2`),
-          todo(3, `child ${r}.3`, { done: r % 2 === 0 }),
-        ],
-      }),
-    );
-  }
-  return roots;
-}
-
-const workspaces = JSON.stringify([{ name: "TODO", todos: todos(count) }]);
-const store = path.join(folder, "data/com.velmora.tasklark/page-store");
-fs.mkdirSync(store, { recursive: true });
-fs.writeFileSync(path.join(store, "workspaces"), workspaces);
+const workspaces = writeDataSeed(count, folder);
 
 const types = {
   ".html": "text/html",
@@ -63,15 +30,8 @@ const types = {
   ".css": "text/css",
 };
 const server = http.createServer((request, response) => {
-  const file = path.join(
-    dist,
-    path.normalize(new URL(request.url, "http://x").pathname),
-  );
-  if (
-    !file.startsWith(dist) ||
-    !fs.existsSync(file) ||
-    fs.statSync(file).isDirectory()
-  ) {
+  const file = path.join(dist, path.normalize(new URL(request.url, "http://x").pathname));
+  if (!file.startsWith(dist) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
     response.writeHead(404).end();
     return;
   }
@@ -83,12 +43,7 @@ const server = http.createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  args: [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--no-first-run",
-    "--disable-background-networking",
-  ],
+  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
 });
 try {
   const page = await browser.newPage({ viewport: { width: 400, height: 500 } });
@@ -96,22 +51,11 @@ try {
     localStorage.clear();
     localStorage.setItem("workspaces", text);
   }, workspaces);
-  await page.goto(
-    `http://127.0.0.1:${server.address().port}/index.html?label=main`,
-  );
-  await page.waitForFunction(
-    () => window.__tasklarkFake?.windows.get("main")?.visible === true,
-    null,
-    {
-      timeout: 120_000,
-    },
-  );
-  await page.evaluate(
-    () =>
-      new Promise((resolve) =>
-        requestAnimationFrame(() => setTimeout(resolve, 0)),
-      ),
-  );
+  await page.goto(`http://127.0.0.1:${server.address().port}/index.html?label=main`);
+  await page.waitForFunction(() => window.__tasklarkFake?.windows.get("main")?.visible === true, null, {
+    timeout: 120_000,
+  });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   fs.writeFileSync(path.join(folder, "page.html"), await staticCopy(page));
 } finally {
   await browser.close();

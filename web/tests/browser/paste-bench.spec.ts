@@ -1,12 +1,12 @@
 // Pasting thousands of lines into the main page: from "Paste from clipboard" to the dialog drawn, and
-// from its confirm button to the list drawn with the new to-dos, as the main thread's busy time (from a
-// browser trace) and as the time until the frame is drawn. It prints figures and asserts nothing about
-// time. Run: TASKLARK_BENCH=1 npx playwright test tests/browser/paste-bench --workers 1 (after `npx vite build`)
-// (TASKLARK_BENCH_LINES=6000,20000 by default).
+// from its confirm button to the list drawn with the new to-dos, as the main thread's time in long tasks
+// (a browser trace of that much drawing costs more than the drawing) and as the time until the frame is
+// drawn. It prints figures and asserts nothing about time.
+// Run: TASKLARK_BENCH=1 npx playwright test tests/browser/paste-bench --workers 1 (after `npx vite build`;
+// TASKLARK_BENCH_LINES=6000,20000 by default).
 import { expect, test } from "@playwright/test";
-import type { Browser, Page } from "@playwright/test";
+import type { Page } from "@playwright/test";
 import { startMain, todo, waitShown } from "./main-helpers";
-import { mainThreadBusy } from "./traceBusy";
 
 test.skip(!process.env.TASKLARK_BENCH, "benchmark: set TASKLARK_BENCH=1");
 test.setTimeout(600_000);
@@ -23,20 +23,30 @@ function clipboardText(lines: number): string {
   return out.join("\n");
 }
 
-/** Runs `act`, then waits for `done` and one more frame; answers wall time and main-thread busy time. */
-async function timed(page: Page, browser: Browser, act: () => Promise<void>, done: () => Promise<void>) {
-  await browser.startTracing(page, { categories: ["devtools.timeline"] });
+/** Runs `act`, then waits for `done` and one more frame; answers wall time and long tasks' time. */
+async function timed(page: Page, act: () => Promise<void>, done: () => Promise<void>) {
+  await page.evaluate(() => {
+    const state = window as unknown as { __longTasks: number; __observer?: PerformanceObserver };
+    state.__longTasks = 0;
+    state.__observer?.disconnect();
+    state.__observer = new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) state.__longTasks += entry.duration;
+    });
+    state.__observer.observe({ type: "longtask" });
+  });
   const start = Date.now();
   await act();
   await done();
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   const wall = Date.now() - start;
-  const trace = JSON.parse((await browser.stopTracing()).toString()) as Parameters<typeof mainThreadBusy>[0];
-  return { wall, busy: mainThreadBusy(trace) };
+  // The observer reports a task after it ended.
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
+  const busy = await page.evaluate(() => (window as unknown as { __longTasks: number }).__longTasks);
+  return { wall, busy };
 }
 
 for (const lines of LINES) {
-  test(`paste of ${lines} lines`, async ({ page, browser }) => {
+  test(`paste of ${lines} lines`, async ({ page }) => {
     await startMain(page, {
       storage: { workspaces: [{ name: "TODO", todos: [todo(1, "already here")] }], celebrations: false },
     });
@@ -46,7 +56,6 @@ for (const lines of LINES) {
     }, clipboardText(lines));
     const dialog = await timed(
       page,
-      browser,
       async () => {
         await page.getByRole("button", { name: "More options" }).click();
         await page.getByText("Paste from clipboard").click();
@@ -56,7 +65,6 @@ for (const lines of LINES) {
     );
     const list = await timed(
       page,
-      browser,
       () => page.locator("[role=dialog] button").last().click(),
       () =>
         expect
@@ -67,8 +75,8 @@ for (const lines of LINES) {
     );
     const load = (await import("node:fs")).readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3);
     console.log(
-      `paste of ${lines} lines: to the dialog ${dialog.busy.toFixed(0)} ms of main thread (${dialog.wall} ms until drawn); ` +
-        `confirm to the list drawn ${list.busy.toFixed(0)} ms of main thread (${list.wall} ms until drawn); ` +
+      `paste of ${lines} lines: to the dialog ${dialog.busy.toFixed(0)} ms of main thread in long tasks (${dialog.wall} ms until drawn); ` +
+        `confirm to the list drawn ${list.busy.toFixed(0)} ms of main thread in long tasks (${list.wall} ms until drawn); ` +
         `load average ${load.join(" ")}`,
     );
   });

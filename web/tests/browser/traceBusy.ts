@@ -36,6 +36,3 @@ export function busyBetween(events: readonly TraceEvent[], from = -Infinity, to 
   }
   return busy / 1000;
 }
-
-/** The whole trace's main-thread busy time, in milliseconds. */
-export const mainThreadBusy = (trace: { traceEvents: TraceEvent[] }) => busyBetween(mainThreadEvents(trace));
