@@ -6,10 +6,13 @@ import { nativeBoot } from "./shell/native";
 import { keptByHost, restoreFromHost } from "./store/hostCopy";
 import { setDefaultStorage } from "./store/storage";
 import { rootViewFor, type RootView } from "./rootView";
-import { App } from "./windows/main/App";
 import "./styles.css";
 
-/** Each secondary window's code is a chunk of its own, fetched by that window alone. */
+/**
+ * Each window's view is a chunk of its own, fetched by that window alone: the three hidden windows do
+ * not parse the main window's code, nor it theirs.
+ */
+const loadApp = () => import("./windows/main/App").then((m) => m.App);
 const SECONDARY_VIEWS: Readonly<Record<Exclude<RootView, "main">, () => Promise<ComponentType>>> = {
   quickadd: () => import("./windows/quickadd/QuickAddWindow").then((m) => m.QuickAddWindow),
   shortcuts: () => import("./windows/shortcuts/ShortcutsWindow").then((m) => m.ShortcutsWindow),
@@ -60,8 +63,10 @@ function start(): void {
     return;
   }
   // The main window alone writes the to-do list and the sync queue: the host's copies come first.
-  void restoreFromHost(window.localStorage, invoke, console).then(() => {
+  const app = loadApp();
+  void restoreFromHost(window.localStorage, invoke, console).then(async () => {
     setDefaultStorage(keptByHost(window.localStorage, invoke, console));
+    const App = await app;
     render(<App />, root);
   });
 }

@@ -65,13 +65,22 @@ for (const lines of LINES) {
     );
     const list = await timed(
       page,
-      () => page.locator("[role=dialog] button").last().click(),
+      // A click as the button gets it; Playwright's checks before a click of it take minutes here.
       () =>
-        expect
-          .poll(() => page.evaluate(() => document.querySelectorAll("#todo-list .todo-item").length), {
-            timeout: 300_000,
-          })
-          .toBe(lines + 1),
+        page.evaluate(() =>
+          [...document.querySelectorAll<HTMLElement>("[role=dialog] button")].at(-1)?.click(),
+        ),
+      () =>
+        page
+          .waitForFunction(
+            (count) => document.querySelectorAll("#todo-list .todo-item").length === count,
+            lines + 1,
+            {
+              timeout: 300_000,
+              polling: 100,
+            },
+          )
+          .then(() => undefined),
     );
     const load = (await import("node:fs")).readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3);
     console.log(
