@@ -592,3 +592,36 @@ test("screenshots of the share dialog and of presence avatars", async ({ page })
   await expect(dialog(page)).toHaveAccessibleName("“Club”");
   await page.screenshot({ path: test.info().outputPath("share-member.png") });
 });
+
+test("marks tell apart: someone at a to-do is a ring, its assignee a filled disc; an unticked box shows on dark", async ({
+  page,
+}) => {
+  const assigned = {
+    ...team,
+    todos: [todo(10, "Plan the offsite", { assignee: "u-ann" }), todo(12, "Budget")],
+  };
+  await start(page, { workspaces: [assigned, home] });
+  await publish(page, { presence: { "s-team": [{ user: "u-ann", todo: 10 }] } });
+  await expect.poll(() => avatarsAt(page, 10)).toEqual(["AL"]);
+  const look = (selector: string) =>
+    page.locator(`.todo-item[data-id="10"] ${selector}`).evaluate((el) => {
+      const style = getComputedStyle(el);
+      return { background: style.backgroundColor, text: style.color };
+    });
+  const present = await look(".todo-presence .presence-avatar");
+  const assignee = await look(".assign-btn .presence-avatar");
+  expect(present.background).not.toEqual(assignee.background);
+  expect(present.text).toEqual(assignee.background);
+  await page.screenshot({ path: test.info().outputPath("presence-and-assignee.png") });
+
+  await fromMenu(page, 1, "Share…");
+  const box = dialog(page).getByRole("checkbox").first();
+  await expect(box).not.toBeChecked();
+  // The unticked box's edge stands out from the dialog: not the engine's near-black square.
+  const edge = await box.evaluate((el) => getComputedStyle(el).borderTopColor);
+  const [r = 0, g = 0, b = 0] = (edge.match(/\d+/g) ?? []).map(Number);
+  expect(0.2126 * r + 0.7152 * g + 0.0722 * b).toBeGreaterThan(90);
+  await box.check();
+  await expect(box).toBeChecked();
+  await page.screenshot({ path: test.info().outputPath("share-boxes.png") });
+});

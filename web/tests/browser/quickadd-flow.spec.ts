@@ -109,3 +109,15 @@ test("show all stored as -1 starts on the first workspace; malformed workspaces 
   await quick.getByPlaceholder("Add a todo…").press("Enter");
   expect(await quickOps(quick)).toEqual([]);
 });
+
+test("the footer's key caps stand apart from their words; screenshot", async ({ page }) => {
+  await startMain(page, { storage: three, label: "quickadd", reducedMotion: true });
+  await expect(page.getByPlaceholder("Add a todo…")).toBeFocused();
+  const gaps = await page.locator(".quickadd-keys").evaluate((row) => {
+    const boxes = [...row.children].map((child) => child.getBoundingClientRect());
+    return boxes.slice(1).map((box, i) => Math.round(box.left - (boxes[i]?.right ?? 0)));
+  });
+  expect(gaps).toHaveLength(3);
+  for (const gap of gaps) expect(gap).toBeGreaterThanOrEqual(3);
+  await page.screenshot({ path: "test-results/quickadd-shots/hints.png" });
+});

@@ -413,6 +413,24 @@ test.describe("workspace menus", () => {
     await expect.poll(() => page.evaluate(() => window.__calls)).toEqual(["delete 2", "share 2"]);
   });
 
+  test("a focused tab's ring lies wholly inside the strip, the first one's too", async ({ page }) => {
+    await page.goto(fixture("tabs-bar"));
+    await tab(page, 0).focus();
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Tab");
+    await expect(tab(page, 0)).toBeFocused();
+    const room = await tab(page, 0).evaluate((el) => {
+      const style = getComputedStyle(el);
+      const ring = parseFloat(style.outlineWidth) + parseFloat(style.outlineOffset);
+      const t = el.getBoundingClientRect();
+      const strip = el.closest(".tab-strip");
+      if (!strip) throw new Error("no strip");
+      const s = strip.getBoundingClientRect();
+      return [t.left - ring - s.left, t.top - ring - s.top, s.bottom - (t.bottom + ring)];
+    });
+    for (const side of room) expect(side).toBeGreaterThanOrEqual(0);
+  });
+
   test("Shift+F10 or the Menu key on a focused tab or pill opens its menu, once", async ({ page }) => {
     await page.goto(fixture("tabs-bar"));
     const menus = () =>

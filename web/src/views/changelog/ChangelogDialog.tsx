@@ -90,7 +90,13 @@ export function ChangelogDialog({ sinceVersion, onClose }: ChangelogDialogProps)
             <Icon name="close" size={18} />
           </button>
         </div>
-        <div class="max-h-[260px] min-h-0 overflow-y-auto" data-testid="changelog-list">
+        {/* Focusable, so that the keyboard scrolls a list longer than its box. */}
+        <div
+          class="max-h-[260px] min-h-0 overflow-y-auto rounded-xl outline-none focus-visible:ring-2 focus-visible:ring-accent/40"
+          data-testid="changelog-list"
+          tabIndex={0}
+          aria-label="Release notes"
+        >
           {error !== null ? (
             <Status text={error} />
           ) : shown === null ? (

@@ -134,7 +134,7 @@ export function ShareDialog(props: ShareDialogProps) {
                       </span>
                       <input
                         type="checkbox"
-                        class="size-4 shrink-0 accent-[var(--accent)]"
+                        class="check-box shrink-0"
                         checked={picked.includes(person.id)}
                         disabled={busy}
                         onChange={() => setPicked((current) => togglePick(current, person.id))}

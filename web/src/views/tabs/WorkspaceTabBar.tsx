@@ -193,11 +193,12 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
   return (
     <div class="workspace-tab-bar relative flex w-full shrink-0 items-center gap-1 border-t border-fg/6 p-1.5">
       {handle}
-      {/* Padding taken back by a margin: the drop markers beside the end tabs stay inside the scroll box. */}
+      {/* Padding taken back by a margin: the drop markers beside the end tabs and the focus ring around
+          a tab stay inside the scroll box, which clips both ways. */}
       <div
         ref={strip}
         role="tablist"
-        class="tab-strip no-scrollbar scroll-fade-x relative -mx-[5px] flex min-w-0 flex-1 items-center gap-1 overflow-x-auto px-[5px]"
+        class="tab-strip no-scrollbar scroll-fade-x relative -mx-[5px] -my-1 flex min-w-0 flex-1 items-center gap-1 overflow-x-auto px-[5px] py-1"
         onWheel={(event) => {
           if (strip.current) strip.current.scrollLeft += event.deltaY;
         }}
@@ -205,7 +206,7 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
       >
         {indicator && (
           <div
-            class="tab-indicator pointer-events-none absolute top-0 h-7 rounded-full bg-accent/15 ring-1 ring-accent/30 ring-inset"
+            class="tab-indicator pointer-events-none absolute top-1 h-7 rounded-full bg-accent/15 ring-1 ring-accent/30 ring-inset"
             style={{
               left: `${indicator.left}px`,
               width: `${indicator.width}px`,

@@ -36,6 +36,8 @@ const shared = {
   class:
     "todo-text min-w-0 flex-1 bg-transparent text-sm text-zinc-100 outline-none placeholder:text-zinc-600",
   placeholder: "What needs doing?",
+  // A name of its own: the tooltip holds the whole text, which the field's value already reads out.
+  "aria-label": "Todo",
   spellcheck: false,
 };
 

@@ -139,11 +139,12 @@ export function QuickAddWindow() {
             <span class="truncate">{workspace?.name ?? "No workspace"}</span>
           </button>
           {wide && <span class="quickadd-tab-hint">Tab to switch</span>}
-          <span class="ml-auto flex shrink-0 items-center">
+          {/* Each word in its own box: as bare text in a flex row its blanks would be dropped. */}
+          <span class="quickadd-keys ml-auto flex shrink-0 items-center gap-1">
             <kbd class={KEY_CAP}>Enter</kbd>
-            {" add · "}
+            <span>add ·</span>
             <kbd class={KEY_CAP}>Shift+Enter</kbd>
-            {" add another"}
+            <span>add another</span>
           </span>
         </div>
       </div>
