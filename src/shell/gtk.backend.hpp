@@ -62,6 +62,7 @@ class GtkWindowCore final : public detail::WindowCore {
   void on_motion(GtkWidget* widget, GdkEventMotion* event);
   void on_release();
   void fix_size(int width, int height);
+  void keep_minimum_below(int width, int height);
   void on_configure();
   void on_focus(bool focused);
   void on_delete();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "gtk.backend.hpp"
 #include "tasklark/shell/bridge.hpp"
@@ -72,6 +73,48 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
 }
 
+bool is_editing_entry(WebKitContextMenuItem* item) {
+  if (webkit_context_menu_item_is_separator(item)) return true;
+  switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A desktop program shows no browser menu (back, forward, reload): where the page draws no menu of
+// its own, a right click shows nothing, except in a text field, which keeps its editing entries.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                         WebKitHitTestResult* hit, gpointer) {
+  if (!webkit_hit_test_result_context_is_editable(hit)) return TRUE;
+  for (guint i = webkit_context_menu_get_n_items(menu); i-- > 0;) {
+    WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, i);
+    if (!is_editing_entry(item)) webkit_context_menu_remove(menu, item);
+  }
+  // No separator at either end or twice in a row once the other entries are gone.
+  bool after_entry = false;
+  for (guint i = 0; i < webkit_context_menu_get_n_items(menu);) {
+    WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, i);
+    const bool separator = webkit_context_menu_item_is_separator(item);
+    if (separator && !after_entry) {
+      webkit_context_menu_remove(menu, item);
+      continue;
+    }
+    after_entry = !separator;
+    ++i;
+  }
+  if (guint n = webkit_context_menu_get_n_items(menu); n && !after_entry)
+    webkit_context_menu_remove(menu, webkit_context_menu_get_item_at_position(menu, n - 1));
+  return webkit_context_menu_get_n_items(menu) == 0;
+}
+
 void disable_hidden_page_throttling(WebKitSettings* settings) {
   // Hidden windows would otherwise run the page's timers about once a second.
   WebKitFeatureList* features = webkit_settings_get_all_features();
@@ -108,11 +151,8 @@ void GtkWindowCore::build(WebKitWebView* related) {
   gtk_window_set_skip_pager_hint(window, s.skip_taskbar);
   if (!s.resizable) {
     fix_size(static_cast<int>(std::lround(s.width)), static_cast<int>(std::lround(s.height)));
-  } else if (s.min_width || s.min_height) {
-    GdkGeometry geometry{};
-    geometry.min_width = static_cast<int>(std::lround(s.min_width.value_or(1)));
-    geometry.min_height = static_cast<int>(std::lround(s.min_height.value_or(1)));
-    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  } else {
+    keep_minimum_below(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
   }
   if (s.parent)
     if (auto parent = app_.get_window(*s.parent))
@@ -162,6 +202,7 @@ void GtkWindowCore::build(WebKitWebView* related) {
     webkit_web_view_set_background_color(view_, &clear);
   }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "motion-notify-event", G_CALLBACK(on_motion_event), this);
   g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release_event), this);
@@ -300,9 +341,23 @@ Result<void> GtkWindowCore::set_position_impl(PhysicalPosition position) {
 Result<void> GtkWindowCore::set_size_impl(PhysicalSize size) {
   const int w = std::max(1, static_cast<int>(size.width) / scale());
   const int h = std::max(1, static_cast<int>(size.height) / scale());
-  if (!settings().resizable) fix_size(w, h);
+  if (!settings().resizable)
+    fix_size(w, h);
+  else
+    keep_minimum_below(w, h);
   gtk_window_resize(GTK_WINDOW(window_), w, h);
   return {};
+}
+
+// The minimum size bounds what the user drags the window to. A size the page asks for itself (the
+// main window's pill is narrower than the minimum) is given as asked; the next size restores it.
+void GtkWindowCore::keep_minimum_below(int width, int height) {
+  const WindowSettings& s = settings();
+  if (!s.min_width && !s.min_height) return;
+  GdkGeometry geometry{};
+  geometry.min_width = std::min(width, static_cast<int>(std::lround(s.min_width.value_or(1))));
+  geometry.min_height = std::min(height, static_cast<int>(std::lround(s.min_height.value_or(1))));
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
 }
 
 void GtkWindowCore::fix_size(int width, int height) {

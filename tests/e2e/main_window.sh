@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program itself on a virtual display with a window manager: the page shows the main window at
 # its default place near the primary monitor's bottom-right corner, a double-click on the title bar
-# collapses it to the pill around its middle and back, the pin button switches always-on-top as the window manager sees
-# it, and a restart brings the window back where the user moved it. Screenshots are kept in the output.
+# collapses it to the pill around its middle and back, "Collapse" in its menu keeps the right edge,
+# the pin button switches always-on-top as the window manager sees it, and a restart brings the
+# window back where the user moved it. Screenshots are kept in the output.
 # Usage: main_window.sh <tasklark> <output folder>
 set -uo pipefail
 program=$1
@@ -47,10 +48,15 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   note "pinned $(above)"
   click_at 16 14 1; sleep 0.8; note "unpinned $(above)"
   click_at 16 14 1; sleep 0.8; note "repinned $(above)"
-  # The page asks for a 62 x 30 pill; the window keeps its 80 x 30 minimum around it.
-  click_at 200 14 2; wait_geometry "collapsed" "80x30"
+  # The page asks for a 62 x 30 pill, below the window'"'"'s 80 x 30 minimum: the window takes it.
+  click_at 200 14 2; wait_geometry "collapsed" "62x30"
   import -window root "$out/collapsed.png"
   click_at 31 15 2; wait_geometry "expanded" "400x500"
+  # "Collapse" from the title bar'"'"'s menu (its third entry) keeps the right edge where it was.
+  click_at 200 14 1; sleep 0.5; xdotool click 3; sleep 0.8; xdotool key Down Down Down Return
+  wait_geometry "collapsed-from-menu" "62x30"
+  import -window root "$out/collapsed-from-menu.png"
+  click_at 31 15 2; wait_geometry "expanded-again" "400x500"
   xdotool windowmove "$id" 700 300; sleep 1
   stop
   start || exit 0
@@ -66,6 +72,8 @@ expect "unpinned normal"
 expect "repinned above"
 expect "expanded 1500,540 400x500"
 expect "restarted 700,300 400x500"
-expect "collapsed 1669,540 80x30"
+expect "collapsed 1669,540 62x30"
+expect "collapsed-from-menu 1838,540 62x30"
+expect "expanded-again 1500,540 400x500"
 if ((failures)); then echo "seen:"; cat "$out/seen.txt" 2>/dev/null; fi
 exit $failures
