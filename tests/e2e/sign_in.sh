@@ -71,8 +71,12 @@ xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
   run second.txt
 ' "$host" "$out" "$tenant" "$client" 2>/dev/null &
 display=$!
-wait_until 60 test -s "$out/browser.log"
-node "$(dirname "$0")/hijack_attempt.mjs" "$out/browser.log" >"$out/hijack.json" 2>"$out/hijack.err"
+# The browser opens once the program has started and its page asked for the sign-in.
+if wait_until 120 test -s "$out/browser.log"; then
+  node "$(dirname "$0")/hijack_attempt.mjs" "$out/browser.log" >"$out/hijack.json" 2>"$out/hijack.err"
+else
+  echo "the browser never opened" >"$out/hijack.err"
+fi
 touch "$STANDIN_BROWSER_HOLD"
 # The counts of the stand-in are read between the two runs: once the first run is done.
 wait_until 120 grep -qx done "$out/first.txt"

@@ -141,17 +141,19 @@ for name in "${names[@]}"; do
   before=$(command -v xdotool >/dev/null && windows)
   home=$folder/$name
   mkdir -p "$home/data/applications" "$home/config" "$home/run" && chmod 700 "$home/run"
-  # Its https handler is the stand-in browser, whatever desktop runs xdg-open.
+  # Its https handler, and its viewer of the local page that leads to the sign-in, is the stand-in
+  # browser, whatever desktop runs xdg-open.
   {
     echo "[Desktop Entry]"
     echo "Type=Application"
     echo "Name=Sign-in stand-in browser"
     echo "Exec=$browser %u"
-    echo "MimeType=x-scheme-handler/http;x-scheme-handler/https;"
+    echo "MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;"
     echo "NoDisplay=true"
   } >"$home/data/applications/tasklark-standin-browser.desktop"
-  printf '[Default Applications]\nx-scheme-handler/http=%s\nx-scheme-handler/https=%s\n' \
-    tasklark-standin-browser.desktop tasklark-standin-browser.desktop >"$home/config/mimeapps.list"
+  printf '[Default Applications]\nx-scheme-handler/http=%s\nx-scheme-handler/https=%s\ntext/html=%s\n' \
+    tasklark-standin-browser.desktop tasklark-standin-browser.desktop tasklark-standin-browser.desktop \
+    >"$home/config/mimeapps.list"
   : >"$home/program.log"
   rm -f "$home/window"
   mkdir -p "$home/probe" && { [[ -p $home/probe/in ]] || mkfifo "$home/probe/in"; }

@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // A stand-in browser for sign-in tests: xdg-open runs it through BROWSER with the address it is
-// given (an https address, or a local file:). It follows redirects and refreshes (https with the
-// test authority, plain http only to loopback, files only as the first page), as a browser would,
-// to the program's loopback port, and ends once the last page has arrived.
+// given (an https address, or a local file: page or its path). It follows redirects and refreshes
+// (https with the test authority, plain http only to loopback, files only as the first page), as a
+// browser would, to the program's loopback port, and ends once the last page has arrived.
 //
 // Environment: TASKLARK_TEST_CA_FILE (the test authority), STANDIN_BROWSER_LOG (optional: a file
 // that gets one JSON line per page visited: {"url","status","body"}), STANDIN_LOGIN_HINT (optional:
@@ -12,7 +12,7 @@
 import fs from "node:fs";
 import http from "node:http";
 import https from "node:https";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
 const LOOPBACK = new Set(["localhost", "127.0.0.1", "[::1]"]);
 const ca = process.env.TASKLARK_TEST_CA_FILE ? fs.readFileSync(process.env.TASKLARK_TEST_CA_FILE) : undefined;
@@ -70,8 +70,10 @@ async function hold() {
   while (path && !fs.existsSync(path)) await new Promise((ok) => setTimeout(ok, 50));
 }
 
-let url = withLoginHint(process.argv[2]);
-let hinted = url !== process.argv[2];
+// A desktop's file handler passes a local page as a plain path.
+const given = process.argv[2]?.startsWith("/") ? pathToFileURL(process.argv[2]).href : process.argv[2];
+let url = withLoginHint(given);
+let hinted = url !== given;
 try {
   for (let hop = 0; hop < 10; hop += 1) {
     const page = await get(url, hop === 0);

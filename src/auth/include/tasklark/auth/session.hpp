@@ -48,7 +48,7 @@ struct AuthData {
   // Counts every change of `session` other than a refresh: a refresh started for an earlier
   // session must not write its answer over a later one.
   std::uint64_t generation = 0;
-  std::shared_ptr<Refresh> refreshing;
+  std::shared_ptr<Refresh> refreshing{};
 };
 
 // Held only briefly, never across a request; waiters are served in the order they asked.
