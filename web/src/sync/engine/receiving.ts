@@ -117,9 +117,12 @@ export class Inbox {
   private async pullOnce(id: string, force: boolean): Promise<void> {
     const state = this.state;
     const mark = state.touches.mark();
+    // An answer asked for under an account that has since gone belongs to that account's copy, which
+    // left the list with it: taken now, it would stand in for the next account's own.
+    const account = state.account;
     try {
       const snapshot = await state.client.api.workspace(id);
-      if (state.touches.since(id, mark)) return;
+      if (state.touches.since(id, mark) || state.account !== account) return;
       // Asked after the user's own leave or delete ended: they are in it again, so its going later
       // is news to them.
       state.expected.delete(id);
@@ -127,7 +130,7 @@ export class Inbox {
       state.host.status("online");
       this.calls.learnNames([snapshot.owner, ...snapshot.members]);
     } catch (error) {
-      if (state.touches.since(id, mark)) return;
+      if (state.touches.since(id, mark) || state.account !== account) return;
       if (isGoneError(error)) this.calls.drop(id, true);
       else this.calls.fail(error);
     }

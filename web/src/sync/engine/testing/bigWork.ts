@@ -10,6 +10,16 @@ const MARK = "paste ";
 /** Whether a to-do is one of a big paste's lines (random edits leave those alone). */
 export const isPasted = (todo: Todo): boolean => todo.text.startsWith(MARK);
 
+/** A few marked lines, which random edits leave alone as they do a big paste's. */
+export function markedLines(serial: number, count: number): Todo[] {
+  return Array.from({ length: count }, (_, n) => ({
+    id: 1_000_000_000 + serial * 10_000 + n,
+    text: `${MARK}${serial}:${n} kept`,
+    done: false,
+    subtodos: [],
+  }));
+}
+
 /** The lines of one big paste: 100 to 1,500, some long enough that the queue needs several batches. */
 export function pasteLines(random: () => number, serial: number): Todo[] {
   const count = 100 + Math.floor(random() * 1400);

@@ -1,7 +1,7 @@
 // The seeded convergence run: three engines (the real store, client and hub client) on one real
-// server make random edits, moves, deletes, undos, big pastes, slow links, disconnects and restarts of
-// one shared workspace; afterwards every engine's copy must equal the server's, and every pasted line
-// be on it. The same seed makes the same choices.
+// server make random edits, moves, deletes, undos, big pastes, slow links, disconnects, restarts and
+// sign-ins as another account of one shared workspace; afterwards every engine's copy must equal the
+// server's, and every pasted line (and every line queued before a sign-in as another account) be on it. The same seed makes the same choices.
 
 import { LogLevel } from "@microsoft/signalr";
 import { createMemoryStorage, type MemoryStorage } from "../../../store/storage";
@@ -14,7 +14,7 @@ import type { Account } from "../engineTypes";
 import { signalRHub } from "../hubConnection";
 import { SyncEngine } from "../SyncEngine";
 import type { LiveServer } from "./liveServer";
-import { PastedLines, isPasted, pasteLines, slowLinkFetch, type Link } from "./bigWork";
+import { PastedLines, isPasted, markedLines, pasteLines, slowLinkFetch, type Link } from "./bigWork";
 import { seeded } from "./seeded";
 
 export interface Member {
@@ -25,6 +25,10 @@ export interface Member {
   running: boolean;
   /** Rounds left without a connection. */
   away: number;
+  /** Who is signed in now, and with which token: the member, or their other account. */
+  readonly session: { account: Account; token: string };
+  /** Rounds left signed in as the other account. */
+  elsewhere: number;
   /** Set after the member's big paste: its undo and redo, which could take the paste back, are off. */
   pasted?: boolean;
   /** The server's reasons for the changes it refused, as the user was told them. */
@@ -55,11 +59,12 @@ export function makeMember(
   storage: MemoryStorage,
   token: string,
   fetch?: Fetch,
+  session: Member["session"] = { account, token },
 ): Member {
   const store = new TodoStore({ storage, console: quiet });
   const invoke = (name: string): Promise<unknown> => {
-    if (name === "auth_account") return Promise.resolve(account);
-    if (name === "auth_token") return Promise.resolve(token);
+    if (name === "auth_account" || name === "auth_sign_in") return Promise.resolve(session.account);
+    if (name === "auth_token") return Promise.resolve(session.token);
     return Promise.reject(`${name} is not used here`);
   };
   const client = new SyncClient({ base: server.url, invoke, ...(fetch === undefined ? {} : { fetch }) });
@@ -91,7 +96,18 @@ export function makeMember(
       engine.localChanged(store.workspaces());
     }, 0);
   });
-  return { account, storage, store, engine, running: false, away: 0, refused, presence };
+  return {
+    account,
+    storage,
+    store,
+    engine,
+    running: false,
+    away: 0,
+    session,
+    elsewhere: 0,
+    refused,
+    presence,
+  };
 }
 
 export const sharedOf = (member: Member, id: string): Workspace | undefined =>
@@ -234,6 +250,23 @@ export async function shareAmongThree(
   return { members, owner, id, referee };
 }
 
+/** The member's other account, which is in no workspace of the run; its token made once. */
+function otherAccount(server: LiveServer, member: Member): Member["session"] {
+  const account = {
+    id: `${member.account.id}-other`,
+    name: `${member.account.name} Other`,
+    username: `other.${member.account.username}`,
+  };
+  if (!tokens.has(account.id)) tokens.set(account.id, server.signer.token(account.id, account.name));
+  return { account, token: tokens.get(account.id) ?? "" };
+}
+
+/** The program signs in as this account (a sign-in that lapsed, then another person's). */
+async function signInAs(member: Member, session: Member["session"]): Promise<void> {
+  Object.assign(member.session, session);
+  await member.engine.signIn();
+}
+
 /** The member's token, made once per run. */
 const tokenOf = (member: Member): string => tokens.get(member.account.id) ?? "";
 
@@ -253,7 +286,28 @@ export async function runSeed(server: LiveServer, seed: number, rounds: number):
       const link = links[at] as Link;
       if (link.rounds > 0) link.rounds -= 1;
       const roll = random();
-      if (member.away > 0) {
+      if (member.elsewhere > 0) {
+        // Signed in as another account: back to the member's own after a few rounds.
+        member.elsewhere -= 1;
+        if (member.elsewhere === 0)
+          await signInAs(member, { account: member.account, token: tokenOf(member) });
+      } else if (roll < 0.03 && member.running) {
+        // Edits queued, then the program signs in as the member's other account, which shares nothing
+        // with them: the queue waits for the member, and these lines must reach the server after all.
+        const lines = markedLines((actions += 1), 1 + Math.floor(random() * 3));
+        const index = member.store.workspaces().findIndex((w) => w.shared?.id === id);
+        if (index >= 0) {
+          pastes.add(lines);
+          member.store.switchWorkspace(index);
+          member.store.appendTodos(lines);
+          // An undo could take the lines back, as it could a paste's.
+          member.pasted = true;
+        }
+        // The engine hears of the edit after the render, as in the page.
+        await new Promise((done) => setTimeout(done, 0));
+        await signInAs(member, otherAccount(server, member));
+        member.elsewhere = 1 + Math.floor(random() * 3);
+      } else if (member.away > 0) {
         member.away -= 1;
         if (member.away === 0) {
           member.engine.start();
@@ -268,7 +322,14 @@ export async function runSeed(server: LiveServer, seed: number, rounds: number):
         // The program closes and starts again over the same storage.
         member.engine.stop();
         member.running = false;
-        const again = makeMember(server, member.account, member.storage, tokenOf(member), fetches[at]);
+        const again = makeMember(
+          server,
+          member.account,
+          member.storage,
+          tokenOf(member),
+          fetches[at],
+          member.session,
+        );
         member.store = again.store;
         member.engine = again.engine;
         member.engine.start();
@@ -288,6 +349,11 @@ export async function runSeed(server: LiveServer, seed: number, rounds: number):
   }
   await Promise.all(background);
   for (const link of links) link.rounds = 0;
+  for (const member of members) {
+    if (member.elsewhere === 0) continue;
+    member.elsewhere = 0;
+    await signInAs(member, { account: member.account, token: tokenOf(member) });
+  }
   const detail = await settle(members, id, referee);
   for (const member of members) member.engine.stop();
   const lost = pastes.missingFrom((await referee.api.workspace(id)).todos);
