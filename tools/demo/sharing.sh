@@ -121,8 +121,9 @@ unset WAYLAND_DISPLAY
 # xdg-open's own reading of an Exec line takes no quotes.
 browser=$root/tools/standins/identity/browser.mjs
 [[ $browser != *[[:space:]]* ]] || fail "the stand-in browser's path has a space, which xdg-open cannot run: $browser"
-# The shown windows of the program on the display (its class is its file's name).
-windows() { { xdotool search --onlyvisible --classname "^${program##*/}\$" 2>/dev/null || true; } | sort; }
+# The shown windows of the program on the display (its class is the product's name, whatever the
+# file is called).
+windows() { { xdotool search --onlyvisible --classname "^tasklark\$" 2>/dev/null || true; } | sort; }
 # Both copies open their main window at the same place: the first one moves aside once it shows.
 new_window() { comm -13 <(echo "$1") <(windows) | head -1; }
 shown() { [[ -n $(new_window "$1") ]]; }
