@@ -69,8 +69,14 @@ const listen = (id) => `
   return true;`;
 
 async function typeInto(copy, id) {
-  await copy.click(`(e) => e.matches('[data-id="${id}"] > .todo-card .todo-text')`);
-  await copy.key("End");
+  // The to-do lies in the middle of the list: brought into view and given the focus, the caret at its
+  // end; the keys then come from outside, as typed.
+  await copy.evaluate(
+    `const field = document.querySelector('[data-id="${id}"] .todo-text');
+     field.scrollIntoView({ block: "center" }); field.focus();
+     field.setSelectionRange(field.value.length, field.value.length); return true`,
+  );
+  await copy.focus();
   await copy.evaluate(listen(id));
   for (let i = 1; i <= keys + 5; i += 1) {
     await copy.key(String.fromCharCode(97 + (i % 26)));
