@@ -51,6 +51,12 @@ class EmbedAssets : public ::testing::Test {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
   }
   void remove(const std::string& path) { fs::remove(root_ / "dist" / path); }
+  std::string source() const {
+    std::ifstream in(output());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
   fs::path output() const { return root_ / "out" / "asset_table.cpp"; }
 
  private:
@@ -61,10 +67,7 @@ TEST_F(EmbedAssets, WritesTheTableInItsOrderWithTheScriptHash) {
   write_page_build();
   const Outcome result = embed();
   ASSERT_EQ(result.status, 0) << result.output;
-  std::ifstream in(output());
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string source = text.str();
+  const std::string source = this->source();
   const auto css = source.find("{\"/assets/index-b2.css\"");
   const auto page = source.find("{\"/index.html\"");
   const auto js = source.find("{\"/assets/index-a1.js\"");
@@ -84,10 +87,7 @@ TEST_F(EmbedAssets, StoresTheChunksAfterTheEntryScriptAndLeavesTheStandInShellOu
   write("assets/standIn-e5.js", "export const fake = 1;");
   const Outcome result = embed();
   ASSERT_EQ(result.status, 0) << result.output;
-  std::ifstream in(output());
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string source = text.str();
+  const std::string source = this->source();
   const auto js = source.find("{\"/assets/index-a1.js\"");
   const auto chunk = source.find("{\"/assets/hub-d4.js\"");
   ASSERT_NE(js, std::string::npos);

@@ -36,7 +36,9 @@ async function timed(page: Page, act: () => Promise<void>, done: () => Promise<v
   });
   const start = Date.now();
   await act();
+  if (process.env.TASKLARK_BENCH_STEPS) console.log(`acted after ${Date.now() - start} ms`);
   await done();
+  if (process.env.TASKLARK_BENCH_STEPS) console.log(`done after ${Date.now() - start} ms`);
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   const wall = Date.now() - start;
   // The observer reports a task after it ended.
