@@ -119,7 +119,7 @@ try {
         90,
         () =>
           copy
-            .run("xdotool", ["search", "--onlyvisible", "--classname", "^tasklark-test$"])
+            .run("xdotool", ["search", "--onlyvisible", "--name", "^tasklark$"])
             .then((found) => found.split("\n").find(Boolean))
             .catch(() => undefined),
         "the main window",
