@@ -1,4 +1,7 @@
 #include "tasklark/host/run.hpp"
 #include "tasklark/manifest/context.hpp"
 
-int main() { tasklark::host::run_app(tasklark::manifest::generated_context); }
+int main(int argc, char** argv) {
+  tasklark::host::answer_start_check(argc, argv);
+  tasklark::host::run_app(tasklark::manifest::generated_context);
+}

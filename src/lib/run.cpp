@@ -12,6 +12,8 @@
 #include "tasklark/host/commands.hpp"
 #include "tasklark/host/handlers.hpp"
 #include "tasklark/host/setup.hpp"
+#include "tasklark/host/update_start.hpp"
+#include "tasklark/manifest/context.hpp"
 
 namespace tasklark::host {
 namespace {
@@ -96,6 +98,13 @@ int finish_run(const shell::Result<int>& outcome) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
   return 101;
+}
+
+void answer_start_check(int argc, char** argv) {
+  if (argc != 2 || std::string_view(argv[1]) != kVersionArgument) return;
+  std::printf("%s %s\n", manifest::PRODUCT_NAME, build_settings().version.c_str());
+  std::fflush(stdout);
+  std::exit(0);
 }
 
 void run_app(const ManifestBuilder& build) {

@@ -8,6 +8,8 @@
 #include "tasklark/host/page_store.hpp"
 #include "tasklark/host/run.hpp"
 #include "tasklark/host/states.hpp"
+#include "tasklark/host/update_install.hpp"
+#include "tasklark/host/update_marker.hpp"
 
 namespace tasklark::host {
 namespace {
@@ -77,6 +79,8 @@ shell::Result<void> setup_app(shell::App& app) {
   app.manage<AuthState>(AuthData{services->get().services.file.load(), std::nullopt, 0});
   app.manage<AuthCommandQueue>();
   app.manage<PageStoreQueue>();
+  // What an install ended half-way left beside the program goes at the next start.
+  if (auto program = running_program()) remove_install_leftovers(*program);
 
   const auto& icon = app.context().default_icon;
   if (!icon) {

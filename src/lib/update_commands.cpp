@@ -1,8 +1,10 @@
 #include "tasklark/host/update_commands.hpp"
 
 #include "tasklark/host/build_settings.hpp"
+#include "tasklark/host/states.hpp"
 #include "tasklark/host/update_install.hpp"
 #include "tasklark/host/update_marker.hpp"
+#include "tasklark/host/update_start.hpp"
 #include "tasklark/update/minisign.hpp"
 #include "tasklark/update/package.hpp"
 
@@ -20,11 +22,40 @@ UpdateEnvironment program_update_environment() {
       {build.update_endpoint}, build.update_public_key, build.version, update::current_target()};
   env.transport = program_transport(build.trust);
   env.program = running_program;
-  env.restart = [](const std::filesystem::path& program) {
-    return start_program(program, own_arguments());
+  env.start_check = [](const std::filesystem::path& file) { return check_program_starts(file); };
+  // The new program's page takes the changelog marker when it starts: that is its sign of life.
+  env.restart = [](const std::filesystem::path& program) -> shell::Result<void> {
+    auto marker = marker_path(program);
+    if (!marker) return marker.take_error();
+    return start_until_ready(program, own_arguments(), *marker);
   };
   return env;
 }
+
+namespace {
+
+// The new program is proved to start, then takes the program's name; the old file stays until the
+// new program has come up, and is put back when it does not.
+shell::Result<void> install(const UpdateEnvironment& env, const std::filesystem::path& program,
+                            std::string_view bytes, std::string_view running_version) {
+  auto staged = ProgramInstall::stage(program, bytes, env.stage);
+  if (!staged) return staged.take_error();
+  if (auto starts = env.start_check(staged->staged()); !starts) return starts;
+  // The marker is what the new program takes to show it came up: it must be there now.
+  auto marker = marker_path(program);
+  if (!marker) return marker.take_error();
+  if (auto written = write_marker(*marker, running_version); !written)
+    return shell::fail("cannot install the update: " + written.error());
+  if (auto swapped = staged->swap_in(); !swapped) return swapped;
+  if (auto up = env.restart(program); !up) {
+    if (auto back = staged->put_back(); !back) return shell::fail(up.error() + "; " + back.error());
+    return shell::fail(up.error() + "; this version was put back");
+  }
+  staged->commit();
+  return {};
+}
+
+}  // namespace
 
 shell::Result<bool> check_for_updates(const UpdateEnvironment& env) {
   auto found = update::check_for_update(env.settings, env.transport);
@@ -33,6 +64,13 @@ shell::Result<bool> check_for_updates(const UpdateEnvironment& env) {
 }
 
 shell::Result<void> perform_update(shell::App& app, const UpdateEnvironment& env) {
+  app.manage<UpdateInstallState>();
+  auto state = app.state<UpdateInstallState>();
+  if (!state) return state.take_error();
+  std::lock_guard one_at_a_time(state->get().mutex);
+  // An earlier run handed over to the new program, and this process is ending.
+  if (state->get().handed_over) return {};
+
   auto found = update::check_for_update(env.settings, env.transport);
   if (!found) return found.take_error();
   if (!*found) {
@@ -45,7 +83,7 @@ shell::Result<void> perform_update(shell::App& app, const UpdateEnvironment& env
   if (program) {
     if (auto marker = marker_path(*program)) (void)write_marker(*marker, offered.current_version);
   }
-  auto bytes = update::download_package(offered, env.transport, env.download_stall);
+  auto bytes = update::download_package(offered, env.transport, env.settings.stall);
   if (!bytes) return bytes.take_error();
   // Held in memory until it is verified: nothing that could run is written before.
   if (auto verified = update::verify_signature(*bytes, offered.signature, env.settings.public_key);
@@ -54,8 +92,9 @@ shell::Result<void> perform_update(shell::App& app, const UpdateEnvironment& env
   auto file = update::installable(std::move(*bytes), env.settings.target, update::kPackageMaxBytes);
   if (!file) return file.take_error();
   if (!program) return program.take_error();
-  if (auto replaced = replace_program(*program, file->bytes); !replaced) return replaced;
-  if (auto started = env.restart(*program); !started) return started;
+  if (auto installed = install(env, *program, file->bytes, offered.current_version); !installed)
+    return installed;
+  state->get().handed_over = true;
   app.exit(0);
   return {};
 }

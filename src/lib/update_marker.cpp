@@ -53,11 +53,30 @@ std::string_view trim(std::string_view text) {
 
 }  // namespace
 
+std::filesystem::path program_from_link(std::string link, const std::filesystem::path& self) {
+  constexpr std::string_view kGone = " (deleted)";
+  if (!link.ends_with(kGone)) return link;
+  // A file may be named so; it is ours only if it is the file that runs.
+  struct stat named {
+  }, running{};
+  if (::stat(link.c_str(), &named) == 0 && ::stat(self.c_str(), &running) == 0 &&
+      named.st_dev == running.st_dev && named.st_ino == running.st_ino)
+    return link;
+  link.resize(link.size() - kGone.size());
+  return link;
+}
+
 shell::Result<std::filesystem::path> running_program() {
-  std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return shell::fail("cannot find the running program: " + error.message());
-  return path;
+  // Read once, at the first call (setup makes it): the name stays the program's place when another
+  // copy's update puts a new file there later.
+  static const shell::Result<std::filesystem::path> found =
+      []() -> shell::Result<std::filesystem::path> {
+    std::error_code error;
+    auto link = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return shell::fail("cannot find the running program: " + error.message());
+    return program_from_link(link.string(), "/proc/self/exe");
+  }();
+  return found;
 }
 
 shell::Result<std::filesystem::path> marker_path(const std::filesystem::path& program) {

@@ -150,7 +150,8 @@ shell::Result<std::optional<Update>> check_for_update(const UpdaterSettings& set
     request.url = replace_placeholders(endpoint, settings.current_version, settings.target);
     request.headers = {{"Accept", "application/json"},
                        {"User-Agent", user_agent(settings.current_version)}};
-    request.limits.total = kCheckTimeLimit;
+    request.limits.total = std::chrono::milliseconds{0};
+    request.limits.stall = settings.stall;
     request.limits.max_body = kManifestMaxBytes;
     request.follow_redirects = true;
     const net::Outcome outcome = transport(request);

@@ -1,5 +1,6 @@
 #include "tasklark/update/package.hpp"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cctype>
 #include <memory>
 #include <optional>
+
+#include "tasklark/update/elf.hpp"
 
 namespace tasklark::update {
 namespace {
@@ -53,6 +56,36 @@ std::string zip_text(zip_error_t* error) {
   return "cannot read the update archive: " + text;
 }
 
+// Links, folders and devices are never installed: a Unix archiver marks them in the entry's
+// mode, a DOS one in its attribute bits.
+bool regular_entry(zip_t* archive, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+  if (system == ZIP_OPSYS_UNIX) {
+    const zip_uint32_t type = (attributes >> 16) & S_IFMT;
+    return type == S_IFREG || type == 0;
+  }
+  constexpr zip_uint32_t kDosFolder = 0x10;
+  return (attributes & kDosFolder) == 0;
+}
+
+std::string archive_failure(zip_t* archive) {
+  return "cannot read the update archive: " + std::string(zip_strerror(archive));
+}
+
+// Reads `out.size()` bytes from where the entry was left.
+shell::Result<void> read_into(zip_file_t* file, char* out, std::uint64_t size) {
+  std::uint64_t done = 0;
+  while (done < size) {
+    const zip_int64_t n = zip_fread(file, out + done, size - done);
+    if (n <= 0)
+      return shell::fail("cannot read the update archive: " + std::string(zip_file_strerror(file)));
+    done += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
 shell::Result<Installable> from_archive(const std::string& bytes, const Target& target,
                                         std::uint64_t max_size) {
   zip_error_t error;
@@ -65,29 +98,33 @@ shell::Result<Installable> from_archive(const std::string& bytes, const Target& 
     return shell::fail(zip_text(&error));
   }
   zip_error_fini(&error);
+  const auto elf = elf_kind_of(target.arch);
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_RAW);
     const auto kind = name ? entry_kind(name, target) : std::nullopt;
-    if (!kind) continue;
+    if (!kind || !regular_entry(archive.get(), i)) continue;
     zip_stat_t stat;
     if (zip_stat_index(archive.get(), i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-      return shell::fail("cannot read the update archive: " +
-                         std::string(zip_strerror(archive.get())));
-    if (stat.size > max_size) return shell::fail("the update package is too large");
+      return shell::fail(archive_failure(archive.get()));
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), i, 0));
-    if (!file)
-      return shell::fail("cannot read the update archive: " +
-                         std::string(zip_strerror(archive.get())));
-    Installable out{*kind, std::string(stat.size, '\0')};
+    if (!file) return shell::fail(archive_failure(archive.get()));
+    // A program's entry is told by its header too: a text of the same name is passed over.
     std::uint64_t done = 0;
-    while (done < stat.size) {
-      const zip_int64_t n = zip_fread(file.get(), out.bytes.data() + done, stat.size - done);
-      if (n <= 0)
-        return shell::fail("cannot read the update archive: " +
-                           std::string(zip_file_strerror(file.get())));
-      done += static_cast<std::uint64_t>(n);
+    std::string head;
+    if (*kind == InstallKind::Executable) {
+      if (!elf || stat.size < kElfHeaderBytes) continue;
+      head.resize(kElfHeaderBytes);
+      if (auto read = read_into(file.get(), head.data(), head.size()); !read)
+        return read.take_error();
+      if (!is_elf_of(head, *elf)) continue;
+      done = head.size();
     }
+    if (stat.size > max_size) return shell::fail("the update package is too large");
+    Installable out{*kind, std::move(head)};
+    out.bytes.resize(stat.size);
+    if (auto read = read_into(file.get(), out.bytes.data() + done, stat.size - done); !read)
+      return read.take_error();
     return out;
   }
   return shell::fail(std::string(kNotInArchive));
@@ -113,7 +150,8 @@ shell::Result<Installable> installable(std::string bytes, const Target& target,
     case PackageKind::Archive:
       return from_archive(bytes, target, max_size);
     case PackageKind::Executable:
-      if (!windows) return Installable{InstallKind::Executable, std::move(bytes)};
+      if (const auto elf = elf_kind_of(target.arch); !windows && elf && is_elf_of(bytes, *elf))
+        return Installable{InstallKind::Executable, std::move(bytes)};
       break;
     case PackageKind::Installer:
       if (windows) return Installable{InstallKind::Installer, std::move(bytes)};

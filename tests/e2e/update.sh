@@ -5,50 +5,39 @@
 #   no update (204):       perform_update ends it with 0 and writes no marker
 #   package answers 404:   perform_update fails with the status text; the marker "0.80.0" stays
 # With the test program built as 0.80.0, its own page:
+#   a package that needs a library this machine lacks: "Update application" from the title-bar
+#                          menu fails its start-up check; the notice says why, the program runs on
+#                          from its file as it was
 #   update:                the check at start shows the "Update" pill; "Update application" from
-#                          the title-bar menu replaces the file by the test program, which starts
-#                          in its place, reads (and deletes) the marker and opens "What's new"
+#                          the title-bar menu installs the test program from an archive whose first
+#                          entry named tasklark is a text; it starts in its place, reads (and
+#                          deletes) the marker and opens "What's new"; nothing else is left beside it
 # Screenshots are kept in the output.
 # Usage: update.sh <update host> <older program> <tasklark-test> <minisign> <output folder>
 set -uo pipefail
 host=$1 older=$2 newer=$3 minisign=$4
 out=$5/run-$$
 source "$(dirname "$0")/common.sh"
-standin=$(cd "$(dirname "$0")/../../tools/standins" && pwd)
-for tool in openbox xdotool import convert node; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
-done
-[[ -x $minisign ]] || { echo "FAIL: minisign is not installed (tools/apt-packages.txt)"; exit 1; }
+source "$(dirname "$0")/update_endpoint.sh"
+source "$(dirname "$0")/update_packages.sh"
 
-"$standin/tls/make-test-ca.sh" "$out/tls"
-mkdir -p "$out/files" "$out/key" "$out/app"
-"$minisign" -G -W -p "$out/key/pub" -s "$out/key/sec" >/dev/null 2>&1
-cp "$newer" "$out/files/tasklark"
-"$minisign" -S -s "$out/key/sec" -m "$out/files/tasklark" -x "$out/files/tasklark.minisig" \
-  -t "tasklark 0.83.0" >/dev/null 2>&1
+cp "$newer" "$out/files/tasklark" && sign tasklark
+manifest 0.83.0 tasklark /status/404 >"$out/files/missing.json"
+package_needing_a_missing_library "$newer" needs-gone && sign needs-gone
+manifest 0.83.0 needs-gone >"$out/files/needs-gone.json"
+package_with_a_text_first "$newer" text-first.zip && sign text-first.zip
+manifest 0.83.0 text-first.zip >"$out/files/text-first.json"
+cp "$out/files/needs-gone.json" "$out/files/latest.json"
 
-node "$standin/update/server.mjs" "$out/tls" "$out/files" >"$out/standin.txt" 2>&1 & standin_pid=$!
-trap 'kill $standin_pid 2>/dev/null' EXIT
-source "$E2E_WAIT"
-wait_until 20 grep -q "^listening " "$out/standin.txt"
-port=$(sed -n "s/^listening //p" "$out/standin.txt")
-base=https://localhost:$port
-arch=$(uname -m)
-manifest() { # version, package path
-  printf '{"version":"%s","notes":"test","platforms":{"linux-%s":{"url":"%s%s","signature":"%s"}}}' \
-    "$1" "$arch" "$base" "$2" "$(base64 -w0 "$out/files/tasklark.minisig")"
-}
-manifest 0.83.0 /files/tasklark >"$out/files/latest.json"
-manifest 0.83.0 /status/404 >"$out/files/missing.json"
-
-export TASKLARK_TEST_CA_FILE=$out/tls/ca.crt
-export TASKLARK_TEST_UPDATE_PUBLIC_KEY=$(base64 -w0 "$out/key/pub")
+mkdir -p "$out/probe" && mkfifo "$out/probe/in"
+export E2E_PROBE=$(cd "$(dirname "$0")" && pwd)/probe.sh
 program=$out/app/tasklark
 marker=$out/app/.show-changelog
 cp "$host" "$program"
 
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   source "$E2E_WAIT"
+  source "$E2E_PROBE"
   program=$0 out=$1 base=$2 marker=$3 older=$4
   note() { echo "$*" >>"$out/seen.txt"; }
   openbox >"$out/openbox.log" 2>&1 &
@@ -73,7 +62,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   # The program itself, as 0.80.0, from here on; the marker left above would open "What'"'"'s new".
   cp "$older" "$program"
   rm -f "$marker"
-  TASKLARK_TEST_UPDATE_ENDPOINT=$base/files/latest.json "$program" 2>"$out/update.stderr" & pid=$!
+  TASKLARK_TEST_PAGE_PROBE=$out/probe TASKLARK_TEST_UPDATE_ENDPOINT=$base/files/latest.json \
+    "$program" 2>"$out/update.stderr" & pid=$!
   id=""
   shown() { id=$(xdotool search --onlyvisible --name "^tasklark$" | head -1); [[ -n $id ]]; }
   wait_until 60 shown && note "older window"
@@ -86,12 +76,26 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   import -window root "$out/pill.png"
   # "Update application" is the sixth entry the keyboard reaches in the title-bar menu.
   windows() { xdotool search --onlyvisible --name "" 2>/dev/null | wc -l; }
-  before=$(windows)
-  xdotool mousemove --window "$id" 120 14 click 3
-  menu() { (($(windows) > before)); }
-  wait_until 10 menu && note "menu"
-  import -window root "$out/menu.png"
-  xdotool key Down Down Down Down Down Down Return
+  update_from_menu() {
+    before=$(windows)
+    xdotool mousemove --window "$id" 120 14 click 3
+    menu() { (($(windows) > before)); }
+    wait_until 10 menu && note "menu"
+    import -window root "$out/menu.png"
+    xdotool key Down Down Down Down Down Down Return
+  }
+  # First the package that cannot start here: the page tells why, the program runs on.
+  update_from_menu
+  notice() { probe "$out/probe" "return document.querySelector(\"[role=alertdialog]\")?.innerText ?? \"\""; }
+  told() { notice | grep -q "error while loading shared libraries"; }
+  wait_until 60 told && note "told"
+  import -window root "$out/told.png"
+  note "told $(notice | tr "\n" " ")"
+  kill -0 $pid 2>/dev/null && cmp -s "$program" "$older" && note "older runs on"
+  note "beside after the refusal: $(ls -A "$out/app" | tr "\n" " ")"
+  probe "$out/probe" "[...document.querySelectorAll(\"[role=alertdialog] button\")].find((b) => b.textContent.trim() === \"OK\")?.click()" >/dev/null
+  cp "$out/files/text-first.json" "$out/files/latest.json"
+  update_from_menu
   wait $pid; note "update exit $?"
   cmp -s "$program" "$out/files/tasklark" && note "replaced"
   new=""
@@ -102,6 +106,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
     note "new program runs from the same file"
   gone() { [[ ! -e $marker ]]; }
   wait_until 30 gone && note "marker read"
+  note "beside after the update: $(ls -A "$out/app" | tr "\n" " ")"
   sleep 2
   import -window root "$out/updated.png"
   [[ -n $new_pid ]] && kill "$new_pid"
@@ -117,6 +122,10 @@ expect "missing marker 0.80.0"
 expect "older window"
 expect "pill"
 expect "menu"
+expect "told"
+expect "older runs on"
+expect "beside after the refusal: .show-changelog tasklark "
+expect "beside after the update: tasklark "
 expect "update exit 0"
 expect "replaced"
 expect "new window"
@@ -125,7 +134,7 @@ expect "marker read"
 # What the endpoint was asked, with which headers.
 grep -q "^GET /files/latest.json accept=application/json agent=tasklark-updater/0.80.0$" "$out/standin.txt" ||
   { echo "FAIL: the manifest was not asked for as JSON by the updater"; failures=1; }
-grep -q "^GET /files/tasklark accept=application/octet-stream agent=tasklark-updater/0.80.0$" "$out/standin.txt" ||
+grep -q "^GET /files/text-first.zip accept=application/octet-stream agent=tasklark-updater/0.80.0$" "$out/standin.txt" ||
   { echo "FAIL: the package was not asked for as bytes by the updater"; failures=1; }
 if ((failures)); then echo "seen:"; cat "$out/seen.txt" 2>/dev/null; fi
 exit $failures

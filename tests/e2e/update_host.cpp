@@ -1,15 +1,27 @@
-// The "older program" of the update end-to-end test: the real setup and command handler, built as
+// The "older program" of the update end-to-end tests: the real setup and command handler, built as
 // version 0.80.0, with a small page that checks for an update, runs it and prints each answer
 // ("check {...}", "update {...}") on standard output. Its window is titled "tasklark-update-host",
 // so the program that replaces it ("tasklark") is told apart.
+// Two test settings of its install, from the environment: TASKLARK_TEST_UPDATE_KILL_AT names a
+// point of the install ("writing", "renaming") where the process kills itself (SIGKILL), and
+// TASKLARK_TEST_UPDATE_GO a file that each update waits for and removes: the page then updates
+// again and again, each time the file appears, and a second copy can update after the first.
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <tasklark/host/commands.hpp>
 #include <tasklark/host/setup.hpp>
+#include <tasklark/host/update_commands.hpp>
 #include <tasklark/manifest/context.hpp>
 #include <tasklark/manifest/icon.hpp>
 #include <tasklark/shell/shell.hpp>
+#include <thread>
 
 #include "host_support.hpp"
 #include "page_host.hpp"
@@ -28,9 +40,39 @@ const call = async (name, args = {}) => JSON.parse(await window.webkit.messageHa
 const report = (line) => call("report", {line});
 (async () => {
   await report("check " + JSON.stringify(await call("check_for_updates")));
-  await report("update " + JSON.stringify(await call("perform_update")));
+  do {
+    await report("update " + JSON.stringify(await call("perform_update")));
+  } while ((await call("another_update")).ok);
 })();
 </script></body></html>)html";
+
+bool update_or_command(ts::App& app, const ts::Window& caller, std::string name,
+                       nlohmann::json args, ts::Resolver resolver) {
+  const char* go = std::getenv("TASKLARK_TEST_UPDATE_GO");
+  if (name == "another_update") {
+    go ? resolver.resolve(true) : resolver.reject("one update only");
+    return true;
+  }
+  if (name != "perform_update")
+    return tasklark::e2e::report_or_app_command(app, caller, std::move(name), std::move(args),
+                                                std::move(resolver));
+  app.spawn_blocking([&app, resolver, go] {
+    if (go) {
+      while (!std::filesystem::exists(go))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::filesystem::remove(go);
+    }
+    auto env = host::program_update_environment();
+    if (const char* at = std::getenv("TASKLARK_TEST_UPDATE_KILL_AT")) {
+      env.stage = [where = std::string(at)](std::string_view stage) {
+        if (stage == where) ::kill(::getpid(), SIGKILL);
+      };
+    }
+    auto done = host::perform_update(app, env);
+    done ? resolver.resolve(nullptr) : resolver.reject(done.error());
+  });
+  return true;
+}
 
 }  // namespace
 
@@ -41,6 +83,6 @@ int main() {
   context.windows.front().transparent = false;
 
   ts::Builder builder;
-  builder.invoke_handler(tasklark::e2e::report_or_app_command).setup(host::setup_app);
+  builder.invoke_handler(update_or_command).setup(host::setup_app);
   return tasklark::e2e::build_and_run(builder, std::move(context));
 }

@@ -126,7 +126,9 @@ TEST(Check, AsksForJsonWithinItsLimits) {
   EXPECT_EQ(r.headers[0].value, "application/json");
   EXPECT_EQ(r.headers[1].name, "User-Agent");
   EXPECT_EQ(r.headers[1].value, "tasklark-updater/0.83.0");
-  EXPECT_EQ(r.limits.total, 30s);
+  // A slow link may take long over the manifest; only a stall fails it.
+  EXPECT_EQ(r.limits.total, 0ms);
+  EXPECT_EQ(r.limits.stall, 30s);
   EXPECT_EQ(r.limits.max_body, 1u << 20);
   EXPECT_TRUE(r.follow_redirects);
   EXPECT_EQ((*found)->current_version, "0.83.0");

@@ -17,16 +17,8 @@ using update::testing_support::write_file;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kOld = std::string(
-                             "\x7F"
-                             "ELF",
-                             4) +
-                         " old program";
-const std::string kNew = std::string(
-                             "\x7F"
-                             "ELF",
-                             4) +
-                         std::string(4096, 'n');
+const std::string kOld = update::testing_support::x86_64_program(" old program");
+const std::string kNew = update::testing_support::x86_64_program(std::string(4096, 'n'));
 
 // One stand-in and one key for all the cases.
 UpdateStandin* standin_ = nullptr;
@@ -64,11 +56,12 @@ class Standin : public testing_support::HostTest {
         {standin_->base() + endpoint_path}, key_->public_key(), "0.83.0", update::current_target()};
     e.transport = program_transport({standin_->ca_file()});
     e.program = [this]() -> shell::Result<fs::path> { return program_; };
+    e.start_check = [](const fs::path&) -> shell::Result<void> { return {}; };
     e.restart = [this](const fs::path&) -> shell::Result<void> {
       ++restarts_;
       return {};
     };
-    e.download_stall = 1s;
+    e.settings.stall = 1s;
     return e;
   }
   fs::path marker() const { return dir_.path() / ".show-changelog"; }
@@ -155,6 +148,15 @@ TEST_F(Standin, AnUpdateIsInstalled) {
   EXPECT_EQ(read_file(marker()), "0.83.0");
   EXPECT_EQ(restarts_, 1);
   EXPECT_EQ(fake().exit_status(), 0);
+}
+
+// A manifest that stops coming fails the check once no byte has come for the stall limit.
+TEST_F(Standin, AStalledManifestFailsTheCheck) {
+  standin_->put("stalled.json",
+                R"({"version":"0.84.0",)" + platforms(here(), "/files/tasklark") + "}");
+  auto found = check_for_updates(env("/stall/stalled.json"));
+  ASSERT_FALSE(found.ok());
+  EXPECT_TRUE(found.error().ends_with("no byte for 1000 ms")) << found.error();
 }
 
 struct Download {

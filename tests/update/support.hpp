@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -117,22 +118,58 @@ class MinisignKey {
   bool ok_ = false;
 };
 
+// An archive entry; `unix_mode` (type and permission bits), when set, is stored as a Unix tool
+// stores it: a link (S_IFLNK) holds its target as its bytes.
+struct ZipEntry {
+  std::string name;
+  std::string bytes;
+  std::uint32_t unix_mode = 0;
+};
+
 // An archive of the given entries, in this order.
-inline std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries) {
+inline std::string zip_of(const std::vector<ZipEntry>& entries) {
   TempDir dir;
   const fs::path file = dir.path() / "package.zip";
   int error = 0;
   zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  for (const auto& [name, bytes] : entries) {
+  for (const auto& [name, bytes, unix_mode] : entries) {
+    zip_int64_t index = 0;
     if (name.ends_with("/")) {
-      zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8);
-      continue;
+      index = zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8);
+    } else {
+      zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+      index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     }
-    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-    zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (unix_mode != 0)
+      zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, unix_mode << 16);
   }
   zip_close(archive);
   return read_file(file);
+}
+
+// The first bytes of an ELF program: the whole header of its class, then `rest`.
+inline std::string elf_program(std::uint8_t elf_class, std::uint8_t byte_order,
+                               std::uint16_t machine, const std::string& rest = "",
+                               std::uint16_t type = 3 /* ET_DYN */) {
+  std::string out(elf_class == 2 ? 64 : 52, '\0');
+  out.replace(0, 4,
+              "\x7F"
+              "ELF");
+  out[4] = static_cast<char>(elf_class);
+  out[5] = static_cast<char>(byte_order);
+  out[6] = 1;
+  const auto put16 = [&](std::size_t at, std::uint16_t v) {
+    out[at + (byte_order == 1 ? 0 : 1)] = static_cast<char>(v & 0xFF);
+    out[at + (byte_order == 1 ? 1 : 0)] = static_cast<char>(v >> 8);
+  };
+  put16(16, type);
+  put16(18, machine);
+  return out + rest;
+}
+
+// A program of this machine as the tests' x86_64 target sees it.
+inline std::string x86_64_program(const std::string& rest = "") {
+  return elf_program(2, 1, 62, rest);
 }
 
 }  // namespace tasklark::update::testing_support

@@ -20,16 +20,8 @@ using update::testing_support::write_file;
 using update::testing_support::zip_of;
 namespace fs = std::filesystem;
 
-const std::string kOld = std::string(
-                             "\x7F"
-                             "ELF",
-                             4) +
-                         " old program";
-const std::string kNew = std::string(
-                             "\x7F"
-                             "ELF",
-                             4) +
-                         " new program";
+const std::string kOld = update::testing_support::x86_64_program(" old program");
+const std::string kNew = update::testing_support::x86_64_program(" new program");
 
 class UpdateCommands : public testing_support::HostTest {
  public:
@@ -70,11 +62,30 @@ class UpdateCommands : public testing_support::HostTest {
       return net::Response{package_status_, {}, package_status_ == 200 ? package_ : ""};
     };
     e.program = [this]() -> shell::Result<fs::path> { return program_; };
+    e.start_check = [this](const fs::path& file) -> shell::Result<void> {
+      checked_.push_back(read_file(file));
+      EXPECT_EQ(read_file(program_), kOld) << "replaced before its start-up check";
+      return start_check_;
+    };
+    // The new program's page takes the marker once it has come up.
     e.restart = [this](const fs::path& program) -> shell::Result<void> {
       restarted_.push_back(program);
+      program_while_starting_ = read_file(program_);
+      kept_while_starting_ = kept_files();
+      if (!comes_up_) return shell::fail("the new version stopped while starting: exit status 1");
+      fs::remove(marker());
       return {};
     };
     return e;
+  }
+
+  // The contents of the files an install keeps beside the program.
+  std::vector<std::string> kept_files() const {
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
+      if (entry.path().filename().string().starts_with(".tasklark.old-"))
+        kept.push_back(read_file(entry.path()));
+    return kept;
   }
 
   fs::path marker() const { return dir_.path() / ".show-changelog"; }
@@ -91,7 +102,12 @@ class UpdateCommands : public testing_support::HostTest {
   long package_status_ = 200;
   std::string signature_;
   std::vector<std::string> asked_;
+  shell::Result<void> start_check_;
+  bool comes_up_ = true;
+  std::vector<std::string> checked_;
   std::vector<fs::path> restarted_;
+  std::string program_while_starting_;
+  std::vector<std::string> kept_while_starting_;
 };
 
 TEST_F(UpdateCommands, CheckAnswersWhetherANewerVersionIsOffered) {
@@ -115,25 +131,70 @@ TEST_F(UpdateCommands, WithoutAnUpdateTheProgramEndsAndWritesNoMarker) {
   EXPECT_TRUE(restarted_.empty());
 }
 
-TEST_F(UpdateCommands, AnUpdateReplacesTheProgramAndStartsIt) {
+TEST_F(UpdateCommands, AnUpdateIsCheckedThenReplacesTheProgramAndStartsIt) {
   serve(200, "0.84.0", kNew);
   auto done = perform_update(app(), env());
   ASSERT_TRUE(done.ok()) << done.error();
-  EXPECT_EQ(read_file(marker()), "0.83.0");
+  EXPECT_EQ(checked_, std::vector<std::string>{kNew});
+  EXPECT_EQ(restarted_, std::vector<fs::path>{program_});
+  // The old program stays beside the new one until the new one has come up.
+  EXPECT_EQ(program_while_starting_, kNew);
+  EXPECT_EQ(kept_while_starting_, std::vector<std::string>{kOld});
   EXPECT_EQ(read_file(program_), kNew);
   EXPECT_EQ(fs::status(program_).permissions(), fs::perms(0755));
-  EXPECT_EQ(restarted_, std::vector<fs::path>{program_});
   EXPECT_EQ(fake().exit_status(), 0);
-  EXPECT_EQ(files_in_folder(), 2u) << "only the program and the marker";
+  EXPECT_EQ(files_in_folder(), 1u) << "only the program: the new one took the marker";
   EXPECT_EQ(asked_, (std::vector<std::string>{"https://updates.test/latest.json",
                                               "https://updates.test/package"}));
 }
 
 TEST_F(UpdateCommands, AnArchiveGivesItsProgramEntry) {
-  serve(200, "0.84.0", zip_of({{"README", "r"}, {"tasklark-0.84.0/tasklark", kNew}}));
+  serve(
+      200, "0.84.0",
+      zip_of(
+          {{"README", "r"}, {"docs/tasklark", "the manual"}, {"tasklark-0.84.0/tasklark", kNew}}));
   ASSERT_TRUE(perform_update(app(), env()).ok());
   EXPECT_EQ(read_file(program_), kNew);
-  EXPECT_EQ(files_in_folder(), 2u);
+  EXPECT_EQ(files_in_folder(), 1u);
+}
+
+TEST_F(UpdateCommands, ANewProgramThatDoesNotComeUpIsPutBack) {
+  serve(200, "0.84.0", kNew);
+  comes_up_ = false;
+  EXPECT_EQ(perform_update(app(), env()).error(),
+            "the new version stopped while starting: exit status 1; this version was put back");
+  EXPECT_EQ(program_while_starting_, kNew);
+  EXPECT_EQ(read_file(program_), kOld);
+  EXPECT_EQ(fs::status(program_).permissions(), fs::perms(0755));
+  EXPECT_EQ(read_file(marker()), "0.83.0");
+  EXPECT_EQ(files_in_folder(), 2u) << "only the program and the marker";
+  EXPECT_EQ(fake().exit_status(), std::nullopt);
+}
+
+TEST_F(UpdateCommands, LeftoversOfEarlierInstallsGoAtTheNextOne) {
+  serve(200, "0.84.0", kNew);
+  start_check_ =
+      shell::fail("the new version cannot start here: it did not answer its start-up check");
+  const std::vector<std::string> ours{".tasklark.new-AbCdEfGh", ".tasklark.old-12345678"};
+  const std::vector<std::string> others{".tasklark.old-1234", ".tasklark.notes",
+                                        ".other.new-AbCdEfGh", "tasklark.new-AbCdEfGh"};
+  for (const auto& name : ours) write_file(dir_.path() / name, kOld);
+  for (const auto& name : others) write_file(dir_.path() / name, "x");
+  EXPECT_FALSE(perform_update(app(), env()).ok());
+  for (const auto& name : ours) EXPECT_FALSE(fs::exists(dir_.path() / name)) << name;
+  for (const auto& name : others) EXPECT_TRUE(fs::exists(dir_.path() / name)) << name;
+}
+
+// A second run (a double click) waits for the first; once that one has handed over to the new
+// program, it does nothing: a marker written again would show "What's new" at every later start.
+TEST_F(UpdateCommands, OnceHandedOverALaterRunDoesNothing) {
+  serve(200, "0.84.0", kNew);
+  ASSERT_TRUE(perform_update(app(), env()).ok());
+  asked_.clear();
+  ASSERT_TRUE(perform_update(app(), env()).ok());
+  EXPECT_TRUE(asked_.empty());
+  EXPECT_EQ(restarted_.size(), 1u);
+  EXPECT_EQ(files_in_folder(), 1u);
 }
 
 struct Failing {
@@ -149,6 +210,7 @@ TEST_P(FailedUpdates, KeepTheProgramAndTheMarkerAndKeepRunning) {
   serve(200, "0.84.0", kNew);
   GetParam().arrange(*this);
   EXPECT_EQ(perform_update(app(), env()).error(), GetParam().error);
+  EXPECT_EQ(fs::status(program_).permissions(), fs::perms(0755));
   EXPECT_EQ(read_file(program_), kOld);
   EXPECT_EQ(read_file(marker()), "0.83.0");
   EXPECT_EQ(files_in_folder(), 2u) << "nothing of the package was written";
@@ -166,6 +228,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "The signature was created with a different key than the one provided"},
         Failing{"not_a_program", [](UpdateCommands& t) { t.serve(200, "0.84.0", "MZ installer"); },
                 "invalid updater binary format"},
+        Failing{"program_of_another_machine",
+                [](UpdateCommands& t) {
+                  t.serve(200, "0.84.0", update::testing_support::elf_program(2, 1, 183, "arm"));
+                },
+                "invalid updater binary format"},
+        Failing{"link_named_like_the_program",
+                [](UpdateCommands& t) {
+                  t.serve(200, "0.84.0", zip_of({{"tasklark", "/bin/sh", 0120777}}));
+                },
+                "binary for the current target not found in the archive"},
+        Failing{"fails_its_start_up_check",
+                [](UpdateCommands& t) {
+                  t.start_check_ = shell::fail(
+                      "the new version cannot start here: tasklark: error while loading shared "
+                      "libraries: libgone.so.1: cannot open shared object file: No such file or "
+                      "directory");
+                },
+                "the new version cannot start here: tasklark: error while loading shared "
+                "libraries: libgone.so.1: cannot open shared object file: No such file or "
+                "directory"},
         Failing{"archive_without_the_program",
                 [](UpdateCommands& t) {
                   t.serve(200, "0.84.0", zip_of({{"setup.exe", "MZ"}}));

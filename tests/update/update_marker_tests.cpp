@@ -76,5 +76,21 @@ TEST(RunningProgram, IsThisTestProgram) {
   EXPECT_EQ(program->filename(), "update_command_tests");
 }
 
+// Once another copy's update has renamed a new file over the program, /proc/self/exe reads
+// "<path> (deleted)"; the program's place is still <path>.
+TEST(RunningProgram, IsThePlaceEvenWhenItsFileWasReplaced) {
+  TempDir dir;
+  const fs::path program = dir.path() / "tasklark";
+  const fs::path old_file = dir.path() / "kept-old-inode";
+  write_file(program, "new");
+  write_file(old_file, "old");
+  EXPECT_EQ(program_from_link(program.string() + " (deleted)", old_file), program);
+  EXPECT_EQ(program_from_link(program.string(), program), program);
+  // A file that is really named so, and is the one that runs, keeps its name.
+  const fs::path odd = dir.path() / "tasklark (deleted)";
+  write_file(odd, "odd");
+  EXPECT_EQ(program_from_link(odd.string(), odd), odd);
+}
+
 }  // namespace
 }  // namespace tasklark::host

@@ -14,11 +14,16 @@ export async function checkForUpdates(): Promise<boolean | null> {
   }
 }
 
-/** Installs the offered version; the program ends when it does. No progress is shown. */
-export async function performUpdate(): Promise<void> {
+/**
+ * Installs the offered version; the program ends when it does. No progress is shown. Answers why
+ * it failed, or null.
+ */
+export async function performUpdate(): Promise<string | null> {
   try {
     await invoke("perform_update");
+    return null;
   } catch (error) {
     console.error("Update failed:", error);
+    return error instanceof Error ? error.message : String(error);
   }
 }

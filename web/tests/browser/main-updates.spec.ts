@@ -100,15 +100,21 @@ test.describe("the Update pill", () => {
     expect(await shellLog(page)).not.toContain("window:start_dragging");
   });
 
-  test("a failed update is written to the console and the pill stays", async ({ page }) => {
+  test("a failed update says why in a notice and on the console, and the pill stays", async ({ page }) => {
     const messages: string[] = [];
     page.on("console", (message) => {
-      if (message.type() === "error") messages.push(message.text());
+      if (message.type() === "error" && message.text().startsWith("Update")) messages.push(message.text());
     });
     await startMain(page, { commands: { check_for_updates: true } });
-    await fail(page, "perform_update", "The signature verification failed");
+    const why =
+      "the new version cannot start here: tasklark: error while loading shared libraries: libgone.so.1: cannot open shared object file: No such file or directory";
+    await fail(page, "perform_update", why);
     await pill(page).click();
-    await expect.poll(() => messages).toEqual(["Update failed: The signature verification failed"]);
+    const notice = page.getByRole("alertdialog", { name: "Update failed" });
+    await expect(notice).toContainText(why);
+    await expect.poll(() => messages).toEqual([`Update failed: ${why}`]);
+    await notice.getByRole("button", { name: "OK" }).click();
+    await expect(notice).toBeHidden();
     await expect(pill(page)).toBeVisible();
   });
 

@@ -1,5 +1,6 @@
 import { useCallback, useMemo, useState } from "preact/hooks";
 import { checkForUpdates, performUpdate } from "../../updates";
+import type { ModalConfig } from "../../views/dialogs";
 import { report } from "./hostReports";
 import type { MainWindowUpdates } from "./updates";
 
@@ -15,8 +16,16 @@ export interface Updates {
   readonly actions: MainWindowUpdates;
 }
 
-/** The main window's update state, the update check and the changelog dialog's open state. */
-export function useUpdates(): Updates {
+/** The notice of an update that failed: the program keeps running as it was. */
+export function updateFailedNotice(why: string): ModalConfig {
+  return { title: "Update failed", subtitle: why, iconType: "info", isNotification: true };
+}
+
+/**
+ * The main window's update state, the update check and the changelog dialog's open state. A failed
+ * update is told through `showDialog`.
+ */
+export function useUpdates(showDialog: (config: ModalConfig) => void): Updates {
   const [updateAvailable, setUpdateAvailable] = useState(false);
   const [changelog, setChangelog] = useState<OpenChangelog | null>(null);
   const actions = useMemo<MainWindowUpdates>(
@@ -28,11 +37,14 @@ export function useUpdates(): Updates {
         setUpdateAvailable(available);
         await report("set_tray_update_state", { hasUpdate: available });
       },
-      startUpdate: () => void performUpdate(),
+      startUpdate: () =>
+        void performUpdate().then((why) => {
+          if (why !== null) showDialog(updateFailedNotice(why));
+        }),
       openChangelog: () => setChangelog((open) => open ?? { sinceVersion: null }),
       openWhatsNew: (sinceVersion) => setChangelog({ sinceVersion }),
     }),
-    [],
+    [showDialog],
   );
   const closeChangelog = useCallback(() => setChangelog(null), []);
   return { updateAvailable, changelog, closeChangelog, actions };

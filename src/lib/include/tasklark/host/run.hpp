@@ -33,6 +33,10 @@ int finish_run(const shell::Result<int>& outcome);
 // Writes the message and one line end to standard error and ends the process with status 101.
 [[noreturn]] void fatal_stop(std::string_view message);
 
+// Answers the start-up check an update makes of a new program file ("tasklark <version>" on
+// standard output, status 0) and ends, before anything else starts; returns for any other start.
+void answer_start_check(int argc, char** argv);
+
 // Never returns: the process ends through an exit request or a fatal stop.
 [[noreturn]] void run_app(const ManifestBuilder& build);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The application-wide states that setup registers; each lives until exit behind its own lock.
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,13 @@ struct TrayMenuState : shell::Guarded<TrayMenuItems> {
 // did.
 struct SnapState : shell::Guarded<std::optional<shell::PhysicalPosition>> {
   using Guarded::Guarded;
+};
+
+// One update at a time (the first registers it); once one has handed over to the new program,
+// this process is ending and the others do nothing.
+struct UpdateInstallState {
+  std::mutex mutex;
+  bool handed_over = false;  // under `mutex`
 };
 
 // The sign-in state lives with sign-in; setup registers it.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "tasklark/host/update_install.hpp"
 #include "tasklark/shell/app.hpp"
 #include "tasklark/update/check.hpp"
 
@@ -15,12 +16,16 @@ namespace tasklark::host {
 // What the update commands work with: in the program, the build settings, the HTTPS client and
 // the running program file; tests pass their own.
 struct UpdateEnvironment {
+  using PathStep = std::function<shell::Result<void>(const std::filesystem::path&)>;
   update::UpdaterSettings settings;
   update::Transport transport;
   std::function<shell::Result<std::filesystem::path>()> program;
-  // Starts the installed program in this one's place.
-  std::function<shell::Result<void>(const std::filesystem::path&)> restart;
-  std::chrono::milliseconds download_stall = update::kDownloadStall;
+  // The start-up check of a new program file, before it is installed.
+  PathStep start_check;
+  // Starts the installed program in this one's place; answers once it has come up.
+  PathStep restart;
+  // Named points of an install; tests end the process there.
+  InstallStage stage;
 };
 
 UpdateEnvironment program_update_environment();
@@ -29,7 +34,7 @@ update::Transport program_transport(const net::Trust& trust);
 
 shell::Result<bool> check_for_updates(const UpdateEnvironment& env);
 // Ends the program through `app.exit(0)` when there is nothing to install or once the new program
-// has started; a failure leaves it running.
+// has come up; a failure leaves it running, with its program file as it was.
 shell::Result<void> perform_update(shell::App& app, const UpdateEnvironment& env);
 shell::Result<std::string> get_show_changelog_flag(const UpdateEnvironment& env);
 

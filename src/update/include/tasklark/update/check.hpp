@@ -19,14 +19,16 @@ using Transport = std::function<net::Outcome(const net::Request&)>;
 
 inline constexpr std::uint64_t kManifestMaxBytes = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t kPackageMaxBytes = std::uint64_t{512} << 20;
-inline constexpr std::chrono::milliseconds kCheckTimeLimit{30'000};
-inline constexpr std::chrono::milliseconds kDownloadStall{30'000};
+// Neither the check nor the download has a limit on its whole time, which a slow link may need:
+// both fail once no byte has arrived for this long.
+inline constexpr std::chrono::milliseconds kStall{30'000};
 
 struct UpdaterSettings {
   std::vector<std::string> endpoints;
   std::string public_key;
   std::string current_version;
   Target target;
+  std::chrono::milliseconds stall = kStall;
 };
 
 struct Update {
@@ -45,6 +47,6 @@ shell::Result<std::optional<Update>> check_for_update(const UpdaterSettings& set
 // The package's bytes, held in memory, at most kPackageMaxBytes. Fails when no byte arrives for
 // `stall`.
 shell::Result<std::string> download_package(const Update& update, const Transport& transport,
-                                            std::chrono::milliseconds stall = kDownloadStall);
+                                            std::chrono::milliseconds stall = kStall);
 
 }  // namespace tasklark::update

@@ -25,9 +25,11 @@ struct Installable {
   std::string bytes;
 };
 
-// On Linux an executable as it is, or the first archive entry named "tasklark" or ending in
-// ".AppImage"; on Windows an installer or package, or the first archive entry ending in ".exe" or
-// ".msi". Only that entry is read, into memory, at most `max_size` bytes.
+// On Linux a program of the target's machine (its ELF header) as it is, or the first regular
+// archive entry named "tasklark" or ending in ".AppImage" that is such a program; on Windows an
+// installer or package, or the first regular archive entry ending in ".exe" or ".msi". Links,
+// folders and devices in an archive are passed over. Only the entries looked at are read, into
+// memory, at most `max_size` bytes.
 shell::Result<Installable> installable(std::string bytes, const Target& target,
                                        std::uint64_t max_size);
 
