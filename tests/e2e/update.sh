@@ -37,6 +37,7 @@ cp "$host" "$program"
 
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   source "$E2E_WAIT"
+  source "${E2E_WAIT%/*}/title_bar.sh"
   source "$E2E_PROBE"
   program=$0 out=$1 base=$2 marker=$3 older=$4
   note() { echo "$*" >>"$out/seen.txt"; }
@@ -67,20 +68,11 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   id=""
   shown() { id=$(xdotool search --onlyvisible --name "^tasklark$" | head -1); [[ -n $id ]]; }
   wait_until 60 shown && note "older window"
-  # The "Update" pill is amber (rgb 251 191 36) in the title bar once the check found the update.
-  pill() {
-    import -window "$id" -crop 400x30+0+0 "$out/titlebar.png" 2>/dev/null &&
-      convert "$out/titlebar.png" -format %c histogram:info:- | grep -qi "#FBBF24"
-  }
-  wait_until 60 pill && note "pill"
+  wait_until 60 update_pill_shown "$id" "$out" && note "pill"
   import -window root "$out/pill.png"
   # "Update application" is the sixth entry the keyboard reaches in the title-bar menu.
-  windows() { xdotool search --onlyvisible --name "" 2>/dev/null | wc -l; }
   update_from_menu() {
-    before=$(windows)
-    xdotool mousemove --window "$id" 120 14 click 3
-    menu() { (($(windows) > before)); }
-    wait_until 10 menu && note "menu"
+    open_title_menu "$id" && note "menu"
     import -window root "$out/menu.png"
     xdotool key Down Down Down Down Down Down Return
   }
