@@ -1,6 +1,7 @@
 #include "tasklark/host/update_commands.hpp"
 
 #include "tasklark/host/build_settings.hpp"
+#include "tasklark/host/replaceable.hpp"
 #include "tasklark/host/states.hpp"
 #include "tasklark/host/update_install.hpp"
 #include "tasklark/host/update_marker.hpp"
@@ -79,6 +80,10 @@ shell::Result<void> perform_update(shell::App& app, const UpdateEnvironment& env
   }
   const update::Update& offered = **found;
   auto program = env.program();
+  // A copy installed where the user may not write says so before anything is downloaded.
+  if (program) {
+    if (auto replaceable = check_replaceable(*program); !replaceable) return replaceable;
+  }
   // The marker is a courtesy: without it the new version only skips "What's new".
   if (program) {
     if (auto marker = marker_path(*program)) (void)write_marker(*marker, offered.current_version);

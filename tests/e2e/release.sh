@@ -5,6 +5,8 @@
 # older copy is the test program built as 0.80.0, installed by `cmake --install` in its place:
 #   release.sh         says "ready" after its own checks; its manifest names this build's platform key
 #   tampered package   release.sh's check refuses it; nothing is ready
+#   cannot write       installed where the user may not change files, the copy says why it cannot
+#                      replace itself when asked to update, and keeps running as it was
 #   update             the installed copy finds the release at start (the "Update" pill), updates from
 #                      the title-bar menu, and the release's program runs from the installed file
 #   "What's new"       shows after the update, and not at the next start
@@ -68,7 +70,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   source "$E2E_WAIT"
   source "${E2E_WAIT%/*}/title_bar.sh"
   source "$0"
-  program=$1 out=$2
+  program=$1 out=$2 older=$3
   note() { echo "$*" >>"$out/seen.txt"; }
   openbox >"$out/openbox.log" 2>&1 &
   window() { # waits for the visible main window and the page in it; sets id and pid
@@ -86,6 +88,22 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   older_pid=$pid
   wait_until 60 update_pill_shown "$id" "$out" && note "pill"
   import -window root "$out/pill.png"
+  # Installed where the user may not change files (here: the immutable flag, which binds root too):
+  # the update says why in a dialog, and the copy keeps running as it was.
+  folder=${program%/*}
+  if chattr +i "$folder" 2>/dev/null; then
+    open_title_menu "$id" && xdotool key Down Down Down Down Down Down Return
+    told() {
+      [[ $(probe "$TASKLARK_TEST_PAGE_PROBE" "return document.body.innerText.includes(\"tasklark cannot replace itself: you may not change the files in $folder.\")") == "{\"ok\":true}" ]]
+    }
+    wait_until 60 told && note "told it cannot replace itself"
+    import -window root "$out/cannot-replace.png"
+    chattr -i "$folder"
+    kill -0 "$older_pid" 2>/dev/null && cmp -s "$program" "$older" && note "kept running as it was"
+    xdotool key Escape
+  else
+    note "immutable flag unavailable"
+  fi
   open_title_menu "$id" && note "menu"
   xdotool key Down Down Down Down Down Down Return
   gone() { ! kill -0 "$1" 2>/dev/null; }
@@ -108,10 +126,14 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   note "next start $(dialog)"
   kill "$pid"
   wait_until 10 gone "$pid"
-' "$here/probe.sh" "$program" "$out" 2>/dev/null
+' "$here/probe.sh" "$program" "$out" "$older" 2>/dev/null
 
 seen() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || fail "expected \"$1\""; }
 seen "pill"
+if ! grep -qx "immutable flag unavailable" "$out/seen.txt" 2>/dev/null; then
+  seen "told it cannot replace itself"
+  seen "kept running as it was"
+fi
 seen "menu"
 seen "older ended"
 seen "updated runs from the installed file"

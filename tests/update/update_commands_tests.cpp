@@ -265,6 +265,7 @@ TEST_F(UpdateCommands, AChangedByteFailsTheSignature) {
   EXPECT_EQ(read_file(program_), kOld);
 }
 
+// Installed where the user may not write (a system folder): said in words, before the download.
 TEST_F(UpdateCommands, AFolderThatCannotBeWrittenChangesNothing) {
   serve(200, "0.84.0", kNew);
   fs::permissions(dir_.path(), fs::perms(0555));
@@ -272,8 +273,10 @@ TEST_F(UpdateCommands, AFolderThatCannotBeWrittenChangesNothing) {
   const bool root = ::access(dir_.path().c_str(), W_OK) == 0;
   if (root) program_ = "/sys/kernel/tasklark";
   auto done = perform_update(app(), env());
-  EXPECT_EQ(done.error(),
-            "cannot install the update: " + program_.string() + ": Permission denied");
+  EXPECT_EQ(done.error(), "tasklark cannot replace itself: you may not change the files in " +
+                              program_.parent_path().string() +
+                              ". Update it the way it was installed, or install it for yourself "
+                              "under ~/.local, where it updates itself.");
   if (!root) {
     EXPECT_EQ(read_file(program_), kOld);
     EXPECT_EQ(files_in_folder(), 1u);
