@@ -6,8 +6,8 @@
 //   release_tool verify MANIFEST PACKAGE [PUBLIC_KEY_FILE]
 // `verify` runs the update as an older copy of this build would: the check against the manifest,
 // the download (served from PACKAGE), the signature against the built-in public key (or the given
-// key file) and the choice of the file to install. It prints what it found, or the failure's text
-// and exits 1.
+// key file), the choice of the file to install and its start-up check. It prints what it found, or
+// the failure's text and exits 1.
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "tasklark/host/update_start.hpp"
 #include "tasklark/manifest/context.hpp"
 #include "tasklark/manifest/release_notes.hpp"
 #include "tasklark/manifest/update_settings.hpp"
@@ -128,9 +129,12 @@ int verify(const std::string& manifest_file, const std::string& package_file,
   if (!file) return fail("the package: " + file.error());
   if (file->kind != update::InstallKind::Executable)
     return fail("the package holds no program for this system");
-  std::printf("%s %s for %s: %s, signature good, %zu bytes to install\n", manifest::PRODUCT_NAME,
-              offered.version.c_str(), platform_key().c_str(), offered.download_url.c_str(),
-              file->bytes.size());
+  // The package itself is the program file (bundle kind bin): it starts as the installed one will.
+  if (auto starts = tasklark::host::check_program_starts(package_file); !starts)
+    return fail("the package: " + starts.error());
+  std::printf("%s %s for %s: %s, signature good, starts, %zu bytes to install\n",
+              manifest::PRODUCT_NAME, offered.version.c_str(), platform_key().c_str(),
+              offered.download_url.c_str(), file->bytes.size());
   return 0;
 }
 
