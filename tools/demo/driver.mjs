@@ -36,11 +36,12 @@ function jsString(text) {
 
 /** One copy of the program: its person, folder, window and page probe. */
 export class Copy {
-  constructor(name, folder, display, programName = "tasklark-test") {
+  constructor(name, folder, display) {
     this.name = name;
     this.folder = folder;
     this.display = display;
-    this.programName = programName;
+    // Every window of the program, its menus too, has the product's class, whatever the file is called.
+    this.windowClass = "tasklark";
     this.queue = Promise.resolve();
     /** Process groups of the starts made by `restart`, ended by the setup's stop. */
     this.started = [];
@@ -167,7 +168,7 @@ export class Copy {
           "search",
           "--onlyvisible",
           "--classname",
-          `^${this.programName}$`,
+          `^${this.windowClass}$`,
         ]).catch(() => "");
         for (const window of found.split("\n").filter(Boolean)) {
           const pid = await this.run("xdotool", ["getwindowpid", window]).catch(() => "");
@@ -218,8 +219,7 @@ export async function startSharing({ folder, program, port = 0, log }) {
     }),
   ]);
   const ready = JSON.parse(fs.readFileSync(readyFile, "utf8"));
-  const name = path.basename(program ?? "tasklark-test");
-  const copies = ready.folders.map((dir) => new Copy(path.basename(dir), dir, ready.display, name));
+  const copies = ready.folders.map((dir) => new Copy(path.basename(dir), dir, ready.display));
   const stop = async () => {
     for (const copy of copies) await copy.stopRestarted();
     if (setup.exitCode === null) setup.kill("SIGTERM");

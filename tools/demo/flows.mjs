@@ -44,7 +44,7 @@ export async function signInAgain(copy, name) {
 /** Whether a menu of the host shows: a window of the program's kind that is a popup menu. */
 async function menuShown(copy) {
   const found = await copy
-    .run("xdotool", ["search", "--onlyvisible", "--classname", copy.programName])
+    .run("xdotool", ["search", "--onlyvisible", "--classname", `^${copy.windowClass}$`])
     .catch(() => "");
   for (const id of found.split("\n").filter(Boolean)) {
     const type = await copy.run("xprop", ["-id", id, "_NET_WM_WINDOW_TYPE"]).catch(() => "");
