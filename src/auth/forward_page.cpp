@@ -20,12 +20,23 @@ std::string escape_html(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -48,9 +59,12 @@ std::string system_error(const std::string& what, int error) {
 std::string forward_page_html(std::string_view address) {
   const std::string to = escape_html(address);
   return "<!doctype html><meta charset=utf-8><meta name=referrer content=no-referrer>"
-         "<meta http-equiv=refresh content=\"0;url=" + to + "\"><title>tasklark</title>"
+         "<meta http-equiv=refresh content=\"0;url=" +
+         to +
+         "\"><title>tasklark</title>"
          "<body style=\"font:15px system-ui;display:grid;place-items:center;height:90vh;"
-         "color:#444\"><a href=\"" + to + "\">Continue to sign in to tasklark</a></body>";
+         "color:#444\"><a href=\"" +
+         to + "\">Continue to sign in to tasklark</a></body>";
 }
 
 Result<ForwardPage> ForwardPage::write(std::string_view address, std::string folder) {

@@ -76,7 +76,7 @@ Result<PendingSignIn> begin_sign_in(SignInRequest request, const AuthServices& s
   if (!listener) return listener.take_error();
   std::string redirect_uri = "http://localhost:" + std::to_string(listener->port);
   auto page = ForwardPage::write(authorize_address(services.login_base, request, redirect_uri,
-                                                  code_challenge(*verifier), *state));
+                                                   code_challenge(*verifier), *state));
   if (!page) return page.take_error();
   if (auto opened = open_browser(page->url()); !opened) return opened.take_error();
   return PendingSignIn{std::move(request),      std::move(*verifier), std::move(*state),

@@ -180,8 +180,11 @@ inline std::string forwarded_address(std::string_view file_url) {
   std::string out;
   for (std::size_t i = 0; i < address.size(); ++i) {
     bool replaced = false;
-    for (const auto& [entity, c] : {std::pair{"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'},
-                                    {"&gt;", '>'}, {"&#39;", '\''}}) {
+    for (const auto& [entity, c] : {std::pair{"&amp;", '&'},
+                                    {"&quot;", '"'},
+                                    {"&lt;", '<'},
+                                    {"&gt;", '>'},
+                                    {"&#39;", '\''}}) {
       if (std::string_view(address).substr(i).starts_with(entity)) {
         out += c;
         i += std::string_view(entity).size() - 1;
@@ -200,7 +203,8 @@ inline bool ipv6_loopback() {
   sockaddr_in6 any{};
   any.sin6_family = AF_INET6;
   any.sin6_addr = in6addr_loopback;
-  const bool bound = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
+  const bool bound =
+      probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
   if (probe >= 0) ::close(probe);
   return bound;
 }

@@ -59,7 +59,8 @@ void expect_refusal(const std::vector<std::string>& says, const std::string& nev
   const SessionFile session_file(platform_protector(), file.string());
   auto ready = session_file.ready();
   ASSERT_FALSE(ready.ok());
-  for (const auto& part : says) EXPECT_NE(ready.error().find(part), std::string::npos) << ready.error();
+  for (const auto& part : says)
+    EXPECT_NE(ready.error().find(part), std::string::npos) << ready.error();
   EXPECT_EQ(ready.error().find(never), std::string::npos) << ready.error();
   auto saved = session_file.save(kSession);
   ASSERT_FALSE(saved.ok());
@@ -74,8 +75,7 @@ TEST(SecretService, WithoutOneSavingRefusesAndSaysWhatToDo) {
 }
 
 TEST(SecretService, WithoutALoginKeyringSayToCreateOne) {
-  expect_refusal({"the Secret Service has no login keyring (", "Create a login keyring"},
-                 "answer");
+  expect_refusal({"the Secret Service has no login keyring (", "Create a login keyring"}, "answer");
 }
 
 TEST(SecretService, WithTheLoginKeyringLockedSayToUnlockIt) {

@@ -241,8 +241,8 @@ TEST(BeginSignIn, OpensAnOwnerOnlyPageThatForwardsToTheAuthorizeAddress) {
 }
 
 TEST(ForwardPage, EscapesTheAddressAndNamesItsFileAsAnAddress) {
-  EXPECT_NE(forward_page_html("https://l/a?b=1&c='\"<>").find(
-                "content=\"0;url=https://l/a?b=1&amp;c=&#39;&quot;&lt;&gt;\""),
+  EXPECT_NE(forward_page_html("https://l/a?b=1&c='\"<>")
+                .find("content=\"0;url=https://l/a?b=1&amp;c=&#39;&quot;&lt;&gt;\""),
             std::string::npos);
   TempFolder base;
   fs::create_directories(base.path() / "with space");

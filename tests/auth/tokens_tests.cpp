@@ -231,9 +231,9 @@ TEST_F(TokenTest, CallersQueuedBehindAHangingRefreshShareItsFailure) {
   gate.wait_for(1);
   for (int i = 1; i < 4; ++i) {
     callers.emplace_back([&, i] {
-      auth_token(state_, use, [&, i](const shell::Result<std::string>& got) {
-        answers[i] = got.error();
-      }, [](std::function<void()>) { FAIL() << "a second refresh"; });
+      auth_token(
+          state_, use, [&, i](const shell::Result<std::string>& got) { answers[i] = got.error(); },
+          [](std::function<void()>) { FAIL() << "a second refresh"; });
     });
   }
   for (std::size_t i = 1; i < callers.size(); ++i) callers[i].join();

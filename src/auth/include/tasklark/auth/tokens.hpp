@@ -29,9 +29,10 @@ using Transport = std::function<net::Outcome(const net::Request&)>;
 struct AuthServices {
   SessionFile file;
   Transport transport;
-  std::string login_base;  // https://host, no trailing "/"
+  std::string login_base;              // https://host, no trailing "/"
   std::function<std::uint64_t()> now;  // wall clock, Unix seconds
-  std::function<std::chrono::steady_clock::time_point()> steady_now = std::chrono::steady_clock::now;
+  std::function<std::chrono::steady_clock::time_point()> steady_now =
+      std::chrono::steady_clock::now;
 };
 
 // Whole seconds since 1970, any fraction dropped; 0 before then.
