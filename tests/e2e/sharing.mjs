@@ -3,7 +3,8 @@
 // side. Each copy's page is told the server's address and reaches it from the program's origin;
 // each window signs in as its own person from its options menu; Ann shares her workspace with Ben
 // through its tab's menu and the share dialog, Ben types in its to-do and Ann's window shows the
-// text and Ben's avatar at the to-do (pictures of the dialog and of the avatars are kept). Then a
+// text and Ben's avatar at the to-do (pictures of the dialog and of the avatars are kept), and a
+// paste of 6,000 lines in Ann's window arrives whole in Ben's. Then a
 // copy without the test certificate cannot reach the server (its web views trust it only through
 // the test program's setting), one whose setting names a missing file does not start, and the
 // release program reads none of the test settings.
@@ -12,7 +13,7 @@ import { execFile, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { promisify } from "node:util";
-import { Checks, Copy, processesOf, runFolder, startSharing } from "../../tools/demo/driver.mjs";
+import { Checks, Copy, processesOf, runFolder, startSharing, until } from "../../tools/demo/driver.mjs";
 import { fieldOf, openSharedTodo, shareWorkspace, signIn } from "../../tools/demo/flows.mjs";
 
 const [program, release, output] = process.argv.slice(2);
@@ -70,6 +71,58 @@ try {
     check("Ben's avatar at the to-do in Ann's window", avatar === "BB", avatar);
     await attempt("a picture of the presence", () => ann.screenshot(pictures.presence));
     for (const picture of Object.values(pictures)) console.log(`picture: ${picture}`);
+
+    // A paste of 6,000 lines in Ann's window arrives whole in Ben's: more than one batch can carry.
+    const lines = Array.from({ length: 6000 }, (_, i) => `Pasted line ${i + 1}`);
+    const served = spawn("xclip", ["-quiet", "-selection", "clipboard"], {
+      env: ann.env(),
+      stdio: ["pipe", "ignore", "ignore"],
+    });
+    served.stdin.end(`${lines.join("\n")}\n`);
+    try {
+      await attempt("xclip serves the lines", () =>
+        until(
+          30,
+          async () =>
+            (await ann.run("xclip", ["-o", "-selection", "clipboard"]).catch(() => "")).includes(
+              lines.at(-1),
+            ),
+          "the clipboard",
+        ),
+      );
+      await attempt("Ann pastes from the clipboard", async () => {
+        await ann.click(`(e) => e.id === "ellipsis-menu-btn"`);
+        await ann.click(
+          `(e) => e.matches('[role="menuitem"]') && e.textContent.includes("Paste from clipboard")`,
+        );
+        await ann.click(`(e) => e.matches('[role="dialog"] button') && e.textContent.includes("6000")`);
+        await ann.waitFor(`!document.querySelector('[role="dialog"]')`, 120);
+      });
+      const count = (copy) =>
+        copy.waitFor(
+          `(() => { const w = JSON.parse(localStorage.getItem("workspaces") ?? "[]").find((w) => w.shared);
+             const texts = new Set(); const walk = (ts) => ts.forEach((t) => { texts.add(t.text); walk(t.subtodos); });
+             walk(w?.todos ?? []);
+             return Array.from({ length: ${lines.length} }, (_, i) => "Pasted line " + (i + 1)).every((l) => texts.has(l)) ? texts.size : null; })()`,
+          180,
+        );
+      const pasted = Date.now();
+      const annHolds = await attempt("Ann's list holds the 6,000 lines", () => count(ann));
+      const benHolds = await attempt("Ben's list holds the 6,000 lines", () => count(ben));
+      console.log(
+        `paste: Ben held the 6,000 lines ${((Date.now() - pasted) / 1000).toFixed(1)} s after Ann's paste was drawn`,
+      );
+      check(
+        "the 6,000 pasted lines arrive whole in Ben's window",
+        benHolds === annHolds && benHolds >= 6001,
+        {
+          annHolds,
+          benHolds,
+        },
+      );
+    } finally {
+      served.kill("SIGTERM");
+    }
   }
 
   // A copy without the test certificate, on the same display, against the same server.
