@@ -40,7 +40,16 @@ TEST(Manifest, MainWindowIsHiddenFramelessTransparentAndOnTop) {
   EXPECT_EQ(context.fs_scope, (std::vector<std::string>{"$HOME", "$HOME/**"}));
   ASSERT_TRUE(context.default_icon.has_value());
   EXPECT_EQ(context.default_icon->width, 32u);
-  EXPECT_EQ(context.assets.size(), 3u);
+  // The stylesheet, the page and its entry script, then the script's chunks; the in-page stand-in
+  // of the shell is not among them.
+  ASSERT_GE(context.assets.size(), 3u);
+  EXPECT_TRUE(context.assets[0].path.ends_with(".css")) << context.assets[0].path;
+  EXPECT_EQ(context.assets[1].path, "/index.html");
+  for (std::size_t i = 2; i < context.assets.size(); ++i) {
+    const auto path = context.assets[i].path;
+    EXPECT_TRUE(path.starts_with("/assets/") && path.ends_with(".js")) << path;
+    EXPECT_EQ(path.find("standIn"), std::string_view::npos) << path;
+  }
   EXPECT_EQ(context.permissions.size(), 115u);
 }
 
