@@ -36,7 +36,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   sleep 1
   "$host" >"$log" 2>"$out/stderr.txt" & pid=$!
   wait_for page && wait_for "state visible=1 open=Hide collapse=Collapse"
-  id=$(xdotool search --name "^tasklark-handlers$" | head -1)
+  # The shown window: an unmapped one of the same name and class may be listed first.
+  id=$(xdotool search --onlyvisible --name "^tasklark-handlers$" | head -1)
 
   # Within a few pixels of the top and right edges, then of the bottom and left ones, then nowhere.
   xdotool windowmove "$id" 1517 4 && wait_for "moved 1520 0" && sleep 0.5
