@@ -118,13 +118,8 @@ try {
     );
 
     await attempt("refreshes answered again", () => control("token", { answer: "normal", expires_in: 60 }));
-    const again = await attempt("Ben signs in again", () => signInAgain(ben, "Ben Baker"));
-    check(
-      "before signing in, Ben is told a change waits",
-      again?.question.includes("1 change hasn't synced yet"),
-      again,
-    );
-    check("Ben's options menu names him again", again?.row.includes("Ben Baker"), again);
+    const signedIn = await attempt("Ben signs in again", () => signInAgain(ben, "Ben Baker"));
+    check("Ben's options menu names him again", signedIn?.includes("Ben Baker"), signedIn);
     await sentToAnn("Milk and eggs and tea", "after signing in again");
   } else {
     check("Ben's window shows Ann's to-do", opened === "Milk", opened);

@@ -29,16 +29,14 @@ export async function signIn(copy, name) {
 }
 
 /**
- * After the session ended with changes unsent: options menu → "Sign in again to sync", whose question
- * says what waits, confirmed. Answers {question, row}: the question's text and the account row then.
+ * After the session ended with changes unsent: options menu → "Sign in again to sync", which signs in
+ * at once (the changes wait for the account). Answers the account row then.
  */
 export async function signInAgain(copy, name) {
   await copy.click(`(e) => e.id === "ellipsis-menu-btn"`);
   await copy.click(byText('[role="menuitem"]', "Sign in again to sync"));
-  const question = await copy.waitFor(`document.querySelector('[role="alertdialog"]')?.textContent`, 30);
-  await copy.click(byText('[role="alertdialog"] button', "Sign in"));
-  await copy.waitFor(`!document.querySelector('[role="alertdialog"]')`, 30);
-  return { question, row: await accountRowShows(copy, name) };
+  await copy.waitFor(`!document.querySelector('[role="menuitem"]')`, 10);
+  return accountRowShows(copy, name);
 }
 
 /** Whether a menu of the host shows: a window of the program's kind that is a popup menu. */
