@@ -18,6 +18,7 @@
 #include "tasklark/manifest/context.hpp"
 #include "tasklark/manifest/icon.hpp"
 #include "tasklark/manifest/release_notes.hpp"
+#include "tasklark/net/markup.hpp"
 
 namespace {
 
@@ -46,26 +47,6 @@ bool write_icons(const std::string& theme) {
     }
   }
   return true;
-}
-
-std::string xml_text(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 bool configure(const std::string& from, const std::string& to,
@@ -108,7 +89,7 @@ int main(int argc, char** argv) {
       {"TASKLARK_PRODUCT_NAME", manifest::PRODUCT_NAME},
       {"TASKLARK_VERSION", manifest::VERSION},
       {"TASKLARK_RELEASE_DATE", argv[4]},
-      {"TASKLARK_RELEASE_NOTES", xml_text(notes.get<std::string>())},
+      {"TASKLARK_RELEASE_NOTES", tasklark::net::escape_markup(notes.get<std::string>())},
   };
   const bool ok = write_icons(folder + "/icons") &&
                   configure(argv[2], folder + "/" + identifier + ".desktop.in", values) &&

@@ -10,37 +10,13 @@
 #include <system_error>
 #include <utility>
 
+#include "tasklark/net/markup.hpp"
+
 namespace tasklark::auth {
 namespace {
 
 using shell::fail;
 using shell::Result;
-
-std::string escape_html(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string base_folder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -57,7 +33,7 @@ std::string system_error(const std::string& what, int error) {
 }  // namespace
 
 std::string forward_page_html(std::string_view address) {
-  const std::string to = escape_html(address);
+  const std::string to = net::escape_markup(address);
   return "<!doctype html><meta charset=utf-8><meta name=referrer content=no-referrer>"
          "<meta http-equiv=refresh content=\"0;url=" +
          to +
