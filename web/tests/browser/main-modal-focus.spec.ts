@@ -155,8 +155,7 @@ test.describe("modal dialogs keep the keyboard", () => {
       await expect(dialog).toBeVisible();
       const before = await behind(page);
       // The dialogs that focus a field do so a moment after opening.
-      await page.waitForTimeout(80);
-      expect(await focusInside(dialog)).toBe(true);
+      await expect.poll(() => focusInside(dialog)).toBe(true);
 
       // Every element that takes the focus while the keys are pressed, counted in the page.
       await dialog.evaluate((panel) => {
