@@ -2,6 +2,7 @@ import { expect, test, type Page } from "@playwright/test";
 import { SPRING_EASING } from "../../src/appearance/motion";
 import { COLOURS } from "../../src/store/cssColor.cases";
 import { fixture } from "./fixtures";
+import { started } from "./main-helpers";
 
 const rootTheme = (page: Page) => page.evaluate(() => document.documentElement.dataset.theme);
 const rootProp = (page: Page, name: string) =>
@@ -25,6 +26,7 @@ test.describe("windows follow the themes window through storage", () => {
     await main.goto("/index.html?label=main");
     await main.evaluate(() => localStorage.setItem("themePreview", "gruvbox"));
     await main.reload();
+    await started(main);
     // A preview left over from an earlier run is gone once the main window starts.
     expect(await main.evaluate(() => localStorage.getItem("themePreview"))).toBeNull();
     expect(await rootTheme(main)).toBe("tasklark");
@@ -87,6 +89,7 @@ test.describe("windows follow the themes window through storage", () => {
         document.documentElement.hasAttribute("data-density"),
         document.documentElement.style.getPropertyValue("--density"),
       ]);
+    await started(main);
     expect(await density()).toEqual([false, "0"]);
     await themes.getByTitle("Compact").click();
     await expect.poll(density).toEqual([true, "1"]);
@@ -106,6 +109,7 @@ test.describe("windows follow the themes window through storage", () => {
     await page.goto("/index.html?label=main");
     await page.evaluate(() => localStorage.setItem("theme", "nope"));
     await page.reload();
+    await started(page);
     expect(await rootTheme(page)).toBe("tasklark");
   });
 

@@ -1,4 +1,5 @@
 import { expect, test } from "@playwright/test";
+import { started } from "./main-helpers";
 
 test.describe("the page start-up", () => {
   for (const [label, view] of [
@@ -41,6 +42,7 @@ test.describe("the page start-up", () => {
       }
     });
     await main.goto("/index.html?label=main");
+    await started(main);
     expect(
       await main.evaluate(() => [
         document.documentElement.dataset.theme,

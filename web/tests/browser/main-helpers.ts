@@ -79,6 +79,15 @@ export function shellLog(page: Page): Promise<string[]> {
   );
 }
 
+/**
+ * Outside the program the built page starts once the stand-in shell's chunk is in, which may be after
+ * the load event that `goto` and `reload` wait for; the root names its view right after the stored
+ * look is applied.
+ */
+export async function started(page: Page): Promise<void> {
+  await expect(page.locator("#root[data-view]")).toHaveCount(1);
+}
+
 /** `timeout`: for a page that starts with thousands of to-dos (benchmarks). */
 export async function waitShown(page: Page, timeout?: number): Promise<void> {
   await expect
