@@ -17,14 +17,87 @@ export interface RepairResult {
 export interface RepairOptions {
   /** Source of ids for to-dos whose id is missing or taken. */
   readonly newId?: () => number;
+  /**
+   * A to-do tree this routine answered before (the last snapshot of a shared workspace): a record equal to
+   * one of its to-dos, subtree and all, is that to-do, so only what differs from it is checked again.
+   */
+  readonly known?: readonly Todo[];
 }
 
 interface Context {
   readonly problems: string[];
   /** Every well-formed id of the input, so that a fresh id never takes one a later record holds. */
-  readonly present: Set<number>;
+  readonly present: () => Set<number>;
   readonly kept: Set<number>;
   readonly newId: () => number;
+  readonly known: KnownTodos | undefined;
+}
+
+/**
+ * Every to-do this routine answered. Published trees are never changed in place, so such a to-do and its
+ * subtree are still sound; a to-do made anywhere else is never taken as known.
+ */
+const answered = new WeakSet<Todo>();
+
+class KnownTodos {
+  private byId: Map<number, Todo> | undefined;
+
+  constructor(readonly roots: readonly Todo[]) {}
+
+  /** The known to-do of a record's id: where it stood in the known list of the same owner, else anywhere. */
+  find(value: unknown, at: number, list: readonly Todo[] | undefined): Todo | undefined {
+    const id = isRecord(value) ? field(value, "id") : undefined;
+    if (!isTodoId(id)) return undefined;
+    const there = list?.[at];
+    if (there !== undefined && there.id === id) return there;
+    if (this.byId === undefined) {
+      const byId = new Map<number, Todo>();
+      const walk = (todos: readonly Todo[]): void => {
+        for (const todo of todos) {
+          if (!byId.has(todo.id)) byId.set(todo.id, todo);
+          walk(todo.subtodos);
+        }
+      };
+      walk(this.roots);
+      this.byId = byId;
+    }
+    return this.byId.get(id);
+  }
+}
+
+const sameItems = (a: readonly unknown[], b: readonly unknown[]): boolean =>
+  a.length === b.length && a.every((item, index) => item === b[index]);
+
+/**
+ * Whether a record is a known to-do over again: the same own keys with the same values, subtree and all,
+ * and none of its ids taken by an earlier record. Mending such a record would answer an equal to-do and
+ * find no problem, since the known one came out of this routine; its ids are then kept, as mending keeps
+ * them. Nothing else is changed when it is not.
+ */
+function takeKnown(value: unknown, known: Todo, context: Context): boolean {
+  const kept = context.kept;
+  const taken: number[] = [];
+  const same = (raw: unknown, todo: Todo): boolean => {
+    if (!isRecord(raw) || kept.has(todo.id)) return false;
+    const keys = Object.keys(raw);
+    if (keys.length !== Object.keys(todo).length) return false;
+    for (const key of keys) {
+      if (!Object.hasOwn(todo, key)) return false;
+      const given = raw[key];
+      const held = (todo as unknown as Record<string, unknown>)[key];
+      if (key === "subtodos" || key === "tags") {
+        if (!Array.isArray(given) || given.length !== (held as readonly unknown[]).length) return false;
+        if (key === "tags" && !sameItems(given, held as readonly unknown[])) return false;
+      } else if (given !== held) return false;
+    }
+    kept.add(todo.id);
+    taken.push(todo.id);
+    const rawSubtodos = raw.subtodos as readonly unknown[];
+    return todo.subtodos.every((child, index) => same(rawSubtodos[index], child));
+  };
+  if (answered.has(known) && same(value, known)) return true;
+  for (const id of taken) kept.delete(id);
+  return false;
 }
 
 function collectIds(value: unknown, into: Set<number>): void {
@@ -55,11 +128,12 @@ function repairTags(value: unknown, path: string, context: Context): string[] | 
   return tags.length > 0 ? tags : undefined;
 }
 
-function repairTodo(value: unknown, path: string, context: Context): Todo | undefined {
+function repairTodo(value: unknown, path: string, context: Context, known?: Todo): Todo | undefined {
   if (!isRecord(value)) {
     context.problems.push(`${path}: not a to-do, dropped`);
     return undefined;
   }
+  if (known !== undefined && takeKnown(value, known, context)) return known;
   const problem = (what: string): void => void context.problems.push(`${path}.${what}`);
 
   const storedId = field(value, "id");
@@ -69,7 +143,7 @@ function repairTodo(value: unknown, path: string, context: Context): Todo | unde
       id === 0 ? "id: missing or bad, given a fresh one" : "id: taken by an earlier to-do, given a fresh one",
     );
     do id = context.newId();
-    while (context.present.has(id) || context.kept.has(id));
+    while (context.present().has(id) || context.kept.has(id));
   }
   context.kept.add(id);
 
@@ -79,7 +153,7 @@ function repairTodo(value: unknown, path: string, context: Context): Todo | unde
   if (typeof done !== "boolean") problem("done: not a boolean, set to false");
   const rawSubtodos = field(value, "subtodos");
   if (!Array.isArray(rawSubtodos)) problem("subtodos: missing or not a list, emptied");
-  const subtodos = repairTodoList(rawSubtodos, `${path}.subtodos`, context);
+  const subtodos = repairTodoList(rawSubtodos, `${path}.subtodos`, context, known?.subtodos);
 
   const todo: { -readonly [K in keyof Todo]: Todo[K] } = {
     id,
@@ -113,14 +187,17 @@ function repairTodo(value: unknown, path: string, context: Context): Todo | unde
   if (typeof assignee === "string") todo.assignee = assignee;
   else if (assignee !== undefined) problem("assignee: not a text, removed");
 
+  answered.add(todo);
   return todo;
 }
 
-function repairTodoList(value: unknown, path: string, context: Context): Todo[] {
+/** `known`: the known to-dos of the list's owner, where a record's own is looked for first. */
+function repairTodoList(value: unknown, path: string, context: Context, known?: readonly Todo[]): Todo[] {
   if (!Array.isArray(value)) return [];
   const todos: Todo[] = [];
   value.forEach((item, index) => {
-    const todo = repairTodo(item, `${path}[${index}]`, context);
+    const same = context.known?.find(item, index, known);
+    const todo = repairTodo(item, `${path}[${index}]`, context, same);
     if (todo) todos.push(todo);
   });
   return todos;
@@ -146,7 +223,7 @@ function repairWorkspace(value: unknown, path: string, context: Context): Worksp
   if (!Array.isArray(rawTodos)) context.problems.push(`${path}.todos: missing or not a list, emptied`);
   const workspace: { -readonly [K in keyof Workspace]: Workspace[K] } = {
     name,
-    todos: repairTodoList(rawTodos, `${path}.todos`, context),
+    todos: repairTodoList(rawTodos, `${path}.todos`, context, context.known?.roots),
   };
 
   const pinned = field(value, "pinned");
@@ -172,13 +249,18 @@ export function repairWorkspaces(value: unknown, options: RepairOptions = {}): R
     problems.push("workspaces: not a list");
     return { workspaces: [], problems };
   }
+  let present: Set<number> | undefined;
   const context: Context = {
     problems,
-    present: new Set(),
+    // Only a fresh id needs them: a sound input never has them collected.
+    present: () => {
+      if (present === undefined) collectIds(value, (present = new Set()));
+      return present;
+    },
     kept: new Set(),
     newId: options.newId ?? (() => newTodoId()),
+    known: options.known === undefined ? undefined : new KnownTodos(options.known),
   };
-  collectIds(value, context.present);
   const workspaces: Workspace[] = [];
   value.forEach((item, index) => {
     const workspace = repairWorkspace(item, `workspaces[${index}]`, context);
