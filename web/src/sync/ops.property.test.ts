@@ -2,7 +2,16 @@ import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { deepFreeze } from "../store/testSupport";
 import type { Todo } from "../store/types";
-import { applyOps, compactOps, diffTodos, indexTodos, mergeOrder, opsApplier, type Op } from "./ops";
+import {
+  applyOps,
+  compactOps,
+  diffByIndex,
+  diffTodos,
+  indexTodos,
+  mergeOrder,
+  opsApplier,
+  type Op,
+} from "./ops";
 import {
   applyOpsByCopy,
   assertProperty,
@@ -22,6 +31,22 @@ describe("change operations over random trees", () => {
       fc.property(treeArbitrary, treeArbitrary, (a, b) => {
         deepFreeze([a, b]);
         expect(applyOps(a, diffTodos(a, b))).toEqual(b);
+      }),
+    );
+  });
+
+  it("the diff of versions that share subtrees is the one indexing both trees finds", () => {
+    assertProperty(
+      fc.property(editedTreesArbitrary, fc.nat(), fc.nat(), fc.boolean(), (trees, i, j, parse) => {
+        const versions: (readonly Todo[])[] = [deepFreeze(trees[0] ?? [])];
+        for (const next of trees.slice(1)) {
+          const last = versions.at(-1) ?? [];
+          versions.push(deepFreeze(applyOps(last, diffByIndex(last, next))));
+        }
+        const a = versions[i % versions.length] ?? [];
+        const drawn = versions[j % versions.length] ?? [];
+        const b = parse ? (JSON.parse(JSON.stringify(drawn)) as Todo[]) : drawn;
+        expect(diffTodos(a, b)).toEqual(diffByIndex(a, b));
       }),
     );
   });
