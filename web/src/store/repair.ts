@@ -4,7 +4,7 @@
 
 import { tagKey } from "../syntax/tokens";
 import { isCssColor } from "./cssColor";
-import { field, isCount, isPriority, isRecord, isRecur, isTodoId } from "./fieldRules";
+import { field, isCount, isPriority, isRecord, isRecur, isTodoId, type JsonRecord } from "./fieldRules";
 import { newTodoId } from "./ids";
 import type { SharedInfo, Todo, Workspace } from "./types";
 
@@ -31,6 +31,8 @@ interface Context {
   readonly kept: Set<number>;
   readonly newId: () => number;
   readonly known: KnownTodos | undefined;
+  /** The ids a comparison with a known to-do kept so far, to be let go if it fails. */
+  readonly taken: number[];
 }
 
 /**
@@ -68,6 +70,61 @@ class KnownTodos {
 const sameItems = (a: readonly unknown[], b: readonly unknown[]): boolean =>
   a.length === b.length && a.every((item, index) => item === b[index]);
 
+/** The keys of a to-do this routine answered: it sets only those it has values for. */
+const keyCount = (todo: Todo): number =>
+  4 +
+  (todo.tags === undefined ? 0 : 1) +
+  (todo.priority === undefined ? 0 : 1) +
+  (todo.recur === undefined ? 0 : 1) +
+  (todo.doneAt === undefined ? 0 : 1) +
+  (todo.originalIndex === undefined ? 0 : 1) +
+  (todo.assignee === undefined ? 0 : 1);
+
+/** The same own keys with the same values, the subtodos as long (compared one by one after). */
+function sameRecord(raw: JsonRecord, todo: Todo): boolean {
+  const held = todo as unknown as JsonRecord;
+  let count = 0;
+  for (const key in raw) {
+    // Inherited keys are no part of the record: mending reads own ones only.
+    if (!Object.hasOwn(raw, key)) continue;
+    count += 1;
+    const given = raw[key];
+    switch (key) {
+      case "id":
+      case "text":
+      case "done":
+      case "priority":
+      case "recur":
+      case "doneAt":
+      case "originalIndex":
+      case "assignee":
+        if (given !== held[key]) return false;
+        break;
+      case "tags":
+        if (todo.tags === undefined || !Array.isArray(given) || !sameItems(given, todo.tags)) return false;
+        break;
+      case "subtodos":
+        if (!Array.isArray(given) || given.length !== todo.subtodos.length) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return count === keyCount(todo);
+}
+
+/** Compares a record with a known to-do, subtree and all, keeping the ids as it goes (see takeKnown). */
+function sameTree(raw: unknown, todo: Todo, context: Context): boolean {
+  if (!isRecord(raw) || context.kept.has(todo.id) || !sameRecord(raw, todo)) return false;
+  context.kept.add(todo.id);
+  context.taken.push(todo.id);
+  const given = raw.subtodos as readonly unknown[];
+  const children = todo.subtodos;
+  for (let at = 0; at < children.length; at += 1)
+    if (!sameTree(given[at], children[at] as Todo, context)) return false;
+  return true;
+}
+
 /**
  * Whether a record is a known to-do over again: the same own keys with the same values, subtree and all,
  * and none of its ids taken by an earlier record. Mending such a record would answer an equal to-do and
@@ -75,28 +132,10 @@ const sameItems = (a: readonly unknown[], b: readonly unknown[]): boolean =>
  * them. Nothing else is changed when it is not.
  */
 function takeKnown(value: unknown, known: Todo, context: Context): boolean {
-  const kept = context.kept;
-  const taken: number[] = [];
-  const same = (raw: unknown, todo: Todo): boolean => {
-    if (!isRecord(raw) || kept.has(todo.id)) return false;
-    const keys = Object.keys(raw);
-    if (keys.length !== Object.keys(todo).length) return false;
-    for (const key of keys) {
-      if (!Object.hasOwn(todo, key)) return false;
-      const given = raw[key];
-      const held = (todo as unknown as Record<string, unknown>)[key];
-      if (key === "subtodos" || key === "tags") {
-        if (!Array.isArray(given) || given.length !== (held as readonly unknown[]).length) return false;
-        if (key === "tags" && !sameItems(given, held as readonly unknown[])) return false;
-      } else if (given !== held) return false;
-    }
-    kept.add(todo.id);
-    taken.push(todo.id);
-    const rawSubtodos = raw.subtodos as readonly unknown[];
-    return todo.subtodos.every((child, index) => same(rawSubtodos[index], child));
-  };
-  if (answered.has(known) && same(value, known)) return true;
-  for (const id of taken) kept.delete(id);
+  const taken = context.taken;
+  taken.length = 0;
+  if (answered.has(known) && sameTree(value, known, context)) return true;
+  for (const id of taken) context.kept.delete(id);
   return false;
 }
 
@@ -260,6 +299,7 @@ export function repairWorkspaces(value: unknown, options: RepairOptions = {}): R
     kept: new Set(),
     newId: options.newId ?? (() => newTodoId()),
     known: options.known === undefined ? undefined : new KnownTodos(options.known),
+    taken: [],
   };
   const workspaces: Workspace[] = [];
   value.forEach((item, index) => {
