@@ -91,6 +91,53 @@ describe("change operations over random trees", () => {
     );
   });
 
+  it("batch after batch applied to a history, whose results share copies, gives each version its own result", () => {
+    assertProperty(
+      fc.property(editedTreesArbitrary, fc.array(opsArbitrary, { maxLength: 4 }), (trees, batches) => {
+        let versions: (readonly Todo[])[] = [deepFreeze(trees[0] ?? [])];
+        for (const next of trees.slice(1)) {
+          const last = versions.at(-1) ?? [];
+          versions.push(deepFreeze(applyOps(last, diffTodos(last, next))));
+        }
+        let expected = versions;
+        for (const ops of batches) {
+          const rebase = opsApplier(ops);
+          // Frozen as soon as made: a later version's result must never change an earlier one's copy.
+          versions = versions.map((version) => deepFreeze(rebase(version)));
+          expected = expected.map((version) => applyOpsByCopy(version, ops));
+          expect(versions).toEqual(expected);
+        }
+      }),
+      100,
+    );
+  });
+
+  it("versions that held one to-do hold one copy of it after a batch changed it", () => {
+    const root = (id: number, text = `root ${id}`): Todo => ({
+      id,
+      text,
+      done: false,
+      subtodos: [{ id: id * 10, text: "child", done: false, subtodos: [] }],
+    });
+    // Each version the one before with the user's edit of another root, as the undo history holds them.
+    const versions: (readonly Todo[])[] = [[1, 2, 3, 4, 5].map((id) => root(id))];
+    for (let id = 1; id <= 4; id += 1) {
+      const last = versions.at(-1) ?? [];
+      versions.push(last.map((todo) => (todo.id === id ? root(id, "mine") : todo)));
+    }
+    let rebased: (readonly Todo[])[] = versions;
+    for (const text of ["theirs", "theirs again"]) {
+      const rebase = opsApplier([{ type: "put", id: 50, parentId: 5, fields: { text } }]);
+      rebased = rebased.map((version) => rebase(version));
+      const fifth = rebased.map((version) => version[4]);
+      expect(fifth[0]?.subtodos[0]?.text).toBe(text);
+      for (const copy of fifth) expect(copy).toBe(fifth[0]);
+    }
+    rebased.forEach((version, at) => {
+      version.slice(0, 4).forEach((todo, position) => expect(todo).toBe(versions[at]?.[position]));
+    });
+  });
+
   it("compacting a queue of diffs keeps what applying it gives", () => {
     assertProperty(
       fc.property(editedTreesArbitrary, (trees) => {

@@ -2,6 +2,7 @@
 // Pure functions over plain data; the sync server bundles this very file, so it imports only types.
 
 import type { Priority, RecurValue, Todo } from "../store/types";
+import { VersionTwins } from "./versionTwins";
 
 /** The to-do properties that operations carry, in the order they are compared and applied. */
 export const SYNCED_FIELDS = [
@@ -247,10 +248,16 @@ interface Slot {
 export function opsApplier(ops: readonly Op[]): (tree: readonly Todo[]) => readonly Todo[] {
   if (ops.length === 0) return (tree) => tree;
   const find = hitFinder(namedIds(ops));
-  return (tree) => applyShared(tree, ops, find(tree));
+  const twins = new VersionTwins();
+  return (tree) => applyShared(tree, ops, find(tree), twins);
 }
 
-function applyShared(tree: readonly Todo[], ops: readonly Op[], hits: readonly Hit[]): readonly Todo[] {
+function applyShared(
+  tree: readonly Todo[],
+  ops: readonly Op[],
+  hits: readonly Hit[],
+  twins?: VersionTwins,
+): readonly Todo[] {
   // Only the named to-dos and their ancestors are indexed; the first of a repeated id wins.
   const index = new Map<number, Slot>();
   for (const hit of hits) {
@@ -276,6 +283,7 @@ function applyShared(tree: readonly Todo[], ops: readonly Op[], hits: readonly H
   const own = (slot: Slot): void => {
     if (slot.owned) return;
     const copy = { ...slot.todo, subtodos: [...slot.todo.subtodos] };
+    twins?.copied(copy, slot.todo);
     const list = ownList(slot.parentId);
     const at = list.indexOf(slot.todo);
     if (at >= 0) list[at] = copy;
@@ -314,6 +322,7 @@ function applyShared(tree: readonly Todo[], ops: readonly Op[], hits: readonly H
         }
       } else if (op.new === true && hasTarget) {
         const todo: Todo = { id: op.id, text: "", done: false, subtodos: [] };
+        twins?.copied(todo, undefined);
         applyFields(todo, op.fields);
         ownList(op.parentId).push(todo);
         index.set(op.id, { todo, parentId: op.parentId, owned: true });
@@ -335,7 +344,11 @@ function applyShared(tree: readonly Todo[], ops: readonly Op[], hits: readonly H
       owned.splice(0, owned.length, ...merged.flatMap((id) => byId.get(id) ?? []));
     }
   }
-  return root;
+  if (twins === undefined) return root;
+  if (!rootOwned) return twins.settle(tree, root, []);
+  const tops: Todo[] = [];
+  for (const slot of index.values()) if (slot.owned && slot.parentId === null) tops.push(slot.todo);
+  return twins.settle(tree, root, tops);
 }
 
 /**
