@@ -16,6 +16,7 @@ import {
   applyOpsByCopy,
   assertProperty,
   editedTreesArbitrary,
+  fieldsArbitrary,
   opsArbitrary,
   treeArbitrary,
 } from "./testTrees";
@@ -103,6 +104,47 @@ describe("change operations over random trees", () => {
         for (const ops of batches) {
           const rebase = opsApplier(ops);
           // Frozen as soon as made: a later version's result must never change an earlier one's copy.
+          versions = versions.map((version) => deepFreeze(rebase(version)));
+          expected = expected.map((version) => applyOpsByCopy(version, ops));
+          expect(versions).toEqual(expected);
+        }
+      }),
+      100,
+    );
+  });
+
+  it("field edits of the history's own to-dos, batch after batch, give each version its own result", () => {
+    // Puts that name a to-do of some version under its parent there (or, now and then, another parent),
+    // as the others' text and done edits arrive: the batches that change each root by itself.
+    const editsArbitrary = fc.array(
+      fc.array(
+        fc.record({ pick: fc.nat(), moved: fc.nat({ max: 9 }), fields: fieldsArbitrary, keys: fc.nat() }),
+        { maxLength: 3 },
+      ),
+      { maxLength: 4 },
+    );
+    assertProperty(
+      fc.property(editedTreesArbitrary, editsArbitrary, (trees, batches) => {
+        let versions: (readonly Todo[])[] = [deepFreeze(trees[0] ?? [])];
+        for (const next of trees.slice(1)) {
+          const last = versions.at(-1) ?? [];
+          versions.push(deepFreeze(applyOps(last, diffTodos(last, next))));
+        }
+        let expected = versions;
+        for (const drawn of batches) {
+          const entries = versions.flatMap((version) => [...indexTodos(version).values()]);
+          const ops: Op[] = drawn.flatMap(({ pick, moved, fields, keys }) => {
+            const entry = entries[pick % Math.max(1, entries.length)];
+            if (entry === undefined) return [];
+            const names = Object.keys(fields).filter((_, at) => (keys >> at) % 2 === 1);
+            const chosen = Object.fromEntries(
+              names.map((name) => [name, fields[name as keyof typeof fields]]),
+            );
+            const parentId = moved === 0 ? null : entry.parentId;
+            return [{ type: "put", id: entry.todo.id, parentId, fields: chosen }];
+          });
+          const rebase = opsApplier(ops);
+          const before = versions;
           versions = versions.map((version) => deepFreeze(rebase(version)));
           expected = expected.map((version) => applyOpsByCopy(version, ops));
           expect(versions).toEqual(expected);

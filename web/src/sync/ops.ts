@@ -195,15 +195,52 @@ function namedIds(ops: readonly Op[]): Set<number> {
 type Hit = readonly Todo[];
 const NO_HITS: readonly Hit[] = [];
 
+/** The hits below one root to-do of a tree, and its place. */
+interface RootHits {
+  readonly at: number;
+  readonly hits: readonly Hit[];
+}
+
+/**
+ * The ids of every to-do below a child list, by the list's identity: a list stays the same object while
+ * nothing in it changes, so each batch after the first looks at it once instead of searching it.
+ */
+const idsBelow = new WeakMap<readonly Todo[], ReadonlySet<number>>();
+
+function idsIn(list: readonly Todo[]): ReadonlySet<number> {
+  let ids = idsBelow.get(list);
+  if (ids === undefined) {
+    const found = new Set<number>();
+    for (const todo of list) {
+      found.add(todo.id);
+      if (todo.subtodos.length > 0) for (const id of idsIn(todo.subtodos)) found.add(id);
+    }
+    idsBelow.set(list, (ids = found));
+  }
+  return ids;
+}
+
+function holdsAny(ids: ReadonlySet<number>, named: ReadonlySet<number>): boolean {
+  if (named.size > ids.size) return [...ids].some((id) => named.has(id));
+  for (const id of named) if (ids.has(id)) return true;
+  return false;
+}
+
 /**
  * Finds the named to-dos of trees that share subtrees, in pre-order: a list met before (in this tree or
- * an earlier one) is not searched again.
+ * an earlier one) is not searched again; for `versions` (of a history), nor one whose ids, kept from
+ * earlier batches, hold none of the named.
  */
-function hitFinder(named: ReadonlySet<number>): (tree: readonly Todo[]) => readonly Hit[] {
+function hitFinder(
+  named: ReadonlySet<number>,
+  versions: boolean,
+): (tree: readonly Todo[]) => readonly RootHits[] {
   const seen = new WeakMap<object, readonly Hit[]>();
-  // The hits of one to-do's subtree, itself first.
+  // The hits of one to-do's subtree, itself first. Searching many versions, the lists' ids are kept.
   const ofTodo = (todo: Todo): readonly Hit[] => {
-    const below = todo.subtodos.length === 0 ? NO_HITS : ofList(todo.subtodos);
+    const list = todo.subtodos;
+    const skip = list.length === 0 || (versions && !holdsAny(idsIn(list), named));
+    const below = skip ? NO_HITS : ofList(list);
     const self = named.has(todo.id);
     if (!self && below.length === 0) return NO_HITS;
     const hits: Hit[] = self ? [[todo]] : [];
@@ -223,13 +260,25 @@ function hitFinder(named: ReadonlySet<number>): (tree: readonly Todo[]) => reado
     return found;
   };
   // The versions of a history hold most of their root to-dos at the same places as the version before:
-  // those are compared by identity, not looked up.
+  // those are compared by identity, not looked up, and only the roots that hold hits are noted.
   let lastRoot: readonly Todo[] = [];
-  let lastPer: readonly (readonly Hit[])[] = [];
+  let lastHits: readonly RootHits[] = [];
   return (tree) => {
-    const per = tree.map((todo, at) => (lastRoot[at] === todo ? (lastPer[at] ?? NO_HITS) : ofTodo(todo)));
-    [lastRoot, lastPer] = [tree, per];
-    return gather(per);
+    const [before, hitsBefore] = [lastRoot, lastHits];
+    const found: RootHits[] = [];
+    let next = 0;
+    // The place of the next root of the tree before that held hits.
+    let nextAt = hitsBefore[0]?.at ?? Infinity;
+    for (let at = 0; at < tree.length; at += 1) {
+      const todo = tree[at] as Todo;
+      if (before[at] !== todo) {
+        const hits = ofTodo(todo);
+        if (hits.length > 0) found.push({ at, hits });
+      } else if (at === nextAt) found.push(hitsBefore[next] as RootHits);
+      if (at === nextAt) nextAt = hitsBefore[(next += 1)]?.at ?? Infinity;
+    }
+    [lastRoot, lastHits] = [tree, found];
+    return found;
   };
 }
 
@@ -247,9 +296,65 @@ interface Slot {
  */
 export function opsApplier(ops: readonly Op[]): (tree: readonly Todo[]) => readonly Todo[] {
   if (ops.length === 0) return (tree) => tree;
-  const find = hitFinder(namedIds(ops));
+  const find = hitFinder(namedIds(ops), true);
   const twins = new VersionTwins();
-  return (tree) => applyShared(tree, ops, find(tree), twins);
+  const edits = fieldEdits(ops);
+  const whole = (tree: readonly Todo[], found: readonly RootHits[]) =>
+    applyShared(
+      tree,
+      ops,
+      found.flatMap((root) => root.hits),
+      twins,
+    );
+  if (edits === undefined) return (tree) => whole(tree, find(tree));
+  // A batch that only sets fields changes each root to-do by what is below it alone: a root met in an
+  // earlier version takes the result it had there, and only the roots that hold a named to-do are looked at.
+  const rebased = new WeakMap<Todo, Todo>();
+  return (tree) => {
+    const roots = find(tree);
+    if (!settlesInPlace(roots, edits)) return whole(tree, roots);
+    let result: Todo[] | undefined;
+    for (const { at, hits } of roots) {
+      const todo = tree[at] as Todo;
+      let after = rebased.get(todo);
+      if (after === undefined) {
+        after = (applyShared([todo], ops, hits)[0] ?? todo) as Todo;
+        rebased.set(todo, after);
+      }
+      if (after !== todo) (result ??= [...tree])[at] = after;
+    }
+    return result ?? tree;
+  };
+}
+
+/** The parent each put of the batch names, by id, when every operation is a put of an existing to-do. */
+function fieldEdits(ops: readonly Op[]): ReadonlyMap<number, number | null> | undefined {
+  const parents = new Map<number, number | null>();
+  for (const op of ops) {
+    if (op.type !== "put" || op.new === true) return undefined;
+    // Two puts of one id under different parents may move it.
+    if (parents.has(op.id) && parents.get(op.id) !== op.parentId) return undefined;
+    parents.set(op.id, op.parentId);
+  }
+  return parents;
+}
+
+/**
+ * Whether the puts of a batch of field edits only set fields in this tree: each to-do a put names is
+ * there once, under the parent the put names, so none moves.
+ */
+function settlesInPlace(roots: readonly RootHits[], edits: ReadonlyMap<number, number | null>): boolean {
+  const met = new Set<number>();
+  for (const { hits } of roots) {
+    for (const hit of hits) {
+      const todo = hit[hit.length - 1] as Todo;
+      const parentId = edits.get(todo.id);
+      if (parentId === undefined) continue;
+      if (met.has(todo.id) || parentId !== (hit[hit.length - 2]?.id ?? null)) return false;
+      met.add(todo.id);
+    }
+  }
+  return true;
 }
 
 function applyShared(
@@ -357,7 +462,13 @@ function applyShared(
  * nothing changed (no operations, or none that fit) the very same tree comes back.
  */
 export function applyOps(tree: readonly Todo[], ops: readonly Op[]): readonly Todo[] {
-  return opsApplier(ops)(tree);
+  if (ops.length === 0) return tree;
+  const found = hitFinder(namedIds(ops), false)(tree);
+  return applyShared(
+    tree,
+    ops,
+    found.flatMap((root) => root.hits),
+  );
 }
 
 /**
