@@ -49,12 +49,13 @@ export function snapshotIntoHistory(
 ): ListChange {
   // One applier for every entry: the entries share most subtrees, and each is searched once.
   let rebase: ((tree: readonly Todo[]) => readonly Todo[]) | undefined;
+  const isIt = holds(snapshot.id);
   return (list) => {
-    if (!list.some(holds(snapshot.id))) return [...list, arrived(snapshot, next)];
+    if (!list.some(isIt)) return [...list, arrived(snapshot, next)];
     rebase ??= opsApplier(delta());
     const applier = rebase;
     return list.map((workspace) =>
-      holds(snapshot.id)(workspace)
+      isIt(workspace)
         ? { ...withSharedMeta(workspace, snapshot), todos: applier(workspace.todos) }
         : workspace,
     );
