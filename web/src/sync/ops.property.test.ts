@@ -2,16 +2,7 @@ import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { deepFreeze } from "../store/testSupport";
 import type { Todo } from "../store/types";
-import {
-  applyOps,
-  compactOps,
-  diffByIndex,
-  diffTodos,
-  indexTodos,
-  mergeOrder,
-  opsApplier,
-  type Op,
-} from "./ops";
+import { applyOps, compactOps, diffByIndex, diffTodos, indexTodos, mergeOrder, type Op } from "./ops";
 import {
   applyOpsByCopy,
   assertProperty,
@@ -20,6 +11,7 @@ import {
   opsArbitrary,
   treeArbitrary,
 } from "./testTrees";
+import { opsApplier } from "./versionRebase";
 import { parseOps, parseTodoTree } from "./wireInput";
 
 const orderArbitrary = fc
@@ -144,7 +136,6 @@ describe("change operations over random trees", () => {
             return [{ type: "put", id: entry.todo.id, parentId, fields: chosen }];
           });
           const rebase = opsApplier(ops);
-          const before = versions;
           versions = versions.map((version) => deepFreeze(rebase(version)));
           expected = expected.map((version) => applyOpsByCopy(version, ops));
           expect(versions).toEqual(expected);

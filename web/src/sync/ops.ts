@@ -2,7 +2,6 @@
 // Pure functions over plain data; the sync server bundles this very file, so it imports only types.
 
 import type { Priority, RecurValue, Todo } from "../store/types";
-import { VersionTwins } from "./versionTwins";
 
 /** The to-do properties that operations carry, in the order they are compared and applied. */
 export const SYNCED_FIELDS = [
@@ -182,7 +181,7 @@ export function applyFields(todo: Todo, fields: PutFields): void {
 }
 
 /** The ids a batch names: the to-dos it changes and the owners of the lists it changes. */
-function namedIds(ops: readonly Op[]): Set<number> {
+export function namedIds(ops: readonly Op[]): Set<number> {
   const ids = new Set<number>();
   for (const op of ops) {
     if (op.type !== "order") ids.add(op.id);
@@ -192,54 +191,28 @@ function namedIds(ops: readonly Op[]): Set<number> {
 }
 
 /** A named to-do found in a list's subtree: the to-dos from the list's element down to it. */
-type Hit = readonly Todo[];
+export type Hit = readonly Todo[];
 const NO_HITS: readonly Hit[] = [];
 
 /** The hits below one root to-do of a tree, and its place. */
-interface RootHits {
+export interface RootHits {
   readonly at: number;
   readonly hits: readonly Hit[];
 }
 
 /**
- * The ids of every to-do below a child list, by the list's identity: a list stays the same object while
- * nothing in it changes, so each batch after the first looks at it once instead of searching it.
- */
-const idsBelow = new WeakMap<readonly Todo[], ReadonlySet<number>>();
-
-function idsIn(list: readonly Todo[]): ReadonlySet<number> {
-  let ids = idsBelow.get(list);
-  if (ids === undefined) {
-    const found = new Set<number>();
-    for (const todo of list) {
-      found.add(todo.id);
-      if (todo.subtodos.length > 0) for (const id of idsIn(todo.subtodos)) found.add(id);
-    }
-    idsBelow.set(list, (ids = found));
-  }
-  return ids;
-}
-
-function holdsAny(ids: ReadonlySet<number>, named: ReadonlySet<number>): boolean {
-  if (named.size > ids.size) return [...ids].some((id) => named.has(id));
-  for (const id of named) if (ids.has(id)) return true;
-  return false;
-}
-
-/**
  * Finds the named to-dos of trees that share subtrees, in pre-order: a list met before (in this tree or
- * an earlier one) is not searched again; for `versions` (of a history), nor one whose ids, kept from
- * earlier batches, hold none of the named.
+ * an earlier one) is not searched again, nor one `mayHold` (when given) says holds none of them.
  */
-function hitFinder(
+export function hitFinder(
   named: ReadonlySet<number>,
-  versions: boolean,
+  mayHold?: (list: readonly Todo[]) => boolean,
 ): (tree: readonly Todo[]) => readonly RootHits[] {
   const seen = new WeakMap<object, readonly Hit[]>();
-  // The hits of one to-do's subtree, itself first. Searching many versions, the lists' ids are kept.
+  // The hits of one to-do's subtree, itself first.
   const ofTodo = (todo: Todo): readonly Hit[] => {
     const list = todo.subtodos;
-    const skip = list.length === 0 || (versions && !holdsAny(idsIn(list), named));
+    const skip = list.length === 0 || (mayHold !== undefined && !mayHold(list));
     const below = skip ? NO_HITS : ofList(list);
     const self = named.has(todo.id);
     if (!self && below.length === 0) return NO_HITS;
@@ -290,78 +263,20 @@ interface Slot {
 }
 
 /**
- * Applies one batch to many trees that share subtrees (the versions of an undo history): each result
- * copies only the paths to what the batch changes, and a subtree already searched in an earlier tree
- * is not searched again.
+ * What applying one batch to many versions (versionRebase.ts) is told: each to-do the batch made, and
+ * the result, which it may give earlier versions' equal copies.
  */
-export function opsApplier(ops: readonly Op[]): (tree: readonly Todo[]) => readonly Todo[] {
-  if (ops.length === 0) return (tree) => tree;
-  const find = hitFinder(namedIds(ops), true);
-  const twins = new VersionTwins();
-  const edits = fieldEdits(ops);
-  const whole = (tree: readonly Todo[], found: readonly RootHits[]) =>
-    applyShared(
-      tree,
-      ops,
-      found.flatMap((root) => root.hits),
-      twins,
-    );
-  if (edits === undefined) return (tree) => whole(tree, find(tree));
-  // A batch that only sets fields changes each root to-do by what is below it alone: a root met in an
-  // earlier version takes the result it had there, and only the roots that hold a named to-do are looked at.
-  const rebased = new WeakMap<Todo, Todo>();
-  return (tree) => {
-    const roots = find(tree);
-    if (!settlesInPlace(roots, edits)) return whole(tree, roots);
-    let result: Todo[] | undefined;
-    for (const { at, hits } of roots) {
-      const todo = tree[at] as Todo;
-      let after = rebased.get(todo);
-      if (after === undefined) {
-        after = (applyShared([todo], ops, hits)[0] ?? todo) as Todo;
-        rebased.set(todo, after);
-      }
-      if (after !== todo) (result ??= [...tree])[at] = after;
-    }
-    return result ?? tree;
-  };
+export interface MadeCopies {
+  copied(todo: Todo, original: Todo | undefined): void;
+  settle(tree: readonly Todo[], root: readonly Todo[], tops: readonly Todo[]): readonly Todo[];
 }
 
-/** The parent each put of the batch names, by id, when every operation is a put of an existing to-do. */
-function fieldEdits(ops: readonly Op[]): ReadonlyMap<number, number | null> | undefined {
-  const parents = new Map<number, number | null>();
-  for (const op of ops) {
-    if (op.type !== "put" || op.new === true) return undefined;
-    // Two puts of one id under different parents may move it.
-    if (parents.has(op.id) && parents.get(op.id) !== op.parentId) return undefined;
-    parents.set(op.id, op.parentId);
-  }
-  return parents;
-}
-
-/**
- * Whether the puts of a batch of field edits only set fields in this tree: each to-do a put names is
- * there once, under the parent the put names, so none moves.
- */
-function settlesInPlace(roots: readonly RootHits[], edits: ReadonlyMap<number, number | null>): boolean {
-  const met = new Set<number>();
-  for (const { hits } of roots) {
-    for (const hit of hits) {
-      const todo = hit[hit.length - 1] as Todo;
-      const parentId = edits.get(todo.id);
-      if (parentId === undefined) continue;
-      if (met.has(todo.id) || parentId !== (hit[hit.length - 2]?.id ?? null)) return false;
-      met.add(todo.id);
-    }
-  }
-  return true;
-}
-
-function applyShared(
+/** Applies `ops` to `tree`, given the hits of the named to-dos in it; `made` sees what it makes. */
+export function applyShared(
   tree: readonly Todo[],
   ops: readonly Op[],
   hits: readonly Hit[],
-  twins?: VersionTwins,
+  made?: MadeCopies,
 ): readonly Todo[] {
   // Only the named to-dos and their ancestors are indexed; the first of a repeated id wins.
   const index = new Map<number, Slot>();
@@ -388,7 +303,7 @@ function applyShared(
   const own = (slot: Slot): void => {
     if (slot.owned) return;
     const copy = { ...slot.todo, subtodos: [...slot.todo.subtodos] };
-    twins?.copied(copy, slot.todo);
+    made?.copied(copy, slot.todo);
     const list = ownList(slot.parentId);
     const at = list.indexOf(slot.todo);
     if (at >= 0) list[at] = copy;
@@ -427,7 +342,7 @@ function applyShared(
         }
       } else if (op.new === true && hasTarget) {
         const todo: Todo = { id: op.id, text: "", done: false, subtodos: [] };
-        twins?.copied(todo, undefined);
+        made?.copied(todo, undefined);
         applyFields(todo, op.fields);
         ownList(op.parentId).push(todo);
         index.set(op.id, { todo, parentId: op.parentId, owned: true });
@@ -449,11 +364,11 @@ function applyShared(
       owned.splice(0, owned.length, ...merged.flatMap((id) => byId.get(id) ?? []));
     }
   }
-  if (twins === undefined) return root;
-  if (!rootOwned) return twins.settle(tree, root, []);
+  if (made === undefined) return root;
+  if (!rootOwned) return made.settle(tree, root, []);
   const tops: Todo[] = [];
   for (const slot of index.values()) if (slot.owned && slot.parentId === null) tops.push(slot.todo);
-  return twins.settle(tree, root, tops);
+  return made.settle(tree, root, tops);
 }
 
 /**
@@ -463,7 +378,7 @@ function applyShared(
  */
 export function applyOps(tree: readonly Todo[], ops: readonly Op[]): readonly Todo[] {
   if (ops.length === 0) return tree;
-  const found = hitFinder(namedIds(ops), false)(tree);
+  const found = hitFinder(namedIds(ops))(tree);
   return applyShared(
     tree,
     ops,

@@ -4,6 +4,7 @@
 // history's cost stays with what the user changed, not with how many changes arrived. Pure.
 
 import type { Todo } from "../store/types";
+import type { MadeCopies } from "./ops";
 
 const sameItems = (a: readonly unknown[], b: readonly unknown[]): boolean =>
   a.length === b.length && a.every((item, index) => item === b[index]);
@@ -19,7 +20,7 @@ function sameRecord(a: Todo, b: Todo): boolean {
   });
 }
 
-export class VersionTwins {
+export class VersionTwins implements MadeCopies {
   /** What this batch made in the version being applied: each copy with the input's to-do it copies. */
   private made = new Map<Todo, Todo | undefined>();
   /** The input's to-do → the copy an earlier version's result holds of it. */
