@@ -2,11 +2,11 @@
 // only the to-dos a change touched (and their ancestors).
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import { deepFreeze, todo } from "../store/testSupport";
+import { todo } from "../store/testSupport";
 import type { Todo } from "../store/types";
 import { keepUnchanged } from "./keepUnchanged";
-import { SYNCED_FIELDS, applyOps, diffTodos, fieldValue, indexTodos, sameValue } from "./ops";
-import { assertProperty, editedTreesArbitrary } from "./testTrees";
+import { SYNCED_FIELDS, fieldValue, indexTodos, sameValue } from "./ops";
+import { assertProperty, versionPairArbitrary } from "./testTrees";
 
 /** What keeping unchanged to-dos means, written the plain way: every to-do looked up and compared. */
 function keepUnchangedPlainly(previous: readonly Todo[], next: readonly Todo[]): readonly Todo[] {
@@ -109,16 +109,7 @@ describe("keepUnchanged", () => {
 
   it("keeps what the plain lookup of every to-do keeps, on trees that share subtrees and on fresh ones", () => {
     assertProperty(
-      fc.property(editedTreesArbitrary, fc.nat(), fc.nat(), fc.boolean(), (trees, i, j, parse) => {
-        // Versions made the way the engine makes them: each from the one before, sharing what stayed.
-        const versions: (readonly Todo[])[] = [deepFreeze(trees[0] ?? [])];
-        for (const next of trees.slice(1)) {
-          const last = versions.at(-1) ?? [];
-          versions.push(deepFreeze(applyOps(last, diffTodos(last, next))));
-        }
-        const previous = versions[i % versions.length] ?? [];
-        const drawn = versions[j % versions.length] ?? [];
-        const next = parse ? (JSON.parse(JSON.stringify(drawn)) as Todo[]) : drawn;
+      fc.property(versionPairArbitrary, ([previous, next]) => {
         const kept = keepUnchanged(previous, next);
         expect(kept).toEqual(next);
         expect(provenance(kept, previous, next)).toEqual(

@@ -9,7 +9,9 @@ import {
   editedTreesArbitrary,
   fieldsArbitrary,
   opsArbitrary,
+  sharedVersions,
   treeArbitrary,
+  versionPairArbitrary,
 } from "./testTrees";
 import { opsApplier } from "./versionRebase";
 import { parseOps, parseTodoTree } from "./wireInput";
@@ -17,6 +19,26 @@ import { parseOps, parseTodoTree } from "./wireInput";
 const orderArbitrary = fc
   .tuple(fc.uniqueArray(fc.integer({ min: 1, max: 20 })), fc.array(fc.integer({ min: 1, max: 25 })))
   .map(([current, ids]) => ({ current, ids }));
+
+/**
+ * Each batch (made from the versions as they stand) applied in turn to every version of a history, as
+ * remote changes reach it, gives each version what the plain copy gives.
+ */
+function expectRebasedInTurn(
+  trees: readonly (readonly Todo[])[],
+  batches: readonly ((versions: readonly (readonly Todo[])[]) => Op[])[],
+): void {
+  let versions = sharedVersions(trees);
+  let expected = versions;
+  for (const batchOf of batches) {
+    const ops = batchOf(versions);
+    const rebase = opsApplier(ops);
+    // Frozen as soon as made: a later version's result must never change an earlier one's copy.
+    versions = versions.map((version) => deepFreeze(rebase(version)));
+    expected = expected.map((version) => applyOpsByCopy(version, ops));
+    expect(versions).toEqual(expected);
+  }
+}
 
 describe("change operations over random trees", () => {
   it("applying the diff of two trees to the first gives the second", () => {
@@ -30,15 +52,7 @@ describe("change operations over random trees", () => {
 
   it("the diff of versions that share subtrees is the one indexing both trees finds", () => {
     assertProperty(
-      fc.property(editedTreesArbitrary, fc.nat(), fc.nat(), fc.boolean(), (trees, i, j, parse) => {
-        const versions: (readonly Todo[])[] = [deepFreeze(trees[0] ?? [])];
-        for (const next of trees.slice(1)) {
-          const last = versions.at(-1) ?? [];
-          versions.push(deepFreeze(applyOps(last, diffByIndex(last, next))));
-        }
-        const a = versions[i % versions.length] ?? [];
-        const drawn = versions[j % versions.length] ?? [];
-        const b = parse ? (JSON.parse(JSON.stringify(drawn)) as Todo[]) : drawn;
+      fc.property(versionPairArbitrary, ([a, b]) => {
         expect(diffTodos(a, b)).toEqual(diffByIndex(a, b));
       }),
     );
@@ -71,12 +85,7 @@ describe("change operations over random trees", () => {
   it("one batch applied to the versions of a history, which share subtrees, gives each its own result", () => {
     assertProperty(
       fc.property(editedTreesArbitrary, opsArbitrary, (trees, ops) => {
-        // Versions made the way the store makes them: each from the one before, sharing what stayed.
-        const versions: (readonly Todo[])[] = [deepFreeze(trees[0] ?? [])];
-        for (const next of trees.slice(1)) {
-          const last = versions.at(-1) ?? [];
-          versions.push(deepFreeze(applyOps(last, diffTodos(last, next))));
-        }
+        const versions = sharedVersions(trees);
         const rebase = opsApplier(ops);
         for (const version of versions) expect(rebase(version)).toEqual(applyOpsByCopy(version, ops));
       }),
@@ -87,19 +96,10 @@ describe("change operations over random trees", () => {
   it("batch after batch applied to a history, whose results share copies, gives each version its own result", () => {
     assertProperty(
       fc.property(editedTreesArbitrary, fc.array(opsArbitrary, { maxLength: 4 }), (trees, batches) => {
-        let versions: (readonly Todo[])[] = [deepFreeze(trees[0] ?? [])];
-        for (const next of trees.slice(1)) {
-          const last = versions.at(-1) ?? [];
-          versions.push(deepFreeze(applyOps(last, diffTodos(last, next))));
-        }
-        let expected = versions;
-        for (const ops of batches) {
-          const rebase = opsApplier(ops);
-          // Frozen as soon as made: a later version's result must never change an earlier one's copy.
-          versions = versions.map((version) => deepFreeze(rebase(version)));
-          expected = expected.map((version) => applyOpsByCopy(version, ops));
-          expect(versions).toEqual(expected);
-        }
+        expectRebasedInTurn(
+          trees,
+          batches.map((ops) => () => ops),
+        );
       }),
       100,
     );
@@ -117,15 +117,9 @@ describe("change operations over random trees", () => {
     );
     assertProperty(
       fc.property(editedTreesArbitrary, editsArbitrary, (trees, batches) => {
-        let versions: (readonly Todo[])[] = [deepFreeze(trees[0] ?? [])];
-        for (const next of trees.slice(1)) {
-          const last = versions.at(-1) ?? [];
-          versions.push(deepFreeze(applyOps(last, diffTodos(last, next))));
-        }
-        let expected = versions;
-        for (const drawn of batches) {
+        const batchOf = (drawn: (typeof batches)[number]) => (versions: readonly (readonly Todo[])[]) => {
           const entries = versions.flatMap((version) => [...indexTodos(version).values()]);
-          const ops: Op[] = drawn.flatMap(({ pick, moved, fields, keys }) => {
+          return drawn.flatMap(({ pick, moved, fields, keys }): Op[] => {
             const entry = entries[pick % Math.max(1, entries.length)];
             if (entry === undefined) return [];
             const names = Object.keys(fields).filter((_, at) => (keys >> at) % 2 === 1);
@@ -135,11 +129,8 @@ describe("change operations over random trees", () => {
             const parentId = moved === 0 ? null : entry.parentId;
             return [{ type: "put", id: entry.todo.id, parentId, fields: chosen }];
           });
-          const rebase = opsApplier(ops);
-          versions = versions.map((version) => deepFreeze(rebase(version)));
-          expected = expected.map((version) => applyOpsByCopy(version, ops));
-          expect(versions).toEqual(expected);
-        }
+        };
+        expectRebasedInTurn(trees, batches.map(batchOf));
       }),
       100,
     );
