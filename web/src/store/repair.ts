@@ -4,7 +4,7 @@
 
 import { tagKey } from "../syntax/tokens";
 import { isCssColor } from "./cssColor";
-import { field, isCount, isPriority, isRecord, isRecur, isTodoId } from "./fieldRules";
+import { field, isCount, isPriority, isRecord, isRecur, isTodoId, type JsonRecord } from "./fieldRules";
 import { newTodoId } from "./ids";
 import type { SharedInfo, Todo, Workspace } from "./types";
 
@@ -17,14 +17,126 @@ export interface RepairResult {
 export interface RepairOptions {
   /** Source of ids for to-dos whose id is missing or taken. */
   readonly newId?: () => number;
+  /**
+   * A to-do tree this routine answered before (the last snapshot of a shared workspace): a record equal to
+   * one of its to-dos, subtree and all, is that to-do, so only what differs from it is checked again.
+   */
+  readonly known?: readonly Todo[];
 }
 
 interface Context {
   readonly problems: string[];
   /** Every well-formed id of the input, so that a fresh id never takes one a later record holds. */
-  readonly present: Set<number>;
+  readonly present: () => Set<number>;
   readonly kept: Set<number>;
   readonly newId: () => number;
+  readonly known: KnownTodos | undefined;
+  /** The ids a comparison with a known to-do kept so far, to be let go if it fails. */
+  readonly taken: number[];
+}
+
+/**
+ * Every to-do this routine answered. Published trees are never changed in place, so such a to-do and its
+ * subtree are still sound; a to-do made anywhere else is never taken as known.
+ */
+const answered = new WeakSet<Todo>();
+
+class KnownTodos {
+  private byId: Map<number, Todo> | undefined;
+
+  constructor(readonly roots: readonly Todo[]) {}
+
+  /** The known to-do of a record's id: where it stood in the known list of the same owner, else anywhere. */
+  find(value: unknown, at: number, list: readonly Todo[] | undefined): Todo | undefined {
+    const id = isRecord(value) ? field(value, "id") : undefined;
+    if (!isTodoId(id)) return undefined;
+    const there = list?.[at];
+    if (there !== undefined && there.id === id) return there;
+    if (this.byId === undefined) {
+      const byId = new Map<number, Todo>();
+      const walk = (todos: readonly Todo[]): void => {
+        for (const todo of todos) {
+          if (!byId.has(todo.id)) byId.set(todo.id, todo);
+          walk(todo.subtodos);
+        }
+      };
+      walk(this.roots);
+      this.byId = byId;
+    }
+    return this.byId.get(id);
+  }
+}
+
+const sameItems = (a: readonly unknown[], b: readonly unknown[]): boolean =>
+  a.length === b.length && a.every((item, index) => item === b[index]);
+
+/** The keys of a to-do this routine answered: it sets only those it has values for. */
+const keyCount = (todo: Todo): number =>
+  4 +
+  (todo.tags === undefined ? 0 : 1) +
+  (todo.priority === undefined ? 0 : 1) +
+  (todo.recur === undefined ? 0 : 1) +
+  (todo.doneAt === undefined ? 0 : 1) +
+  (todo.originalIndex === undefined ? 0 : 1) +
+  (todo.assignee === undefined ? 0 : 1);
+
+/** The same own keys with the same values, the subtodos as long (compared one by one after). */
+function sameRecord(raw: JsonRecord, todo: Todo): boolean {
+  const held = todo as unknown as JsonRecord;
+  let count = 0;
+  for (const key in raw) {
+    // Inherited keys are no part of the record: mending reads own ones only.
+    if (!Object.hasOwn(raw, key)) continue;
+    count += 1;
+    const given = raw[key];
+    switch (key) {
+      case "id":
+      case "text":
+      case "done":
+      case "priority":
+      case "recur":
+      case "doneAt":
+      case "originalIndex":
+      case "assignee":
+        if (given !== held[key]) return false;
+        break;
+      case "tags":
+        if (todo.tags === undefined || !Array.isArray(given) || !sameItems(given, todo.tags)) return false;
+        break;
+      case "subtodos":
+        if (!Array.isArray(given) || given.length !== todo.subtodos.length) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return count === keyCount(todo);
+}
+
+/** Compares a record with a known to-do, subtree and all, keeping the ids as it goes (see takeKnown). */
+function sameTree(raw: unknown, todo: Todo, context: Context): boolean {
+  if (!isRecord(raw) || context.kept.has(todo.id) || !sameRecord(raw, todo)) return false;
+  context.kept.add(todo.id);
+  context.taken.push(todo.id);
+  const given = raw.subtodos as readonly unknown[];
+  const children = todo.subtodos;
+  for (let at = 0; at < children.length; at += 1)
+    if (!sameTree(given[at], children[at] as Todo, context)) return false;
+  return true;
+}
+
+/**
+ * Whether a record is a known to-do over again: the same own keys with the same values, subtree and all,
+ * and none of its ids taken by an earlier record. Mending such a record would answer an equal to-do and
+ * find no problem, since the known one came out of this routine; its ids are then kept, as mending keeps
+ * them. Nothing else is changed when it is not.
+ */
+function takeKnown(value: unknown, known: Todo, context: Context): boolean {
+  const taken = context.taken;
+  taken.length = 0;
+  if (answered.has(known) && sameTree(value, known, context)) return true;
+  for (const id of taken) context.kept.delete(id);
+  return false;
 }
 
 function collectIds(value: unknown, into: Set<number>): void {
@@ -55,11 +167,12 @@ function repairTags(value: unknown, path: string, context: Context): string[] | 
   return tags.length > 0 ? tags : undefined;
 }
 
-function repairTodo(value: unknown, path: string, context: Context): Todo | undefined {
+function repairTodo(value: unknown, path: string, context: Context, known?: Todo): Todo | undefined {
   if (!isRecord(value)) {
     context.problems.push(`${path}: not a to-do, dropped`);
     return undefined;
   }
+  if (known !== undefined && takeKnown(value, known, context)) return known;
   const problem = (what: string): void => void context.problems.push(`${path}.${what}`);
 
   const storedId = field(value, "id");
@@ -69,7 +182,7 @@ function repairTodo(value: unknown, path: string, context: Context): Todo | unde
       id === 0 ? "id: missing or bad, given a fresh one" : "id: taken by an earlier to-do, given a fresh one",
     );
     do id = context.newId();
-    while (context.present.has(id) || context.kept.has(id));
+    while (context.present().has(id) || context.kept.has(id));
   }
   context.kept.add(id);
 
@@ -79,7 +192,7 @@ function repairTodo(value: unknown, path: string, context: Context): Todo | unde
   if (typeof done !== "boolean") problem("done: not a boolean, set to false");
   const rawSubtodos = field(value, "subtodos");
   if (!Array.isArray(rawSubtodos)) problem("subtodos: missing or not a list, emptied");
-  const subtodos = repairTodoList(rawSubtodos, `${path}.subtodos`, context);
+  const subtodos = repairTodoList(rawSubtodos, `${path}.subtodos`, context, known?.subtodos);
 
   const todo: { -readonly [K in keyof Todo]: Todo[K] } = {
     id,
@@ -113,14 +226,17 @@ function repairTodo(value: unknown, path: string, context: Context): Todo | unde
   if (typeof assignee === "string") todo.assignee = assignee;
   else if (assignee !== undefined) problem("assignee: not a text, removed");
 
+  answered.add(todo);
   return todo;
 }
 
-function repairTodoList(value: unknown, path: string, context: Context): Todo[] {
+/** `known`: the known to-dos of the list's owner, where a record's own is looked for first. */
+function repairTodoList(value: unknown, path: string, context: Context, known?: readonly Todo[]): Todo[] {
   if (!Array.isArray(value)) return [];
   const todos: Todo[] = [];
   value.forEach((item, index) => {
-    const todo = repairTodo(item, `${path}[${index}]`, context);
+    const same = context.known?.find(item, index, known);
+    const todo = repairTodo(item, `${path}[${index}]`, context, same);
     if (todo) todos.push(todo);
   });
   return todos;
@@ -146,7 +262,7 @@ function repairWorkspace(value: unknown, path: string, context: Context): Worksp
   if (!Array.isArray(rawTodos)) context.problems.push(`${path}.todos: missing or not a list, emptied`);
   const workspace: { -readonly [K in keyof Workspace]: Workspace[K] } = {
     name,
-    todos: repairTodoList(rawTodos, `${path}.todos`, context),
+    todos: repairTodoList(rawTodos, `${path}.todos`, context, context.known?.roots),
   };
 
   const pinned = field(value, "pinned");
@@ -172,13 +288,19 @@ export function repairWorkspaces(value: unknown, options: RepairOptions = {}): R
     problems.push("workspaces: not a list");
     return { workspaces: [], problems };
   }
+  let present: Set<number> | undefined;
   const context: Context = {
     problems,
-    present: new Set(),
+    // Only a fresh id needs them: a sound input never has them collected.
+    present: () => {
+      if (present === undefined) collectIds(value, (present = new Set()));
+      return present;
+    },
     kept: new Set(),
     newId: options.newId ?? (() => newTodoId()),
+    known: options.known === undefined ? undefined : new KnownTodos(options.known),
+    taken: [],
   };
-  collectIds(value, context.present);
   const workspaces: Workspace[] = [];
   value.forEach((item, index) => {
     const workspace = repairWorkspace(item, `workspaces[${index}]`, context);

@@ -94,8 +94,49 @@ export function sameIdOrder(a: readonly Todo[], b: readonly Todo[]): boolean {
   return a.length === b.length && a.every((todo, index) => todo.id === b[index]?.id);
 }
 
-/** The operations that turn the old tree into the new one: puts, then deletes, then orders. */
+/** The fields of `todo` whose values differ from `old`'s (from none, for a new to-do). */
+function changedFields(todo: Todo, old: Todo | undefined): Record<string, FieldValue> {
+  const fields: Record<string, FieldValue> = {};
+  for (const name of SYNCED_FIELDS) {
+    const value = fieldValue(todo, name);
+    if (old ? !sameValue(value, fieldValue(old, name)) : value !== null) fields[name] = value;
+  }
+  return fields;
+}
+
+/**
+ * The diff of two trees of one shape, every id at the same place under the same parent, which is its
+ * puts of changed fields alone; a subtree both trees share is skipped. Undefined when the shapes differ.
+ */
+function sameShapeDiff(oldTree: readonly Todo[], newTree: readonly Todo[]): Op[] | undefined {
+  const puts: PutOp[] = [];
+  const walk = (olds: readonly Todo[], news: readonly Todo[], parentId: number | null): boolean => {
+    if (olds === news) return true;
+    if (olds.length !== news.length) return false;
+    for (let at = 0; at < news.length; at += 1) {
+      const old = olds[at] as Todo;
+      const todo = news[at] as Todo;
+      if (old === todo) continue;
+      if (old.id !== todo.id) return false;
+      const fields = changedFields(todo, old);
+      if (Object.keys(fields).length > 0) puts.push({ type: "put", id: todo.id, parentId, fields });
+      if (!walk(old.subtodos, todo.subtodos, todo.id)) return false;
+    }
+    return true;
+  };
+  return walk(oldTree, newTree, null) ? puts : undefined;
+}
+
+/**
+ * The operations that turn the old tree into the new one: puts, then deletes, then orders. Each tree
+ * holds an id once; trees that share subtrees cost what differs when no to-do moved.
+ */
 export function diffTodos(oldTree: readonly Todo[], newTree: readonly Todo[]): Op[] {
+  return sameShapeDiff(oldTree, newTree) ?? diffByIndex(oldTree, newTree);
+}
+
+/** `diffTodos` the plain way: both trees indexed, every to-do of the new one compared. */
+export function diffByIndex(oldTree: readonly Todo[], newTree: readonly Todo[]): Op[] {
   const oldIndex = indexTodos(oldTree);
   const newIndex = indexTodos(newTree);
   const puts: PutOp[] = [];
@@ -107,11 +148,7 @@ export function diffTodos(oldTree: readonly Todo[], newTree: readonly Todo[]): O
   const walk = (list: readonly Todo[], parentId: number | null): void => {
     for (const todo of list) {
       const old = oldIndex.get(todo.id);
-      const fields: Record<string, FieldValue> = {};
-      for (const name of SYNCED_FIELDS) {
-        const value = fieldValue(todo, name);
-        if (old ? !sameValue(value, fieldValue(old.todo, name)) : value !== null) fields[name] = value;
-      }
+      const fields = changedFields(todo, old?.todo);
       if (!old) {
         puts.push({ type: "put", id: todo.id, parentId, new: true, fields });
       } else if (old.parentId !== parentId || Object.keys(fields).length > 0) {
@@ -144,7 +181,7 @@ export function applyFields(todo: Todo, fields: PutFields): void {
 }
 
 /** The ids a batch names: the to-dos it changes and the owners of the lists it changes. */
-function namedIds(ops: readonly Op[]): Set<number> {
+export function namedIds(ops: readonly Op[]): Set<number> {
   const ids = new Set<number>();
   for (const op of ops) {
     if (op.type !== "order") ids.add(op.id);
@@ -154,18 +191,29 @@ function namedIds(ops: readonly Op[]): Set<number> {
 }
 
 /** A named to-do found in a list's subtree: the to-dos from the list's element down to it. */
-type Hit = readonly Todo[];
+export type Hit = readonly Todo[];
 const NO_HITS: readonly Hit[] = [];
+
+/** The hits below one root to-do of a tree, and its place. */
+export interface RootHits {
+  readonly at: number;
+  readonly hits: readonly Hit[];
+}
 
 /**
  * Finds the named to-dos of trees that share subtrees, in pre-order: a list met before (in this tree or
- * an earlier one) is not searched again.
+ * an earlier one) is not searched again, nor one `mayHold` (when given) says holds none of them.
  */
-function hitFinder(named: ReadonlySet<number>): (tree: readonly Todo[]) => readonly Hit[] {
+export function hitFinder(
+  named: ReadonlySet<number>,
+  mayHold?: (list: readonly Todo[]) => boolean,
+): (tree: readonly Todo[]) => readonly RootHits[] {
   const seen = new WeakMap<object, readonly Hit[]>();
   // The hits of one to-do's subtree, itself first.
   const ofTodo = (todo: Todo): readonly Hit[] => {
-    const below = todo.subtodos.length === 0 ? NO_HITS : ofList(todo.subtodos);
+    const list = todo.subtodos;
+    const skip = list.length === 0 || (mayHold !== undefined && !mayHold(list));
+    const below = skip ? NO_HITS : ofList(list);
     const self = named.has(todo.id);
     if (!self && below.length === 0) return NO_HITS;
     const hits: Hit[] = self ? [[todo]] : [];
@@ -185,13 +233,25 @@ function hitFinder(named: ReadonlySet<number>): (tree: readonly Todo[]) => reado
     return found;
   };
   // The versions of a history hold most of their root to-dos at the same places as the version before:
-  // those are compared by identity, not looked up.
+  // those are compared by identity, not looked up, and only the roots that hold hits are noted.
   let lastRoot: readonly Todo[] = [];
-  let lastPer: readonly (readonly Hit[])[] = [];
+  let lastHits: readonly RootHits[] = [];
   return (tree) => {
-    const per = tree.map((todo, at) => (lastRoot[at] === todo ? (lastPer[at] ?? NO_HITS) : ofTodo(todo)));
-    [lastRoot, lastPer] = [tree, per];
-    return gather(per);
+    const [before, hitsBefore] = [lastRoot, lastHits];
+    const found: RootHits[] = [];
+    let next = 0;
+    // The place of the next root of the tree before that held hits.
+    let nextAt = hitsBefore[0]?.at ?? Infinity;
+    for (let at = 0; at < tree.length; at += 1) {
+      const todo = tree[at] as Todo;
+      if (before[at] !== todo) {
+        const hits = ofTodo(todo);
+        if (hits.length > 0) found.push({ at, hits });
+      } else if (at === nextAt) found.push(hitsBefore[next] as RootHits);
+      if (at === nextAt) nextAt = hitsBefore[(next += 1)]?.at ?? Infinity;
+    }
+    [lastRoot, lastHits] = [tree, found];
+    return found;
   };
 }
 
@@ -203,17 +263,21 @@ interface Slot {
 }
 
 /**
- * Applies one batch to many trees that share subtrees (the versions of an undo history): each result
- * copies only the paths to what the batch changes, and a subtree already searched in an earlier tree
- * is not searched again.
+ * What applying one batch to many versions (versionRebase.ts) is told: each to-do the batch made, and
+ * the result, which it may give earlier versions' equal copies.
  */
-export function opsApplier(ops: readonly Op[]): (tree: readonly Todo[]) => readonly Todo[] {
-  if (ops.length === 0) return (tree) => tree;
-  const find = hitFinder(namedIds(ops));
-  return (tree) => applyShared(tree, ops, find(tree));
+export interface MadeCopies {
+  copied(todo: Todo, original: Todo | undefined): void;
+  settle(tree: readonly Todo[], root: readonly Todo[], tops: readonly Todo[]): readonly Todo[];
 }
 
-function applyShared(tree: readonly Todo[], ops: readonly Op[], hits: readonly Hit[]): readonly Todo[] {
+/** Applies `ops` to `tree`, given the hits of the named to-dos in it; `made` sees what it makes. */
+export function applyShared(
+  tree: readonly Todo[],
+  ops: readonly Op[],
+  hits: readonly Hit[],
+  made?: MadeCopies,
+): readonly Todo[] {
   // Only the named to-dos and their ancestors are indexed; the first of a repeated id wins.
   const index = new Map<number, Slot>();
   for (const hit of hits) {
@@ -239,6 +303,7 @@ function applyShared(tree: readonly Todo[], ops: readonly Op[], hits: readonly H
   const own = (slot: Slot): void => {
     if (slot.owned) return;
     const copy = { ...slot.todo, subtodos: [...slot.todo.subtodos] };
+    made?.copied(copy, slot.todo);
     const list = ownList(slot.parentId);
     const at = list.indexOf(slot.todo);
     if (at >= 0) list[at] = copy;
@@ -277,6 +342,7 @@ function applyShared(tree: readonly Todo[], ops: readonly Op[], hits: readonly H
         }
       } else if (op.new === true && hasTarget) {
         const todo: Todo = { id: op.id, text: "", done: false, subtodos: [] };
+        made?.copied(todo, undefined);
         applyFields(todo, op.fields);
         ownList(op.parentId).push(todo);
         index.set(op.id, { todo, parentId: op.parentId, owned: true });
@@ -298,7 +364,11 @@ function applyShared(tree: readonly Todo[], ops: readonly Op[], hits: readonly H
       owned.splice(0, owned.length, ...merged.flatMap((id) => byId.get(id) ?? []));
     }
   }
-  return root;
+  if (made === undefined) return root;
+  if (!rootOwned) return made.settle(tree, root, []);
+  const tops: Todo[] = [];
+  for (const slot of index.values()) if (slot.owned && slot.parentId === null) tops.push(slot.todo);
+  return made.settle(tree, root, tops);
 }
 
 /**
@@ -307,7 +377,13 @@ function applyShared(tree: readonly Todo[], ops: readonly Op[], hits: readonly H
  * nothing changed (no operations, or none that fit) the very same tree comes back.
  */
 export function applyOps(tree: readonly Todo[], ops: readonly Op[]): readonly Todo[] {
-  return opsApplier(ops)(tree);
+  if (ops.length === 0) return tree;
+  const found = hitFinder(namedIds(ops))(tree);
+  return applyShared(
+    tree,
+    ops,
+    found.flatMap((root) => root.hits),
+  );
 }
 
 /**

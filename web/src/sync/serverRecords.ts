@@ -84,6 +84,8 @@ function version(from: JsonRecord, what: string): number {
 export interface SnapshotOptions {
   /** Source of ids for to-dos whose id the repair has to replace. */
   readonly newId?: () => number;
+  /** The workspace's to-dos as last read (the record's server copy): what did not change keeps them. */
+  readonly known?: readonly Todo[];
 }
 
 export function readSnapshot(value: unknown, options: SnapshotOptions = {}): WorkspaceSnapshot {

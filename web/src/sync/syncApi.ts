@@ -24,13 +24,14 @@ export interface CreateBody {
 
 export interface SyncApi {
   state(): Promise<ServerState>;
-  workspace(id: string): Promise<WorkspaceSnapshot>;
+  /** `known`: the workspace's to-dos as last read, which the answer takes wherever nothing changed. */
+  workspace(id: string, known?: readonly Todo[]): Promise<WorkspaceSnapshot>;
   create(body: CreateBody): Promise<WorkspaceSnapshot>;
   update(id: string, name: string, color: string | null): Promise<WorkspaceSnapshot>;
   setMembers(id: string, members: readonly string[]): Promise<WorkspaceSnapshot>;
   remove(id: string): Promise<void>;
   leave(id: string): Promise<void>;
-  ops(id: string, ops: readonly Op[]): Promise<WorkspaceSnapshot>;
+  ops(id: string, ops: readonly Op[], known?: readonly Todo[]): Promise<WorkspaceSnapshot>;
 }
 
 const workspacePath = (id: string): string => `/workspaces/${encodeURIComponent(id)}`;
@@ -38,7 +39,7 @@ const workspacePath = (id: string): string => `/workspaces/${encodeURIComponent(
 export function makeSyncApi(request: ApiRequest): SyncApi {
   return {
     state: async () => readServerState(await request("GET", "/state")),
-    workspace: async (id) => readSnapshot(await request("GET", workspacePath(id))),
+    workspace: async (id, known) => readSnapshot(await request("GET", workspacePath(id)), { known }),
     create: async (body) =>
       readSnapshot(
         await request("POST", "/workspaces", {
@@ -54,6 +55,7 @@ export function makeSyncApi(request: ApiRequest): SyncApi {
       readSnapshot(await request("PUT", `${workspacePath(id)}/members`, { members })),
     remove: async (id) => void (await request("DELETE", workspacePath(id))),
     leave: async (id) => void (await request("POST", `${workspacePath(id)}/leave`)),
-    ops: async (id, ops) => readSnapshot(await request("POST", `${workspacePath(id)}/ops`, { ops })),
+    ops: async (id, ops, known) =>
+      readSnapshot(await request("POST", `${workspacePath(id)}/ops`, { ops }), { known }),
   };
 }

@@ -4,7 +4,17 @@
 import fc from "fast-check";
 import { RECUR_VALUES } from "../store/types";
 import type { Todo } from "../store/types";
-import { SYNCED_FIELDS, applyFields, indexTodos, mergeOrder, type Op, type PutFields } from "./ops";
+import { deepFreeze } from "../store/testSupport";
+import {
+  SYNCED_FIELDS,
+  applyFields,
+  applyOps,
+  diffByIndex,
+  indexTodos,
+  mergeOrder,
+  type Op,
+  type PutFields,
+} from "./ops";
 
 type Fields = Omit<Todo, "id" | "subtodos" | "workspaceColor">;
 
@@ -140,6 +150,29 @@ export const editedTreesArbitrary: fc.Arbitrary<Todo[][]> = fc
       trees.push(buildTree(nodes));
     });
     return trees;
+  });
+
+/**
+ * The trees as the versions of an undo history hold them: each made from the one before by the diff
+ * between them, so that it shares every subtree that stayed; frozen.
+ */
+export function sharedVersions(trees: readonly (readonly Todo[])[]): (readonly Todo[])[] {
+  const versions: (readonly Todo[])[] = [deepFreeze(trees[0] ?? [])];
+  for (const next of trees.slice(1)) {
+    const last = versions.at(-1) ?? [];
+    versions.push(deepFreeze(applyOps(last, diffByIndex(last, next))));
+  }
+  return versions;
+}
+
+/** Two versions of one history; the second, now and then, as parsed JSON (new objects throughout). */
+export const versionPairArbitrary: fc.Arbitrary<[readonly Todo[], readonly Todo[]]> = fc
+  .tuple(editedTreesArbitrary, fc.nat(), fc.nat(), fc.boolean())
+  .map(([trees, i, j, parse]) => {
+    const versions = sharedVersions(trees);
+    const first = versions[i % versions.length] ?? [];
+    const second = versions[j % versions.length] ?? [];
+    return [first, parse ? (JSON.parse(JSON.stringify(second)) as Todo[]) : second];
   });
 
 /**

@@ -1,6 +1,7 @@
 // What every concern of the sync engine shares: the host's callbacks, the client, the records per shared
 // workspace (stored in local storage) and their in-memory state, and the calls one concern makes of another.
 
+import { ListText } from "../../store/listText";
 import type { StorageLike } from "../../store/storage";
 import { HttpError } from "../errors";
 import type { Op } from "../ops";
@@ -55,6 +56,8 @@ export class EngineState {
   generation = 0;
   /** Share, leave, remove and stop sharing: answers older than these must not undo them. */
   readonly touches = new TouchLedger();
+  /** The stored text of the server copies' root to-dos, kept by identity. */
+  private readonly texts = new ListText();
 
   constructor(
     readonly host: SyncHost,
@@ -75,7 +78,7 @@ export class EngineState {
 
   persist(): void {
     try {
-      saveSyncRecords(this.storage, this.records, this.live);
+      saveSyncRecords(this.storage, this.records, this.live, this.texts);
     } catch (error) {
       this.console.error("tasklark: the sync queue could not be stored", error);
     }

@@ -3,7 +3,8 @@
 import type { ListChange } from "../../store/TodoStore";
 import type { Todo, Workspace, WorkspaceList } from "../../store/types";
 import { keepUnchanged } from "../keepUnchanged";
-import { applyOps, diffTodos, opsApplier, type Op } from "../ops";
+import { applyOps, diffTodos, type Op } from "../ops";
+import { opsApplier } from "../versionRebase";
 import type { WorkspaceSnapshot } from "../serverRecords";
 import { withSharedMeta } from "./sharedMeta";
 
@@ -49,12 +50,13 @@ export function snapshotIntoHistory(
 ): ListChange {
   // One applier for every entry: the entries share most subtrees, and each is searched once.
   let rebase: ((tree: readonly Todo[]) => readonly Todo[]) | undefined;
+  const isIt = holds(snapshot.id);
   return (list) => {
-    if (!list.some(holds(snapshot.id))) return [...list, arrived(snapshot, next)];
+    if (!list.some(isIt)) return [...list, arrived(snapshot, next)];
     rebase ??= opsApplier(delta());
     const applier = rebase;
     return list.map((workspace) =>
-      holds(snapshot.id)(workspace)
+      isIt(workspace)
         ? { ...withSharedMeta(workspace, snapshot), todos: applier(workspace.todos) }
         : workspace,
     );

@@ -121,7 +121,7 @@ export class Inbox {
     // left the list with it: taken now, it would stand in for the next account's own.
     const account = state.account;
     try {
-      const snapshot = await state.client.api.workspace(id);
+      const snapshot = await state.client.api.workspace(id, state.records.get(id)?.server);
       if (state.touches.since(id, mark) || state.account !== account) return;
       // Asked after the user's own leave or delete ended: they are in it again, so its going later
       // is news to them.

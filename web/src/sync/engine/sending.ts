@@ -126,7 +126,7 @@ export class Outbox {
     live.inflight = batch;
     let answer: WorkspaceSnapshot;
     try {
-      answer = await state.client.api.ops(id, batch);
+      answer = await state.client.api.ops(id, batch, record.server);
     } catch (error) {
       live.inflight = null;
       const current = state.records.get(id) === record;

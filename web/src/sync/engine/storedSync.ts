@@ -2,6 +2,7 @@
 // Everything read back goes through the same gates as data from the server.
 
 import { field, isCount, isRecord } from "../../store/fieldRules";
+import { ListText } from "../../store/listText";
 import { repairWorkspaces } from "../../store/repair";
 import type { StorageLike } from "../../store/storage";
 import {
@@ -10,6 +11,8 @@ import {
   SHARED_SYNC_KEY,
   SHARED_SYNC_PARKED_KEY,
 } from "../../store/storageKeys";
+import type { Todo } from "../../store/types";
+import type { Op } from "../ops";
 import { parseOps } from "../wireInput";
 import type { Directory, LiveSyncState, SyncRecord } from "./engineTypes";
 
@@ -77,12 +80,37 @@ function recordsJson(
   return Object.fromEntries(out);
 }
 
+/**
+ * JSON.stringify's text of the records, with each server copy's root to-dos written by `texts`: kept by
+ * identity, a snapshot that changed one to-do writes that root, and links the others' texts.
+ */
+export function recordsText(
+  records: ReadonlyMap<string, SyncRecord>,
+  live: ReadonlyMap<string, LiveSyncState>,
+  texts: ListText,
+): string {
+  // The object JSON.stringify would be given, for its order of keys.
+  const json = recordsJson(records, live);
+  let text = "{";
+  for (const id of Object.keys(json)) {
+    const { server, version, pending } = json[id] as {
+      server: readonly Todo[];
+      version: number;
+      pending: Op[];
+    };
+    text += `${text.length === 1 ? "" : ","}${JSON.stringify(id)}:{"server":${texts.todos(server)}`;
+    text += `,"version":${JSON.stringify(version)},"pending":${JSON.stringify(pending)}}`;
+  }
+  return text + "}";
+}
+
 export function saveSyncRecords(
   storage: StorageLike,
   records: ReadonlyMap<string, SyncRecord>,
   live: ReadonlyMap<string, LiveSyncState>,
+  texts: ListText = new ListText(),
 ): void {
-  storage.setItem(SHARED_SYNC_KEY, JSON.stringify(recordsJson(records, live)));
+  storage.setItem(SHARED_SYNC_KEY, recordsText(records, live, texts));
 }
 
 function readParked(storage: StorageLike): Record<string, unknown> {
