@@ -4,6 +4,7 @@
 
 import { invoke as shellInvoke } from "../shell";
 import type { Account } from "../views/common/syncState";
+import { hostAccount } from "./hostAccount";
 import { BadAnswerError, HttpError, NetworkError, SignInConfigError, SignInRequiredError } from "./errors";
 import { SYNC_SERVER_BASE, trimBase } from "./serverBase";
 import { readSignInSettings } from "./signInSettings";
@@ -55,8 +56,8 @@ export class SyncClient {
   }
 
   /** The signed-in account, or null. A failure arrives as the host's error text. */
-  async fetchAccount(): Promise<Account | null> {
-    return ((await this.invoke("auth_account")) as Account | null) ?? null;
+  fetchAccount(): Promise<Account | null> {
+    return hostAccount(this.invoke);
   }
 
   /** Asks the server for the sign-in settings, checks them, and signs in through the host. */

@@ -329,6 +329,44 @@ test.describe("context menu", () => {
   });
 });
 
+test.describe("controls of a sub-to-do", () => {
+  test("act on that sub-to-do, not on the to-do around it, and leave the focus where it was", async ({
+    page,
+  }) => {
+    const b = todo(2, "b", { priority: 3, subtodos: [todo(3, "c")] });
+    await openList(page, {
+      workspaces: [
+        { name: "TODO", todos: [todo(1, "a", { priority: 3, subtodos: [b, todo(4, "d", { done: true })] })] },
+      ],
+    });
+    await textField(page, 1).click();
+    const priorities = async () =>
+      (await storedWorkspaces(page))[0]?.todos.flatMap((t) => [t.priority, t.subtodos[0]?.priority]);
+
+    await card(page, 2).locator(".chip-icon").click();
+    await expect.poll(priorities).toEqual([3, 2]);
+    await card(page, 2).locator(".collapse-btn").click();
+    await expect(page.locator('.todo-item[data-id="3"]')).toHaveCount(0);
+    await expect(page.locator('.todo-item[data-id="2"]')).toHaveCount(1);
+    // The Completed group inside "a" is a's own.
+    await page.locator('[data-id="1"] .completed-header').getByTitle("Show completed todos").click();
+    await expect(page.locator('.todo-item[data-id="4"]')).toHaveCount(1);
+    await card(page, 2).locator(".check-btn").click();
+    await expect.poll(() => storedOutline(page)).toBe("a[d x,b x[c x]]");
+    expect(await focusedId(page)).toBe(1);
+
+    await page.evaluate(() => window.__tasklarkFake?.chooseMenu(null));
+    await textField(page, 2).click({ button: "right" });
+    await expect
+      .poll(() => page.evaluate(() => window.__tasklarkFake?.menus.at(-1)?.[0]))
+      .toMatchObject({ text: "Mark as undone" });
+    await textField(page, 1).click({ button: "right" });
+    await expect
+      .poll(() => page.evaluate(() => window.__tasklarkFake?.menus.at(-1)?.[0]))
+      .toMatchObject({ text: "Mark as done" });
+  });
+});
+
 test.describe("chips", () => {
   test("the priority chip steps down to none and a tag chip reports its tag", async ({ page }) => {
     await openList(page, {

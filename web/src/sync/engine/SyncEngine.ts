@@ -78,7 +78,8 @@ export class SyncEngine {
 
   // Lifecycle
 
-  start(): void {
+  /** `account`: the host's answer, when the caller has asked for it already. */
+  start(account: Promise<Account | null> = this.state.client.fetchAccount()): void {
     const state = this.state;
     const generation = ++state.generation;
     this.refresher.start();
@@ -86,8 +87,8 @@ export class SyncEngine {
       () => this.refresher.onFocus(),
       () => this.hub.report(),
     );
-    state.client.fetchAccount().then(
-      (account) => generation === state.generation && this.setAccount(account),
+    account.then(
+      (known) => generation === state.generation && this.setAccount(known),
       () => generation === state.generation && this.setAccount(null),
     );
   }

@@ -1,10 +1,10 @@
 // The engine's main paths under fake timers: a workspace arriving, batching, rebasing over a batch in
 // flight, the queue surviving a restart, and undo keeping another member's change.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { todo } from "../../store/testSupport";
+import { makeStore, todo } from "../../store/testSupport";
 import { FLUSH_DELAY_MS } from "./engineTypes";
 import { FakeServer } from "./testing/fakeServer";
-import { ANN, BO, SHARED_ID, rig, seedShared, settle, texts, typeText } from "./testing/harness";
+import { ANN, BO, SHARED_ID, rig, seedShared, settle, sharedIndex, texts, typeText } from "./testing/harness";
 
 beforeEach(() => void vi.useFakeTimers());
 afterEach(() => void vi.useRealTimers());
@@ -106,6 +106,29 @@ describe("sending", () => {
       ],
     });
     expect(texts(server.workspaces.get(SHARED_ID)?.todos)).toEqual(["in flight", "queued"]);
+    expect(again.engine.unsynced()).toBe(0);
+  });
+
+  it("sends the edits made in a shared workspace before it started, from the first list it is given", async () => {
+    const server = new FakeServer();
+    seedShared(server);
+    const first = rig({ server });
+    first.engine.start();
+    await settle();
+    first.engine.stop();
+    // The page's store alone, as while the engine's code loads: the list is saved, the records stand.
+    const alone = makeStore({ storage: first.storage });
+    alone.store.switchWorkspace(sharedIndex(first));
+    alone.store.updateTodoText(2, "typed early");
+
+    const again = rig({ server, storage: first.storage, keepStoredList: true });
+    expect(again.stored()[SHARED_ID]?.pending).toEqual([
+      { type: "put", id: 2, parentId: null, fields: { text: "typed early" } },
+    ]);
+    again.engine.start();
+    await settle();
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    expect(texts(server.workspaces.get(SHARED_ID)?.todos)).toEqual(["t1", "typed early"]);
     expect(again.engine.unsynced()).toBe(0);
   });
 });

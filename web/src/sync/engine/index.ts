@@ -3,5 +3,5 @@ export type { EngineClient, SyncEngineOptions } from "./SyncEngine";
 export { useSync } from "./useSync";
 export type { UseSyncInput, UseSyncResult } from "./useSync";
 export * from "./engineTypes";
-export { loadDirectory } from "./storedSync";
+export { loadDirectory } from "./storedDirectory";
 export { withSharedMeta, newSharedId } from "./sharedMeta";

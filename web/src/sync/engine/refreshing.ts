@@ -13,7 +13,7 @@ import {
 } from "./engineTypes";
 import { isServerTrouble, type EngineCalls, type EngineState } from "./engineState";
 import { removeShared } from "./listChanges";
-import { loadDirectory, saveDirectory } from "./storedSync";
+import { loadDirectory, saveDirectory } from "./storedDirectory";
 
 type Timer = ReturnType<typeof setTimeout>;
 

@@ -1,32 +1,18 @@
-// The engine's local storage: the sync records, whose account they belong to, and the directory.
+// The engine's local storage: the sync records and whose account they belong to.
 // Everything read back goes through the same gates as data from the server.
 
 import { field, isCount, isRecord } from "../../store/fieldRules";
 import { ListText } from "../../store/listText";
 import { repairWorkspaces } from "../../store/repair";
 import type { StorageLike } from "../../store/storage";
-import {
-  SHARED_DIRECTORY_KEY,
-  SHARED_SYNC_ACCOUNT_KEY,
-  SHARED_SYNC_KEY,
-  SHARED_SYNC_PARKED_KEY,
-} from "../../store/storageKeys";
+import { SHARED_SYNC_ACCOUNT_KEY, SHARED_SYNC_KEY, SHARED_SYNC_PARKED_KEY } from "../../store/storageKeys";
 import type { Todo } from "../../store/types";
 import type { Op } from "../ops";
 import { parseOps } from "../wireInput";
-import type { Directory, LiveSyncState, SyncRecord } from "./engineTypes";
+import type { LiveSyncState, SyncRecord } from "./engineTypes";
+import { readJson } from "./storedJson";
 
 type Log = Pick<Console, "warn">;
-
-function readJson(storage: StorageLike, key: string): unknown {
-  const text = storage.getItem(key);
-  if (text === null) return undefined;
-  try {
-    return JSON.parse(text) as unknown;
-  } catch {
-    return null;
-  }
-}
 
 /** A stored record as it must be, or the reason it is not. */
 function readRecord(value: unknown): SyncRecord | string {
@@ -154,34 +140,4 @@ export function loadRecordsAccount(storage: StorageLike): string | null {
 export function saveRecordsAccount(storage: StorageLike, userId: string | null): void {
   if (userId === null) storage.removeItem(SHARED_SYNC_ACCOUNT_KEY);
   else storage.setItem(SHARED_SYNC_ACCOUNT_KEY, userId);
-}
-
-export const EMPTY_DIRECTORY: Directory = Object.freeze({ members: [], names: {} });
-
-function readPerson(value: unknown): { id: string; name: string } | undefined {
-  if (!isRecord(value)) return undefined;
-  const id = field(value, "id");
-  const name = field(value, "name");
-  return typeof id === "string" && typeof name === "string" ? { id, name } : undefined;
-}
-
-/** The stored directory; missing or unreadable is the empty one. */
-export function loadDirectory(storage: StorageLike): Directory {
-  const stored = readJson(storage, SHARED_DIRECTORY_KEY);
-  if (!isRecord(stored)) return EMPTY_DIRECTORY;
-  const members = field(stored, "members");
-  const names = field(stored, "names");
-  if (!Array.isArray(members) || !isRecord(names)) return EMPTY_DIRECTORY;
-  const people = members.map(readPerson);
-  if (people.some((person) => person === undefined)) return EMPTY_DIRECTORY;
-  const entries = Object.entries(names);
-  if (!entries.every(([, name]) => typeof name === "string")) return EMPTY_DIRECTORY;
-  return {
-    members: people as { id: string; name: string }[],
-    names: Object.fromEntries(entries) as Record<string, string>,
-  };
-}
-
-export function saveDirectory(storage: StorageLike, directory: Directory): void {
-  storage.setItem(SHARED_DIRECTORY_KEY, JSON.stringify(directory));
 }

@@ -1,34 +1,49 @@
 // The main window's hook around the one sync engine: the engine reads the hook's latest inputs when it
-// calls back, and its publications become the hook's result.
+// calls back, and its publications become the hook's result. The engine's code is a chunk of its own,
+// loaded when there is something to sync: an account the host keeps, a shared workspace, records kept
+// from an earlier run, or a sign-in. Until then the hook answers as a signed-out engine would.
 
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { defaultStorage } from "../../store/storage";
+import { hostAccount } from "../hostAccount";
 import type { UseSyncInput, UseSyncResult as UseSyncResultOfViews } from "../useSyncTypes";
+import { holdsSharedWorkspace, needsEngine } from "./engineNeeded";
 import type { Account, Directory, PresenceMap, SyncStatus } from "./engineTypes";
-import { SyncEngine, type SyncEngineOptions } from "./SyncEngine";
-import { loadDirectory } from "./storedSync";
+import { lazyEngine, type LazyEngine } from "./lazyEngine";
+import type { SyncEngine, SyncEngineOptions } from "./SyncEngine";
+import { loadDirectory } from "./storedDirectory";
 
 export type { UseSyncInput };
 
 export interface UseSyncResult extends Omit<UseSyncResultOfViews, "engine"> {
-  readonly engine: SyncEngine;
+  readonly engine: LazyEngine;
 }
 
 const NOBODY: PresenceMap = Object.freeze({});
+
+interface Life {
+  mounted: boolean;
+  account: Promise<Account | null> | undefined;
+  engine: SyncEngine | null;
+}
 
 /** `options` are for tests; the page uses the real client, hub and local storage. */
 export function useSync(input: UseSyncInput, options: SyncEngineOptions = {}): UseSyncResult {
   const latest = useRef(input);
   latest.current = input;
+  // The first render's options stand, as the engine's own always did.
+  const [given] = useState(() => ({ ...options, storage: options.storage ?? defaultStorage() }));
   const [account, setAccount] = useState<Account | null>(null);
   const [status, setStatus] = useState<SyncStatus>("signedOut");
-  const [directory, setDirectory] = useState<Directory>(() =>
-    loadDirectory(options.storage ?? defaultStorage()),
-  );
+  const [directory, setDirectory] = useState<Directory>(() => loadDirectory(given.storage));
   const [presence, setPresence] = useState<PresenceMap>(NOBODY);
-  const [engine] = useState(
-    () =>
-      new SyncEngine(
+  const [engine, setEngine] = useState<SyncEngine | null>(null);
+  // The host's account is asked once at start, and the engine starts from that answer.
+  const life = useRef<Life>({ mounted: false, account: undefined, engine: null });
+  const [lazy] = useState(() =>
+    lazyEngine(async () => {
+      const { SyncEngine } = await import("./SyncEngine");
+      const made = new SyncEngine(
         {
           workspaces: () => latest.current.currentWorkspaces(),
           applyRemote: (change, historyChange) => latest.current.applyRemote(change, historyChange),
@@ -40,25 +55,50 @@ export function useSync(input: UseSyncInput, options: SyncEngineOptions = {}): U
           directory: setDirectory,
           presence: setPresence,
         },
-        options,
-      ),
+        given,
+      );
+      if (life.current.mounted) {
+        life.current.engine = made;
+        made.start(life.current.account);
+        setEngine(made);
+      }
+      return made;
+    }),
+  );
+  const [load] = useState(
+    () => () =>
+      void lazy.load().catch((error: unknown) => {
+        (given.console ?? console).error("tasklark: the sync engine did not load", error);
+      }),
   );
 
   useEffect(() => {
-    engine.start();
-    return () => engine.stop();
-  }, [engine]);
+    const current = life.current;
+    const answer = (given.client ? given.client.fetchAccount() : hostAccount()).catch(() => null);
+    Object.assign(current, { mounted: true, account: answer });
+    if (needsEngine(latest.current.currentWorkspaces(), given.storage)) load();
+    else void answer.then((known) => known !== null && current.mounted && load());
+    return () => {
+      current.mounted = false;
+      current.engine?.stop();
+    };
+  }, [given, load]);
 
-  useEffect(() => engine.localChanged(input.workspaces), [engine, input.workspaces]);
+  // The list of each render reaches the engine once it runs: its first one holds every edit made
+  // while the engine loaded. A shared workspace that turns up (an import) is a reason to load it.
+  useEffect(() => {
+    if (engine) engine.localChanged(input.workspaces);
+    else if (holdsSharedWorkspace(input.workspaces)) load();
+  }, [engine, load, input.workspaces]);
 
   const workspace = input.location?.workspace ?? null;
   const todo = input.location?.todo ?? null;
   useEffect(() => {
-    engine.setLocation(workspace === null ? null : { workspace, todo });
+    engine?.setLocation(workspace === null ? null : { workspace, todo });
   }, [engine, workspace, todo]);
 
   return useMemo(
-    () => ({ engine, account, status, directory, presence }),
-    [engine, account, status, directory, presence],
+    () => ({ engine: lazy, account, status, directory, presence }),
+    [lazy, account, status, directory, presence],
   );
 }

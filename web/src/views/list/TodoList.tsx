@@ -10,6 +10,7 @@ import { layoutSignature } from "./layoutSignature";
 import { NewTodoRow } from "./NewTodoRow";
 import { rootLayout } from "./rootLayout";
 import { useLayoutAnimation } from "./useLayoutAnimation";
+import { useItemControls, type ItemControlsInput } from "./useItemControls";
 import { useTodoDrag } from "./useTodoDrag";
 
 /** What the list passes on to every root to-do unchanged. */
@@ -22,23 +23,20 @@ type PassedOn = Pick<
   | "historyGen"
   | "multilineTodos"
   | "editMode"
-  | "celebrations"
-  | "onToggleDone"
   | "onUpdateText"
   | "onUpdateFields"
-  | "onTagClick"
   | "onDelete"
   | "onAddAfter"
   | "onAddRootAfter"
   | "onAddSubtodo"
   | "onToggleCollapse"
-  | "onToggleCompletedGroup"
-  | "onDeleteAllCompleted"
-  | "onDeleteCompletedSubtodos"
   | "onDiscardEmpty"
 >;
 
-export interface TodoListProps extends PassedOn {
+/** What the list's own listeners do for the controls of its to-dos. */
+type Handled = Omit<ItemControlsInput, "todos" | "onDragStart" | keyof PassedOn>;
+
+export interface TodoListProps extends PassedOn, Handled {
   /** The root to-dos to draw; the shown tree while a search is active. */
   readonly todos: readonly Todo[];
   /** Present only while the search is open and its query is not blank. */
@@ -92,6 +90,7 @@ export function TodoList(props: TodoListProps) {
     registry,
   );
   const onDragStart = useTodoDrag({ listRef, newRowRef, registry, onMoveTodo: props.onMoveTodo, handOver });
+  const controls = useItemControls({ ...props, onDragStart });
 
   const searching = searchQuery !== undefined || searchMatches !== undefined;
   const { active, completed } = rootLayout(todos, isShowingAllTodos, searching);
@@ -105,8 +104,6 @@ export function TodoList(props: TodoListProps) {
     historyGen: props.historyGen,
     multilineTodos: props.multilineTodos,
     editMode: props.editMode,
-    celebrations: props.celebrations,
-    onToggleDone: props.onToggleDone,
     onUpdateText: props.onUpdateText,
     onUpdateFields: props.onUpdateFields,
     onDelete: props.onDelete,
@@ -114,12 +111,8 @@ export function TodoList(props: TodoListProps) {
     onAddRootAfter: props.onAddRootAfter,
     onAddSubtodo: props.onAddSubtodo,
     onToggleCollapse: props.onToggleCollapse,
-    onToggleCompletedGroup: props.onToggleCompletedGroup,
-    onDeleteAllCompleted: props.onDeleteAllCompleted,
-    onDeleteCompletedSubtodos: props.onDeleteCompletedSubtodos,
     onDiscardEmpty: props.onDiscardEmpty,
-    onTagClick: props.onTagClick,
-    onDragStart,
+    tagsClickable: props.onTagClick !== undefined,
     registerRef,
   };
   const drawn = useDrawnItems(itemProps);
@@ -153,8 +146,6 @@ export function TodoList(props: TodoListProps) {
           <CompletedGroupHeader
             count={completed.length}
             expanded={groupOpen}
-            onToggle={() => props.onToggleCompletedGroup(ROOT_COMPLETED_GROUP)}
-            onDeleteAll={props.onDeleteAllCompleted}
             editMode={props.editMode}
             className="pt-1"
             wrapperRef={rootGroupRef}
@@ -174,6 +165,7 @@ export function TodoList(props: TodoListProps) {
       }`}
       tabIndex={-1}
       onKeyDown={onKeyDown}
+      {...controls}
     >
       {content}
     </div>

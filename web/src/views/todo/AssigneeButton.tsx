@@ -1,11 +1,10 @@
 import { personColor, personInitials } from "../../sync/personMarks";
 import type { AssigneeState } from "./assignee";
 import { CloseIcon, PersonPlusIcon } from "./icons";
-import { keepFocus } from "./keepFocus";
+import { itemControl } from "./itemControl";
 
 export interface AssigneeButtonProps {
   readonly state: AssigneeState;
-  readonly onToggle: () => void;
 }
 
 function assigneeTitle(state: AssigneeState): string {
@@ -13,8 +12,8 @@ function assigneeTitle(state: AssigneeState): string {
   return state.mine ? "Assigned to you · click to unassign" : `Assigned to ${state.name}`;
 }
 
-/** Shows who took a to-do of a shared workspace on, and lets the user take it or give it back. */
-export function AssigneeButton({ state, onToggle }: AssigneeButtonProps) {
+/** Shows who took a to-do of a shared workspace on; a click (the list's) takes it or gives it back. */
+export function AssigneeButton({ state }: AssigneeButtonProps) {
   const assigned = state.assignee !== null;
   const classes = ["assign-btn", "inline-flex h-6 w-6 shrink-0 items-center justify-center rounded-md"];
   if (assigned) classes.push("is-assigned");
@@ -26,8 +25,7 @@ export function AssigneeButton({ state, onToggle }: AssigneeButtonProps) {
       title={assigneeTitle(state)}
       tabIndex={-1}
       disabled={!state.canAssign}
-      onMouseDown={keepFocus}
-      onClick={onToggle}
+      {...itemControl("assign")}
     >
       {state.assignee === null ? (
         <PersonPlusIcon size={17} />

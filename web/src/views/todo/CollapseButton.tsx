@@ -1,23 +1,21 @@
 import { Icon } from "../common/icons";
-import { keepFocus } from "./keepFocus";
+import { itemControl } from "./itemControl";
 
 export interface CollapseButtonProps {
   readonly collapsed: boolean;
   /** Only while collapsed: done and total over the whole subtree. */
   readonly progress: { readonly done: number; readonly total: number } | null;
-  readonly onToggle: () => void;
 }
 
 /** Hides or shows a to-do's sub-to-dos; while they are hidden it counts how many are done. */
-export function CollapseButton({ collapsed, progress, onToggle }: CollapseButtonProps) {
+export function CollapseButton({ collapsed, progress }: CollapseButtonProps) {
   return (
     <button
       type="button"
       class="collapse-btn mt-1.5 inline-flex h-6 shrink-0 items-center gap-0.5 rounded-md px-0.5 text-zinc-500 hover:bg-fg/6 hover:text-zinc-200"
       title={collapsed ? "Expand subtodos" : "Collapse subtodos"}
       tabIndex={-1}
-      onMouseDown={keepFocus}
-      onClick={onToggle}
+      {...itemControl("collapse")}
     >
       {progress && (
         <span class={`text-[11px] tabular-nums ${progress.done === progress.total ? "text-accent" : ""}`}>

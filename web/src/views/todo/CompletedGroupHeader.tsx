@@ -1,25 +1,21 @@
 import type { Ref } from "preact";
 import { TurningChevron } from "./CollapseButton";
 import { Icon } from "../common/icons";
-import { keepFocus } from "./keepFocus";
+import { itemControl } from "./itemControl";
 
 export interface CompletedGroupHeaderProps {
   readonly count: number;
   readonly expanded: boolean;
-  readonly onToggle: () => void;
-  readonly onDeleteAll?: (() => void) | undefined;
   readonly deleteLabel?: string;
   readonly editMode: boolean;
   readonly className?: string;
   readonly wrapperRef?: Ref<HTMLDivElement> | undefined;
 }
 
-/** The collapsible "Completed" header of a group of done to-dos. */
+/** The collapsible "Completed" header of a group of done to-dos; the list handles its clicks. */
 export function CompletedGroupHeader({
   count,
   expanded,
-  onToggle,
-  onDeleteAll,
   deleteLabel = "Delete all completed",
   editMode,
   className = "",
@@ -34,8 +30,7 @@ export function CompletedGroupHeader({
           title={expanded ? "Hide completed todos" : "Show completed todos"}
           aria-expanded={expanded}
           tabIndex={-1}
-          onMouseDown={keepFocus}
-          onClick={onToggle}
+          {...itemControl("group")}
         >
           <TurningChevron open={expanded} />
           <span>Completed</span>
@@ -44,20 +39,17 @@ export function CompletedGroupHeader({
           </span>
           <span class="h-px flex-1 bg-fg/8" />
         </button>
-        {onDeleteAll && (
-          <button
-            type="button"
-            class={`inline-flex h-7 w-7 items-center justify-center rounded-md text-zinc-500 transition-all duration-200 ease-expo hover:bg-red-500/10 hover:text-red-400 ${
-              editMode ? "opacity-100" : "pointer-events-none translate-x-2 opacity-0"
-            }`}
-            title={deleteLabel}
-            tabIndex={-1}
-            onMouseDown={keepFocus}
-            onClick={onDeleteAll}
-          >
-            <Icon name="bin" size={15} />
-          </button>
-        )}
+        <button
+          type="button"
+          class={`inline-flex h-7 w-7 items-center justify-center rounded-md text-zinc-500 transition-all duration-200 ease-expo hover:bg-red-500/10 hover:text-red-400 ${
+            editMode ? "opacity-100" : "pointer-events-none translate-x-2 opacity-0"
+          }`}
+          title={deleteLabel}
+          tabIndex={-1}
+          {...itemControl("groupDelete")}
+        >
+          <Icon name="bin" size={15} />
+        </button>
       </div>
     </div>
   );

@@ -3,7 +3,7 @@ import { PRIORITY_COLORS } from "../../syntax/priority";
 import { tagColor } from "../../syntax/tagColor";
 import { priorityChipTitle, repeatChip, tagChipTitle } from "./chipLabels";
 import { FlagIcon, RepeatIcon } from "./icons";
-import { keepFocus } from "./keepFocus";
+import { itemControl } from "./itemControl";
 
 export interface TodoChipsProps {
   readonly tags?: readonly string[] | undefined;
@@ -11,8 +11,9 @@ export interface TodoChipsProps {
   readonly recur?: RecurValue | undefined;
   readonly done: boolean;
   readonly doneAt?: number | undefined;
-  readonly onTagClick?: ((tag: string) => void) | undefined;
-  readonly onPriorityClick?: (() => void) | undefined;
+  /** Whether a click on a tag searches for it, and on the priority lowers it (the list does both). */
+  readonly tagsClickable?: boolean;
+  readonly priorityClickable?: boolean;
 }
 
 const wash = (colour: string) => `color-mix(in srgb, ${colour} 15%, transparent)`;
@@ -24,8 +25,8 @@ export function TodoChips({
   recur,
   done,
   doneAt,
-  onTagClick,
-  onPriorityClick,
+  tagsClickable = false,
+  priorityClickable = false,
 }: TodoChipsProps) {
   const tagList = tags ?? [];
   if (tagList.length === 0 && priority === undefined && recur === undefined) return null;
@@ -37,11 +38,10 @@ export function TodoChips({
           type="button"
           class="chip chip-icon inline-flex h-5 w-5 shrink-0 items-center justify-center rounded-md"
           style={{ color: PRIORITY_COLORS[priority], background: wash(PRIORITY_COLORS[priority]) }}
-          title={priorityChipTitle(priority, onPriorityClick !== undefined)}
+          title={priorityChipTitle(priority, priorityClickable)}
           tabIndex={-1}
-          disabled={onPriorityClick === undefined}
-          onMouseDown={keepFocus}
-          onClick={onPriorityClick}
+          disabled={!priorityClickable}
+          {...itemControl("priority")}
         >
           <FlagIcon size={13} />
         </button>
@@ -61,11 +61,11 @@ export function TodoChips({
           type="button"
           class="chip inline-flex h-5 min-w-0 items-center truncate rounded-md px-1.5 text-[11px] font-medium"
           style={{ color: tagColor(tag), background: wash(tagColor(tag)) }}
-          title={tagChipTitle(tag, onTagClick !== undefined)}
+          title={tagChipTitle(tag, tagsClickable)}
           tabIndex={-1}
-          disabled={onTagClick === undefined}
-          onMouseDown={keepFocus}
-          onClick={() => onTagClick?.(tag)}
+          disabled={!tagsClickable}
+          {...itemControl("tag")}
+          data-tag={tag}
         >
           #{tag}
         </button>

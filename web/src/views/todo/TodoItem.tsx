@@ -1,7 +1,6 @@
 import { memo } from "preact/compat";
 import { useCallback, useContext, useRef } from "preact/hooks";
-import { BOUNCE_EASING, burstConfetti, prefersReducedMotion, workspaceColorVar } from "../../appearance";
-import { popupMenu } from "../../shell";
+import { workspaceColorVar } from "../../appearance";
 import { completedGroupKey, countProgress, trailingDoneStart } from "../../store/tree";
 import type { Todo } from "../../store/types";
 import type { TodoFields } from "../../syntax/fields";
@@ -9,20 +8,19 @@ import { PRIORITY_COLORS } from "../../syntax/priority";
 import { personColor } from "../../sync/personMarks";
 import { PresenceContext, SharingContext } from "../../sync/presence";
 import { AssigneeButton } from "./AssigneeButton";
-import { assigneeState, assigneeToggle } from "./assignee";
+import { assigneeState } from "./assignee";
 import { decideBlur } from "./blurDecision";
-import { PRIORITY_CYCLE, checkTitle } from "./chipLabels";
+import { checkTitle } from "./chipLabels";
 import { CollapseButton } from "./CollapseButton";
 import { CompletedGroupHeader } from "./CompletedGroupHeader";
 import { Icon } from "../common/icons";
 import { GripIcon } from "./icons";
-import { keepFocus } from "./keepFocus";
+import { itemControl } from "./itemControl";
 import { decideTodoKey } from "./keyTable";
 import { TodoChips } from "./TodoChips";
 import { TodoPresence } from "./TodoPresence";
 import { TodoTextField, fitTextArea } from "./TodoTextField";
 import { todoIdOf } from "./todoIdOf";
-import { buildTodoMenu, tagsWithout } from "./todoMenu";
 
 export interface TodoItemProps {
   readonly todo: Todo;
@@ -37,8 +35,6 @@ export interface TodoItemProps {
   readonly historyGen: number;
   readonly multilineTodos: boolean;
   readonly editMode: boolean;
-  readonly celebrations: boolean;
-  readonly onToggleDone: (id: number) => void;
   /** False when the text was refused: the field then goes back to the stored text. */
   readonly onUpdateText: (id: number, text: string) => boolean | void;
   readonly onUpdateFields: (id: number, fields: TodoFields, historyKey?: string) => void;
@@ -47,22 +43,17 @@ export interface TodoItemProps {
   readonly onAddRootAfter: (id: number) => void;
   readonly onAddSubtodo: (id: number) => void;
   readonly onToggleCollapse: (id: number) => void;
-  readonly onToggleCompletedGroup: (id: number) => void;
-  readonly onDeleteAllCompleted: () => void;
-  readonly onDeleteCompletedSubtodos: (id: number) => void;
   /** Absent while the "Remove empty todos" setting is off. */
   readonly onDiscardEmpty?: ((id: number, focusTargetId: number | null) => void) | undefined;
-  readonly onTagClick?: ((tag: string) => void) | undefined;
-  readonly onDragStart?: ((event: MouseEvent, todo: Todo) => void) | undefined;
+  /** Whether a click on a tag searches for it (the list handles the click). */
+  readonly tagsClickable: boolean;
   readonly registerRef?: ((key: number, element: HTMLElement | null) => void) | undefined;
 }
 
-const POP_KEYFRAMES: Keyframe[] = [
-  { transform: "scale(1)" },
-  { transform: "scale(0.8)", offset: 0.25 },
-  { transform: "scale(1)" },
-];
-
+/**
+ * The controls of the to-do carry `data-control` and the list's listeners act on them (see
+ * useItemControls); only the text field has listeners of its own, for typing.
+ */
 function TodoItemView(props: TodoItemProps) {
   const { todo, isSubtodo = false, depth = 0, parentId = null, searchMatches } = props;
   const { isShowingAllTodos, collapsedTodos, expandedCompleted, editMode, registerRef } = props;
@@ -70,7 +61,6 @@ function TodoItemView(props: TodoItemProps) {
   const sharing = useContext(SharingContext);
   const inputRef = useRef<HTMLInputElement>(null);
   const areaRef = useRef<HTMLTextAreaElement>(null);
-  const checkRef = useRef<HTMLSpanElement>(null);
   // Handlers run after later draws than the one that made them; they read the newest props here.
   const latest = useRef(props);
   latest.current = props;
@@ -93,21 +83,6 @@ function TodoItemView(props: TodoItemProps) {
     (element: HTMLElement | null) => registerRef?.(completedGroupKey(id), element),
     [id, registerRef],
   );
-
-  const tick = () => {
-    const { todo: current, celebrations, onToggleDone } = latest.current;
-    const check = checkRef.current;
-    if (!current.done && check && !prefersReducedMotion()) {
-      check.animate(POP_KEYFRAMES, { duration: 450, easing: BOUNCE_EASING });
-      if (celebrations) burstConfetti(check);
-    }
-    onToggleDone(current.id);
-  };
-
-  const toggleAssign = () => {
-    const current = latest.current.todo;
-    latest.current.onUpdateFields(current.id, assigneeToggle(assigneeState(current, sharing), sharing.me));
-  };
 
   const onKeyDown = (event: KeyboardEvent) => {
     const p = latest.current;
@@ -159,33 +134,6 @@ function TodoItemView(props: TodoItemProps) {
     if (decision.discard) p.onDiscardEmpty?.(p.todo.id, focusTargetId);
   };
 
-  const onContextMenu = (event: MouseEvent) => {
-    event.preventDefault();
-    event.stopPropagation();
-    const p = latest.current;
-    const current = p.todo;
-    const state = assigneeState(current, sharing);
-    void popupMenu(
-      buildTodoMenu(current, state, {
-        toggleDone: tick,
-        toggleAssign,
-        setPriority: (priority) => p.onUpdateFields(current.id, { priority }),
-        setRecur: (recur) => p.onUpdateFields(current.id, { recur }),
-        removeTag: (tag) => p.onUpdateFields(current.id, { tags: tagsWithout(current.tags, tag) }),
-        delete: () => p.onDelete(current.id),
-        deleteAllCompleted: p.onDeleteAllCompleted,
-        deleteCompletedSubtodos: () => p.onDeleteCompletedSubtodos(current.id),
-      }),
-    );
-  };
-
-  const lowerPriority = () => {
-    const current = latest.current.todo;
-    if (current.priority !== undefined) {
-      latest.current.onUpdateFields(current.id, { priority: PRIORITY_CYCLE[current.priority] });
-    }
-  };
-
   const inlineCount = todo.done || searching ? todo.subtodos.length : trailingDoneStart(todo.subtodos);
   const groupOpen = expandedCompleted.has(id);
   const showHandle = editMode && !isShowingAllTodos && !searching;
@@ -219,7 +167,6 @@ function TodoItemView(props: TodoItemProps) {
           "--accent": accent,
           "--person": firstPerson ? personColor(firstPerson.id) : undefined,
         }}
-        onContextMenu={onContextMenu}
       >
         {todo.workspaceColor && accent && (
           <span class="todo-stripe pointer-events-none absolute top-2.5 bottom-2.5 left-0 w-[3px] rounded-full bg-accent" />
@@ -231,11 +178,9 @@ function TodoItemView(props: TodoItemProps) {
           aria-checked={todo.done}
           title={checkTitle(todo)}
           tabIndex={-1}
-          onMouseDown={keepFocus}
-          onClick={tick}
+          {...itemControl("done")}
         >
           <span
-            ref={checkRef}
             class={checkClasses.join(" ")}
             style={{ "--prio": todo.priority === undefined ? undefined : PRIORITY_COLORS[todo.priority] }}
           >
@@ -263,17 +208,13 @@ function TodoItemView(props: TodoItemProps) {
             recur={todo.recur}
             done={todo.done}
             doneAt={todo.doneAt}
-            onTagClick={props.onTagClick}
-            onPriorityClick={lowerPriority}
+            tagsClickable={props.tagsClickable}
+            priorityClickable
           />
         </div>
-        {assignee.showButton && <AssigneeButton state={assignee} onToggle={toggleAssign} />}
+        {assignee.showButton && <AssigneeButton state={assignee} />}
         {hasChildren && (
-          <CollapseButton
-            collapsed={collapsed}
-            progress={collapsed ? countProgress(todo.subtodos) : null}
-            onToggle={() => latest.current.onToggleCollapse(id)}
-          />
+          <CollapseButton collapsed={collapsed} progress={collapsed ? countProgress(todo.subtodos) : null} />
         )}
         <div
           class={`todo-actions absolute top-0 bottom-0 flex items-center gap-0.5 rounded-r-xl bg-linear-to-r from-transparent via-zinc-900/90 to-zinc-900 pr-1.5 pl-6 transition-all duration-200 ease-expo ${
@@ -285,8 +226,7 @@ function TodoItemView(props: TodoItemProps) {
             class="todo-action rounded-md p-1 text-zinc-500 hover:bg-red-500/10 hover:text-red-400"
             title="Delete todo"
             tabIndex={-1}
-            onMouseDown={keepFocus}
-            onClick={() => latest.current.onDelete(id)}
+            {...itemControl("delete")}
           >
             <Icon name="bin" size={15} />
           </button>
@@ -296,10 +236,7 @@ function TodoItemView(props: TodoItemProps) {
               class="todo-action cursor-grab rounded-md p-1 text-zinc-500 hover:bg-fg/6 hover:text-zinc-200"
               title="Drag to reorder"
               tabIndex={-1}
-              onMouseDown={(event) => {
-                event.preventDefault();
-                latest.current.onDragStart?.(event, latest.current.todo);
-              }}
+              {...itemControl("drag")}
             >
               <GripIcon size={15} />
             </button>
@@ -313,8 +250,6 @@ function TodoItemView(props: TodoItemProps) {
             <CompletedGroupHeader
               count={todo.subtodos.length - inlineCount}
               expanded={groupOpen}
-              onToggle={() => latest.current.onToggleCompletedGroup(id)}
-              onDeleteAll={() => latest.current.onDeleteCompletedSubtodos(id)}
               deleteLabel="Delete completed subtodos"
               editMode={editMode}
               wrapperRef={groupRef}

@@ -5,7 +5,7 @@ import type { Todo } from "../../store";
 import { computeSearchResult, isSearchActive, visibleTodos } from "../../syntax/search";
 import type { SearchResult } from "../../syntax/search";
 import { PresenceContext, SharingContext } from "../../sync/presence";
-import { useSync as useEngineSync } from "../../sync/engine";
+import { useSync as useEngineSync } from "../../sync/engine/useSync";
 import type { UseSync } from "../../sync/useSyncTypes";
 import { ModalDialog } from "../../views/dialogs";
 import type { ModalConfig } from "../../views/dialogs";
