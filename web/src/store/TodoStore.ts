@@ -3,29 +3,21 @@ import { isCssColor } from "./cssColor";
 import { UndoHistory } from "./history";
 import { newTodoId, systemClock } from "./ids";
 import type { Clock } from "./ids";
-import {
-  loadStoreState,
-  persistBoolean,
-  persistIdSet,
-  persistWorkspaceIndex,
-  persistWorkspaces,
-  persistWorkspacesBackup,
-} from "./persist";
-import { ListText } from "./listText";
+import type { ListText } from "./listText";
+import { loadStoreState } from "./persist";
 import { defaultStorage } from "./storage";
 import type { StorageLike } from "./storage";
+import { OPERATION_NAMES, type ListChange, type TodoOperations } from "./storeOperations";
+import { StoreWriter, type StorageFailureListener } from "./storeWriter";
 import { COLLAPSED_TODOS_KEY, EXPANDED_COMPLETED_KEY, TAB_ROW_COLLAPSED_KEY } from "./storageKeys";
-import { assignTodoFields, isEmptyTodo, resetDue, toggleAt } from "./todoEdits";
+import { assignTodoFields, resetDue, toggleAt, withoutEmptyChain } from "./todoEdits";
 import {
   clamp,
-  findParent,
-  findTodo,
   insertAt,
-  isInSubtree,
+  moveInTree,
   newTodo,
   omit,
   pruneCompleted,
-  removeAt,
   removeTodo,
   replaceAt,
   trailingDoneStart,
@@ -34,8 +26,7 @@ import {
 } from "./tree";
 import type { TodoList } from "./tree";
 import type { HistoryEntry, StoreState, Todo, Workspace, WorkspaceList } from "./types";
-import { defaultWorkspaceList, withWorkspaceColor } from "./workspaces";
-import type { TaggedCopies } from "./workspaces";
+import { CurrentTodos, defaultWorkspaceList, reorderedWorkspaces } from "./workspaces";
 
 export interface TodoStoreOptions {
   /** Local storage by default. */
@@ -44,84 +35,9 @@ export interface TodoStoreOptions {
   readonly console?: Pick<Console, "error" | "warn">;
 }
 
+export type { ListChange, TodoOperations } from "./storeOperations";
+export type { StorageFailureListener } from "./storeWriter";
 export type StoreListener = (state: StoreState) => void;
-export type StorageFailureListener = (error: unknown) => void;
-export type ListChange = (workspaces: WorkspaceList) => WorkspaceList;
-
-/** What the views call; every one applies to the state last published. */
-export interface TodoOperations {
-  undo(): boolean;
-  redo(): boolean;
-  clearHistory(): void;
-  applyRemote(change: ListChange, historyChange?: ListChange): void;
-  addTodo(): number | undefined;
-  addTodoTo(workspaceIndex: number, fields: TodoFields): number;
-  addSubtodo(parentId: number, text?: string): number | undefined;
-  addTodoAfter(id: number): number | undefined;
-  appendTodos(todos: readonly Todo[]): void;
-  updateTodoText(id: number, text: string): void;
-  updateTodoFields(id: number, fields: TodoFields, key?: string): void;
-  toggleTodoDone(id: number, moveToBottom?: boolean): void;
-  resetDueRecurring(): void;
-  deleteTodo(id: number): void;
-  discardEmptyTodo(id: number, focusTargetId?: number | null): void;
-  moveTodo(id: number, parentId: number | null | undefined, index: number): void;
-  deleteAllCompleted(): void;
-  deleteCompletedSubtodos(id: number): void;
-  toggleCollapseSubtodos(id: number): void;
-  toggleCompletedGroup(id: number): void;
-  toggleTabRow(): void;
-  switchWorkspace(index: number): void;
-  showAllTodos(): void;
-  addWorkspace(name: string): void;
-  /** `color` not given keeps the colour; null or "" removes it; a value that is no colour is refused (throws). */
-  renameWorkspace(index: number, name: string, color?: string | null): void;
-  deleteWorkspace(index: number): void;
-  pinWorkspace(index: number): void;
-  unpinWorkspace(index: number): void;
-  reorderWorkspaces(from: number, to: number): void;
-  importWorkspaces(workspaces: WorkspaceList): void;
-}
-
-const OPERATION_NAMES = [
-  "undo",
-  "redo",
-  "clearHistory",
-  "applyRemote",
-  "addTodo",
-  "addTodoTo",
-  "addSubtodo",
-  "addTodoAfter",
-  "appendTodos",
-  "updateTodoText",
-  "updateTodoFields",
-  "toggleTodoDone",
-  "resetDueRecurring",
-  "deleteTodo",
-  "discardEmptyTodo",
-  "moveTodo",
-  "deleteAllCompleted",
-  "deleteCompletedSubtodos",
-  "toggleCollapseSubtodos",
-  "toggleCompletedGroup",
-  "toggleTabRow",
-  "switchWorkspace",
-  "showAllTodos",
-  "addWorkspace",
-  "renameWorkspace",
-  "deleteWorkspace",
-  "pinWorkspace",
-  "unpinWorkspace",
-  "reorderWorkspaces",
-  "importWorkspaces",
-] as const satisfies readonly (keyof TodoOperations)[];
-
-// Fails to compile when an operation is missing from the list above.
-const everyOperationListed: Exclude<keyof TodoOperations, (typeof OPERATION_NAMES)[number]> extends never
-  ? true
-  : false = true;
-void everyOperationListed;
-
 interface ChangeOptions {
   /** false: not recorded in the history. */
   readonly record?: boolean;
@@ -144,31 +60,21 @@ export class TodoStore implements TodoOperations {
   private state: StoreState;
   private readonly history = new UndoHistory();
   private readonly listeners = new Set<StoreListener>();
-  private readonly failureListeners = new Set<StorageFailureListener>();
-  private readonly storage: StorageLike;
   private readonly clock: Clock;
-  private readonly console: Pick<Console, "error" | "warn">;
-  private storageFailure: { error: unknown } | undefined;
-  /** The unreadable stored text still to be kept before `workspaces` is first written. */
-  private pendingBackup: string | undefined;
-  private readonly tinted = new WeakMap<Workspace, TodoList>();
-  private readonly taggedCopies: TaggedCopies = new WeakMap();
-  /** The stored text of unchanged to-dos and workspaces, kept by identity. */
-  readonly listText = new ListText();
-  /** The list version local storage holds (none before the first write, or after a refused one). */
-  private writtenList: WorkspaceList | undefined;
+  private readonly writer: StoreWriter;
+  private readonly currentTodos = new CurrentTodos();
   /** The operations bound to this store, for handing to views. */
   readonly operations: TodoOperations;
 
   constructor(options: TodoStoreOptions = {}) {
-    this.storage = options.storage ?? defaultStorage();
+    const storage = options.storage ?? defaultStorage();
+    const console = options.console ?? globalThis.console;
     this.clock = options.clock ?? systemClock;
-    this.console = options.console ?? globalThis.console;
-    const loaded = loadStoreState(this.storage, { newId: () => newTodoId(this.clock) });
+    const loaded = loadStoreState(storage, { newId: () => newTodoId(this.clock) });
     if (loaded.problems.length > 0) {
-      this.console.warn(`tasklark: stored to-dos were mended:\n${loaded.problems.join("\n")}`);
+      console.warn(`tasklark: stored to-dos were mended:\n${loaded.problems.join("\n")}`);
     }
-    this.pendingBackup = loaded.workspacesBackup;
+    this.writer = new StoreWriter(storage, console, loaded.workspacesBackup);
     this.state = {
       workspaces: loaded.workspaces,
       currentWorkspaceIndex: loaded.currentWorkspaceIndex,
@@ -179,7 +85,7 @@ export class TodoStore implements TodoOperations {
       isTabRowCollapsed: loaded.isTabRowCollapsed,
       historyGen: 0,
     };
-    this.state = { ...this.state, currentTodos: this.computeCurrentTodos(this.state) };
+    this.state = { ...this.state, currentTodos: this.currentTodosOf(this.state) };
     const operations: Partial<Record<keyof TodoOperations, unknown>> = {};
     for (const name of OPERATION_NAMES)
       operations[name] = (this[name] as (...args: never[]) => unknown).bind(this);
@@ -202,12 +108,16 @@ export class TodoStore implements TodoOperations {
 
   /** Called once, at the first write local storage refuses; the change itself stays in memory. */
   onStorageFailure(listener: StorageFailureListener): () => void {
-    this.failureListeners.add(listener);
-    return () => void this.failureListeners.delete(listener);
+    return this.writer.onFailure(listener);
+  }
+
+  /** The stored text of unchanged to-dos and workspaces, kept by identity. */
+  get listText(): ListText {
+    return this.writer.listText;
   }
 
   get hasStorageFailed(): boolean {
-    return this.storageFailure !== undefined;
+    return this.writer.hasFailed;
   }
 
   // History
@@ -340,15 +250,7 @@ export class TodoStore implements TodoOperations {
     let next = workspaces;
     for (const index of this.targetIndices()) {
       const workspace = next[index] as Workspace;
-      let todos = workspace.todos;
-      let currentId: number | undefined = id;
-      while (currentId !== undefined) {
-        const todo = findTodo(todos, currentId);
-        if (todo === undefined || !isEmptyTodo(todo)) break;
-        const parent = findParent(todos, currentId);
-        todos = removeTodo(todos, currentId)?.list ?? todos;
-        currentId = parent !== undefined && parent.id !== focusTargetId ? parent.id : undefined;
-      }
+      const todos = withoutEmptyChain(workspace.todos, id, focusTargetId);
       if (todos !== workspace.todos) next = replaceAt(next, index, { ...workspace, todos });
     }
     if (next !== workspaces) this.change(next, { record: false });
@@ -357,19 +259,9 @@ export class TodoStore implements TodoOperations {
   moveTodo(id: number, parentId: number | null | undefined, index: number): void {
     const { currentWorkspaceIndex } = this.state;
     const workspace = this.state.workspaces[currentWorkspaceIndex];
-    if (workspace === undefined) return;
-    const intoParent = parentId !== null && parentId !== undefined;
-    if (intoParent && (parentId === id || isInSubtree(workspace.todos, parentId, id))) return;
-    const taken = removeTodo(workspace.todos, id);
-    if (taken === undefined) return;
-    const { list, removed } = taken;
-    const todos = intoParent
-      ? (updateTodoById(list, parentId, (parent) => ({
-          ...parent,
-          subtodos: insertAt(parent.subtodos, clamp(index, 0, parent.subtodos.length), removed),
-        })) ?? [...list, removed])
-      : insertAt(list, clamp(index, 0, list.length), removed);
-    this.change(this.changeWorkspace(currentWorkspaceIndex, (w) => ({ ...w, todos })));
+    const todos = workspace && moveInTree(workspace.todos, id, parentId, index);
+    if (todos !== undefined)
+      this.change(this.changeWorkspace(currentWorkspaceIndex, (w) => ({ ...w, todos })));
   }
 
   deleteAllCompleted(): void {
@@ -398,19 +290,19 @@ export class TodoStore implements TodoOperations {
   toggleCollapseSubtodos(id: number): void {
     const collapsedTodos = toggled(this.state.collapsedTodos, id);
     this.publish({ collapsedTodos });
-    this.write(() => persistIdSet(this.storage, COLLAPSED_TODOS_KEY, collapsedTodos));
+    this.writer.idSet(COLLAPSED_TODOS_KEY, collapsedTodos);
   }
 
   toggleCompletedGroup(id: number): void {
     const expandedCompleted = toggled(this.state.expandedCompleted, id);
     this.publish({ expandedCompleted });
-    this.write(() => persistIdSet(this.storage, EXPANDED_COMPLETED_KEY, expandedCompleted));
+    this.writer.idSet(EXPANDED_COMPLETED_KEY, expandedCompleted);
   }
 
   toggleTabRow(): void {
     const isTabRowCollapsed = !this.state.isTabRowCollapsed;
     this.publish({ isTabRowCollapsed });
-    this.write(() => persistBoolean(this.storage, TAB_ROW_COLLAPSED_KEY, isTabRowCollapsed));
+    this.writer.boolean(TAB_ROW_COLLAPSED_KEY, isTabRowCollapsed);
   }
 
   // Workspaces
@@ -418,12 +310,12 @@ export class TodoStore implements TodoOperations {
   switchWorkspace(index: number): void {
     const currentWorkspaceIndex = clamp(index, 0, this.state.workspaces.length - 1);
     this.publish({ currentWorkspaceIndex, isShowingAllTodos: false });
-    this.writeWorkspaces();
+    this.writer.workspaces(this.state);
   }
 
   showAllTodos(): void {
     this.publish({ isShowingAllTodos: true });
-    this.writeWorkspaces();
+    this.writer.workspaces(this.state);
   }
 
   addWorkspace(name: string): void {
@@ -460,16 +352,8 @@ export class TodoStore implements TodoOperations {
   }
 
   reorderWorkspaces(from: number, to: number): void {
-    const { workspaces, currentWorkspaceIndex: current } = this.state;
-    const moved = workspaces[from];
-    if (moved === undefined || to < 0 || to > workspaces.length || to === from || to === from + 1) return;
-    const target = from < to ? to - 1 : to;
-    const next = insertAt(removeAt(workspaces, from), target, moved);
-    let index = current;
-    if (current === from) index = target;
-    else if (from < current && current <= target) index = current - 1;
-    else if (target <= current && current < from) index = current + 1;
-    this.change(next, { index });
+    const moved = reorderedWorkspaces(this.state.workspaces, from, to, this.state.currentWorkspaceIndex);
+    if (moved !== undefined) this.change(moved.workspaces, { index: moved.current });
   }
 
   importWorkspaces(workspaces: WorkspaceList): void {
@@ -492,7 +376,7 @@ export class TodoStore implements TodoOperations {
       isShowingAllTodos: entry.showAll,
       historyGen: this.state.historyGen + 1,
     });
-    this.writeWorkspaces();
+    this.writer.workspaces(this.state);
     return true;
   }
 
@@ -532,7 +416,7 @@ export class TodoStore implements TodoOperations {
       currentWorkspaceIndex: options.index ?? this.state.currentWorkspaceIndex,
       isShowingAllTodos: options.showAll ?? this.state.isShowingAllTodos,
     });
-    this.writeWorkspaces();
+    this.writer.workspaces(this.state);
   }
 
   private publish(patch: Partial<Omit<StoreState, "currentTodos">>): void {
@@ -542,59 +426,11 @@ export class TodoStore implements TodoOperations {
       next.workspaces === previous.workspaces &&
       next.currentWorkspaceIndex === previous.currentWorkspaceIndex &&
       next.isShowingAllTodos === previous.isShowingAllTodos;
-    this.state = { ...next, currentTodos: sameView ? previous.currentTodos : this.computeCurrentTodos(next) };
+    this.state = { ...next, currentTodos: sameView ? previous.currentTodos : this.currentTodosOf(next) };
     for (const listener of [...this.listeners]) listener(this.state);
   }
 
-  private computeCurrentTodos(state: StoreState): TodoList {
-    if (!state.isShowingAllTodos) return state.workspaces[state.currentWorkspaceIndex]?.todos ?? [];
-    return state.workspaces.flatMap((workspace) => {
-      let todos = this.tinted.get(workspace);
-      if (todos === undefined) {
-        const color = workspace.color ?? null;
-        todos = workspace.todos.map((todo) => withWorkspaceColor(todo, color, this.taggedCopies));
-        this.tinted.set(workspace, todos);
-      }
-      return todos;
-    });
-  }
-
-  private writeWorkspaces(): void {
-    const { workspaces, currentWorkspaceIndex, isShowingAllTodos } = this.state;
-    this.write(() => {
-      // Until the unreadable text is safe under its own key, the list is not written over it.
-      if (this.pendingBackup !== undefined) {
-        persistWorkspacesBackup(this.storage, this.pendingBackup);
-        this.pendingBackup = undefined;
-      }
-      // Switching workspace or view publishes no new version: only the index changes.
-      if (workspaces === this.writtenList) {
-        persistWorkspaceIndex(this.storage, currentWorkspaceIndex, isShowingAllTodos);
-        return;
-      }
-      this.writtenList = undefined;
-      persistWorkspaces(this.storage, workspaces, currentWorkspaceIndex, isShowingAllTodos, (list) =>
-        this.listText.of(list),
-      );
-      this.writtenList = workspaces;
-    });
-  }
-
-  private write(action: () => void): void {
-    try {
-      action();
-    } catch (error) {
-      this.reportStorageFailure(error);
-    }
-  }
-
-  private reportStorageFailure(error: unknown): void {
-    if (this.storageFailure !== undefined) return;
-    this.storageFailure = { error };
-    this.console.error(
-      "tasklark: local storage refused a write; changes are kept until the page closes",
-      error,
-    );
-    for (const listener of [...this.failureListeners]) listener(error);
+  private currentTodosOf(state: Omit<StoreState, "currentTodos">): TodoList {
+    return this.currentTodos.of(state.workspaces, state.currentWorkspaceIndex, state.isShowingAllTodos);
   }
 }

@@ -3,7 +3,7 @@
 
 import type { TodoFields } from "../syntax/fields";
 import { nextDueDate } from "../syntax/recur";
-import { insertAt, omit, removeAt, replaceAt } from "./tree";
+import { findParent, findTodo, insertAt, omit, removeAt, removeTodo, replaceAt } from "./tree";
 import type { TodoList } from "./tree";
 import type { Todo } from "./types";
 
@@ -97,4 +97,21 @@ export function resetDue(list: TodoList, now: number): TodoList {
 /** Blank text, no sub-to-dos and no tags; priority, rule and assignee do not count. */
 export function isEmptyTodo(todo: Todo): boolean {
   return todo.text.trim() === "" && todo.subtodos.length === 0 && (todo.tags?.length ?? 0) === 0;
+}
+
+/**
+ * The list without the empty to-do `id` and, in turn, each parent it leaves empty, up to the one the
+ * focus goes to.
+ */
+export function withoutEmptyChain(list: TodoList, id: number, focusTargetId: number | null): TodoList {
+  let todos = list;
+  let currentId: number | undefined = id;
+  while (currentId !== undefined) {
+    const todo = findTodo(todos, currentId);
+    if (todo === undefined || !isEmptyTodo(todo)) break;
+    const parent = findParent(todos, currentId);
+    todos = removeTodo(todos, currentId)?.list ?? todos;
+    currentId = parent !== undefined && parent.id !== focusTargetId ? parent.id : undefined;
+  }
+  return todos;
 }

@@ -159,3 +159,28 @@ export function omit<T extends object, K extends keyof T>(value: T, key: K): Omi
   const { [key]: _removed, ...rest } = value;
   return rest;
 }
+
+/**
+ * The list with the to-do moved under `parentId` (null or undefined: the root) at `index`, clamped; a
+ * parent that is gone takes it at the end of the root. Undefined when the to-do is missing or the parent
+ * lies inside it.
+ */
+export function moveInTree(
+  list: TodoList,
+  id: number,
+  parentId: number | null | undefined,
+  index: number,
+): TodoList | undefined {
+  const intoParent = parentId !== null && parentId !== undefined;
+  if (intoParent && (parentId === id || isInSubtree(list, parentId, id))) return undefined;
+  const taken = removeTodo(list, id);
+  if (taken === undefined) return undefined;
+  const { list: rest, removed } = taken;
+  if (!intoParent) return insertAt(rest, clamp(index, 0, rest.length), removed);
+  return (
+    updateTodoById(rest, parentId, (parent) => ({
+      ...parent,
+      subtodos: insertAt(parent.subtodos, clamp(index, 0, parent.subtodos.length), removed),
+    })) ?? [...rest, removed]
+  );
+}

@@ -45,3 +45,50 @@ export function withWorkspaceColor(
   copies.set(todo, tagged);
   return tagged;
 }
+
+/**
+ * The to-dos a view of the list shows: the current workspace's own list, or in Show all every
+ * workspace's to-dos tinted with its colour. Tinted lists are kept per workspace version, so a
+ * switch or an edit elsewhere makes no new copies.
+ */
+export class CurrentTodos {
+  private readonly tinted = new WeakMap<Workspace, readonly Todo[]>();
+  private readonly taggedCopies: TaggedCopies = new WeakMap();
+
+  of(workspaces: WorkspaceList, currentWorkspaceIndex: number, isShowingAllTodos: boolean): readonly Todo[] {
+    if (!isShowingAllTodos) return workspaces[currentWorkspaceIndex]?.todos ?? [];
+    return workspaces.flatMap((workspace) => {
+      let todos = this.tinted.get(workspace);
+      if (todos === undefined) {
+        const color = workspace.color ?? null;
+        todos = workspace.todos.map((todo) => withWorkspaceColor(todo, color, this.taggedCopies));
+        this.tinted.set(workspace, todos);
+      }
+      return todos;
+    });
+  }
+}
+
+/**
+ * The list with the workspace at `from` moved before the one at `to` (`to` = length: to the end), and
+ * where the current workspace then stands; undefined for a move that changes nothing.
+ */
+export function reorderedWorkspaces(
+  workspaces: WorkspaceList,
+  from: number,
+  to: number,
+  current: number,
+): { readonly workspaces: WorkspaceList; readonly current: number } | undefined {
+  const moved = workspaces[from];
+  if (moved === undefined || to < 0 || to > workspaces.length || to === from || to === from + 1)
+    return undefined;
+  const target = from < to ? to - 1 : to;
+  const next = [...workspaces];
+  next.splice(from, 1);
+  next.splice(target, 0, moved);
+  let index = current;
+  if (current === from) index = target;
+  else if (from < current && current <= target) index = current - 1;
+  else if (target <= current && current < from) index = current + 1;
+  return { workspaces: next, current: index };
+}
