@@ -1,9 +1,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
-import { THEME_ACCENT, workspaceAccent, rainConfetti } from "../../appearance";
+import { THEME_ACCENT, workspaceAccent } from "../../appearance";
 import { countProgress, TodoStore, useTodoStore } from "../../store";
 import type { Todo } from "../../store";
-import { computeSearchResult, isSearchActive, visibleTodos } from "../../syntax/search";
-import type { SearchResult } from "../../syntax/search";
+import { isSearchActive, visibleTodos } from "../../syntax/search";
 import { PresenceContext, SharingContext } from "../../sync/presence";
 import { useSync as useEngineSync } from "../../sync/engine/useSync";
 import type { UseSync } from "../../sync/useSyncTypes";
@@ -29,9 +28,7 @@ import { ChangelogDialog } from "../../views/changelog";
 import { useQuickAddListener, useQuickAddShortcut } from "../quickadd/useQuickAdd";
 import { ShortcutRecorderDialog } from "../recorder";
 import { showShortcutsWindow } from "../shortcuts/shortcutsWindowShell";
-import { CHEER_TOAST_MS, RAIN_PIECES, pickCheer, shouldCelebrate } from "./celebration";
-import type { ProgressObservation } from "./celebration";
-import { focusEntries, focusPlace, focusTodoInput, todoIdOf } from "./focusRoutines";
+import { focusEntries, focusTodoInput, todoIdOf } from "./focusRoutines";
 import { EMPTY_FOCUS_MEMO, deleteFocusTarget, rememberFocus, topLevelAncestor } from "./focusTargets";
 import { MainWindow } from "./MainWindow";
 import { localWorkspaceOps } from "./localWorkspaceOps";
@@ -40,13 +37,13 @@ import { TitleBar } from "./TitleBar";
 import { listenToTray } from "./trayEvents";
 import { useMainWindow } from "./useMainWindow";
 import { useSharedTextUpdate } from "./useSharedTextUpdate";
+import { useCelebration } from "./useCelebration";
+import { useDueReset } from "./useDueReset";
+import { useSearchResult } from "./useSearchResult";
 import { useSharing } from "./useSharing";
 import { useUpdates } from "./useUpdates";
-import { decideWindowKey } from "./windowKeys";
-import { workspaceDisplayOrder } from "../../store";
+import { useWindowKeys } from "./useWindowKeys";
 import { deleteWorkspaceDialog, editWorkspaceDialog, newWorkspaceDialog } from "./workspaceDialogs";
-
-export const DUE_RESET_INTERVAL_MS = 60_000;
 
 export interface AppProps {
   /** Tests hand in their own; the page makes one over local storage. */
@@ -56,27 +53,7 @@ export interface AppProps {
   readonly useSync?: UseSync;
 }
 
-interface CheerToast {
-  readonly key: number;
-  readonly text: string;
-}
-
 const noop = () => {};
-
-/**
- * The search result is computed when a search becomes active and again when the query or the view
- * changes; edits to the to-dos do not recompute it, so a to-do that stops matching stays in view.
- */
-function useSearchResult(active: boolean, query: string, viewKey: number, todos: readonly Todo[]) {
-  const cache = useRef<{ key: string; result: SearchResult } | null>(null);
-  if (!active) {
-    cache.current = null;
-    return null;
-  }
-  const key = `${viewKey}\u0000${query}`;
-  if (cache.current?.key !== key) cache.current = { key, result: computeSearchResult(todos, query) };
-  return cache.current.result;
-}
 
 /** The main window's root view. */
 function focusNew(id: number | undefined): void {
@@ -115,7 +92,6 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
       ),
     [store],
   );
-  const [cheer, setCheer] = useState<CheerToast | null>(null);
   const focusMemo = useRef(EMPTY_FOCUS_MEMO);
   const searchField = useRef<HTMLInputElement>(null);
 
@@ -135,6 +111,7 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
   const searching = isSearchActive(searchOpen, query);
   const searchResult = useSearchResult(searching, query, viewKey, s.currentTodos);
   const progress = useMemo(() => countProgress(s.currentTodos), [s.currentTodos]);
+  const cheer = useCelebration(viewKey, progress, settings.celebrations);
 
   // What the window-wide listeners read when a key arrives, rather than what an earlier draw saw.
   const latest = useRef({ dialogOpen, searchOpen, searchResult });
@@ -181,34 +158,8 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
 
   // Secondary windows, due repeating to-dos
 
-  useEffect(() => {
-    createSecondaryWindows();
-    store.resetDueRecurring();
-    const timer = setInterval(() => store.resetDueRecurring(), DUE_RESET_INTERVAL_MS);
-    const onFocus = () => store.resetDueRecurring();
-    window.addEventListener("focus", onFocus);
-    return () => {
-      clearInterval(timer);
-      window.removeEventListener("focus", onFocus);
-    };
-  }, [store]);
-
-  // Celebration
-
-  const observed = useRef<ProgressObservation | null>(null);
-  useEffect(() => {
-    const next = { viewKey, done: progress.done, total: progress.total };
-    const celebrate = shouldCelebrate(observed.current, next, settings.celebrations);
-    observed.current = next;
-    if (!celebrate) return;
-    rainConfetti(RAIN_PIECES);
-    setCheer({ key: Date.now(), text: pickCheer(Math.random()) });
-  }, [viewKey, progress.done, progress.total, settings.celebrations]);
-  useEffect(() => {
-    if (!cheer) return;
-    const timer = setTimeout(() => setCheer(null), CHEER_TOAST_MS);
-    return () => clearTimeout(timer);
-  }, [cheer]);
+  useEffect(() => createSecondaryWindows(), []);
+  useDueReset(store);
 
   // Focus
 
@@ -262,61 +213,9 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
     if (first !== null && first !== undefined) focusTodoInput(first);
   };
 
-  // Window keys
-
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      const state = store.getState();
-      const place = focusPlace();
-      const decision = decideWindowKey({
-        key: event.key,
-        ctrlKey: event.ctrlKey,
-        shiftKey: event.shiftKey,
-        altKey: event.altKey,
-        metaKey: event.metaKey,
-        isComposing: event.isComposing,
-        defaultPrevented: event.defaultPrevented,
-        dialogOpen: latest.current.dialogOpen,
-        searchOpen: latest.current.searchOpen,
-        focusInOuterField: place.inOuterField,
-        focusOnControl: place.onControl,
-        order: workspaceDisplayOrder(state.workspaces),
-        currentWorkspaceIndex: state.currentWorkspaceIndex,
-        isShowingAllTodos: state.isShowingAllTodos,
-        currentWorkspaceEmpty: (state.workspaces[state.currentWorkspaceIndex]?.todos.length ?? 0) === 0,
-      });
-      if (!decision) return;
-      if (decision.consume) event.preventDefault();
-      const { action } = decision;
-      switch (action.kind) {
-        case "switchWorkspace":
-          store.switchWorkspace(action.index);
-          break;
-        case "undo":
-        case "redo":
-          if ((action.kind === "undo" ? store.undo() : store.redo()) && place.inTodo !== null)
-            focusTodoInput(place.inTodo);
-          break;
-        case "openSearch":
-          openSearch();
-          break;
-        case "closeSearch":
-          closeSearch();
-          break;
-        case "toggleEditMode":
-          setEditMode((on) => !on);
-          break;
-        case "showShortcuts":
-          void showShortcutsWindow();
-          break;
-        case "addTodo":
-          focusNew(store.addTodo());
-          break;
-      }
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [store, openSearch, closeSearch]);
+  const toggleEditMode = useCallback(() => setEditMode((on) => !on), []);
+  const addTodoByKey = useCallback(() => focusNew(store.addTodo()), [store]);
+  useWindowKeys({ store, latest, openSearch, closeSearch, toggleEditMode, addTodo: addTodoByKey });
 
   // Workspace commands
 
@@ -343,7 +242,6 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
       );
   };
 
-  const toggleEditMode = () => setEditMode((on) => !on);
   const shownTodos = searchResult ? visibleTodos(s.currentTodos, searchResult) : s.currentTodos;
   const collapsed = win.isCollapsed;
 
