@@ -166,6 +166,29 @@ test.describe("layout", () => {
     expect(new Set(played.map((p) => p.duration))).toEqual(new Set([360]));
   });
 
+  test("rows stand one gap apart from the list's top padding on, a dragged-away row leaving no gap", async ({
+    page,
+  }) => {
+    await openList(page, { workspaces: abc });
+    const gaps = () =>
+      page.locator("#todo-list").evaluate((list) => {
+        const top = list.getBoundingClientRect().top;
+        const rows = [...list.children].filter((row) => (row as HTMLElement).offsetHeight > 0);
+        return rows.map((row, i) => {
+          const box = row.getBoundingClientRect();
+          const above = rows[i - 1]?.getBoundingClientRect();
+          return Math.round(box.top - (above ? above.bottom : top));
+        });
+      });
+    // a, b, c and the "New todo" row.
+    expect(await gaps()).toEqual([8, 6, 6, 6]);
+    for (const id of [1, 2]) {
+      await page.locator(`[data-id="${id}"]`).evaluate((row) => row.classList.add("drag-hidden"));
+      expect(await gaps()).toEqual([8, 6, 6]);
+      await page.locator(`[data-id="${id}"]`).evaluate((row) => row.classList.remove("drag-hidden"));
+    }
+  });
+
   test("a list that grows at its end by thousands of to-dos draws a screenful at once, then the rest in slices; nothing is lost and the next change fades none of them in", async ({
     page,
   }) => {
