@@ -17,8 +17,8 @@ const heightKey = (row: PasteRow) => `${row.id}:${row.depth}`;
 
 /**
  * The rows of the paste dialog's box to draw: a paste of thousands of lines draws the rows near the view
- * and keeps the room of the others. Drawn rows are measured, rows never drawn count
- * as one line. The drawn rows are the box's children carrying `data-index`.
+ * and keeps the room of the others. Drawn rows are measured, rows never drawn count as one line. The
+ * drawn rows are the box's children carrying `data-index`.
  */
 export function useRowWindow(box: RefObject<HTMLElement | null>, rows: readonly PasteRow[]): RowWindow {
   const heights = useRef(new Map<string, number>()).current;
@@ -39,7 +39,7 @@ export function useRowWindow(box: RefObject<HTMLElement | null>, rows: readonly 
   const latest = useRef({ shown, windowAt });
   latest.current = { shown, windowAt };
 
-  // After every draw: the drawn rows' heights, and where the box now stands.
+  // The drawn rows' heights, once they are in the page.
   useLayoutEffect(() => {
     const element = box.current;
     if (!element) return;
@@ -55,7 +55,7 @@ export function useRowWindow(box: RefObject<HTMLElement | null>, rows: readonly 
       }
     }
     if (changed) remeasured((n) => n + 1);
-  });
+  }, [box, rows, heights, view, shown.start, shown.end]);
 
   useLayoutEffect(() => {
     const element = box.current;

@@ -136,8 +136,10 @@ test.describe("paste", () => {
     await expect(page.locator(":focus")).toHaveAttribute("data-index", "121");
     await expect(dialog.locator(".paste-row:focus-within .paste-text")).toHaveText("line 121");
 
-    // Its end shows the last line, whose buttons work like any other row's.
+    // Its end shows the last line, whose buttons work like any other row's; the focused row went, and
+    // the dialog holds the focus.
     await box.evaluate((element) => (element.scrollTop = element.scrollHeight));
+    await expect(dialog).toBeFocused();
     const last = rows.filter({ hasText: `line ${count - 1}` });
     await expect(last).toBeInViewport();
     await last.getByRole("button", { name: "Increase indent" }).click();
