@@ -13,6 +13,7 @@ import {
   outdentRow,
 } from "./pasteRows";
 import type { PasteRow } from "./pasteRows";
+import { useRowWindow } from "./useRowWindow";
 
 export interface PasteDialogProps {
   readonly todos: readonly Todo[];
@@ -28,7 +29,10 @@ const treeKey = (todos: readonly Todo[]) => {
   return key;
 };
 
-/** Shows the parsed lines for adjusting their nesting. A new tree starts it afresh, animations too. */
+/**
+ * Shows the parsed lines for adjusting their nesting; of a long paste it draws the rows near the view.
+ * A new tree starts it afresh, animations too.
+ */
 export function PasteDialog(props: PasteDialogProps) {
   return <PastePanel key={treeKey(props.todos)} {...props} />;
 }
@@ -52,12 +56,47 @@ function IndentButton(props: { label: string; action: IndentAction; index: numbe
   );
 }
 
+/** The room of the rows not drawn. */
+function RowSpace({ height }: { height: number }) {
+  return height > 0 ? <li role="presentation" aria-hidden="true" style={{ height: `${height}px` }} /> : null;
+}
+
+/** One line of the paste, its place among them all told to assistive technology. */
+function PasteRowItem({ rows, index }: { rows: readonly PasteRow[]; index: number }) {
+  const row = rows[index];
+  if (!row) return null;
+  return (
+    <li
+      data-index={index}
+      data-depth={row.depth}
+      aria-posinset={index + 1}
+      aria-setsize={rows.length}
+      class="paste-row flex items-start gap-1 py-1 pr-3"
+      style={{ paddingLeft: `${8 + 16 * row.depth}px` }}
+    >
+      <IndentButton
+        label="Decrease indent"
+        action="outdent"
+        index={index}
+        enabled={canOutdent(rows, index)}
+      />
+      <IndentButton label="Increase indent" action="indent" index={index} enabled={canIndent(rows, index)} />
+      <span class="w-3 shrink-0 text-center text-accent" aria-hidden="true">
+        {row.depth === 0 ? "•" : "◦"}
+      </span>
+      <span class="paste-text min-w-0 flex-1 break-words whitespace-pre-wrap text-zinc-100">{row.text}</span>
+    </li>
+  );
+}
+
 function PastePanel({ todos, onConfirm, onCancel }: PasteDialogProps) {
   const [rows, setRows] = useState<readonly PasteRow[]>(() => flattenTodos(todos));
   const confirmRef = useRef<HTMLButtonElement>(null);
   const pressedOnBackdrop = useRef(false);
   const panel = useRef<HTMLDivElement>(null);
+  const box = useRef<HTMLUListElement>(null);
   useModalFocus(panel, onCancel);
+  const { start, end, before, after } = useRowWindow(box, rows);
 
   // Before the first paint, so an Escape or Enter pressed as the dialog appears already lands in it.
   useLayoutEffect(() => confirmRef.current?.focus(), []);
@@ -93,6 +132,7 @@ function PastePanel({ todos, onConfirm, onCancel }: PasteDialogProps) {
           </div>
         </div>
         <ul
+          ref={box}
           class="mt-4 min-h-0 flex-1 overflow-y-auto rounded-xl border border-fg/8 bg-fg/4 py-1.5 text-sm"
           onClick={(event) => {
             const button = (event.target as Element).closest<HTMLButtonElement>("button[data-action]");
@@ -102,33 +142,11 @@ function PastePanel({ todos, onConfirm, onCancel }: PasteDialogProps) {
             setRows((current) => shift(current, index));
           }}
         >
-          {rows.map((row, index) => (
-            <li
-              key={row.id}
-              data-depth={row.depth}
-              class="paste-row flex items-start gap-1 py-1 pr-3"
-              style={{ paddingLeft: `${8 + 16 * row.depth}px` }}
-            >
-              <IndentButton
-                label="Decrease indent"
-                action="outdent"
-                index={index}
-                enabled={canOutdent(rows, index)}
-              />
-              <IndentButton
-                label="Increase indent"
-                action="indent"
-                index={index}
-                enabled={canIndent(rows, index)}
-              />
-              <span class="w-3 shrink-0 text-center text-accent" aria-hidden="true">
-                {row.depth === 0 ? "•" : "◦"}
-              </span>
-              <span class="paste-text min-w-0 flex-1 break-words whitespace-pre-wrap text-zinc-100">
-                {row.text}
-              </span>
-            </li>
+          <RowSpace height={before} />
+          {rows.slice(start, end).map((row, at) => (
+            <PasteRowItem key={row.id} rows={rows} index={start + at} />
           ))}
+          <RowSpace height={after} />
         </ul>
         <div class="mt-5 flex shrink-0 justify-end gap-2">
           <button type="button" class={`${BUTTON} ${BUTTON_STYLES.secondary}`} onClick={onCancel}>

@@ -115,6 +115,50 @@ test.describe("paste", () => {
     await expect(todos(page)).toHaveCount(2);
   });
 
+  test("a paste of thousands of lines draws a screenful; scrolling and Tab reach every line, confirm adds them all", async ({
+    page,
+  }) => {
+    const count = 3000;
+    await open(page);
+    await setClipboard(page, Array.from({ length: count }, (_, i) => `line ${i}`).join("\n"));
+    await entry(page, "Paste");
+    const dialog = pasteDialog(page);
+    const rows = dialog.locator(".paste-row");
+    const box = dialog.getByRole("list");
+    await expect(rows.first().locator(".paste-text")).toHaveText("line 0");
+    expect(await rows.count()).toBeLessThan(100);
+    await expect(rows.first()).toHaveAttribute("aria-setsize", String(count));
+    await expect(dialog.getByRole("button", { name: `Add ${count} todos` })).toBeInViewport();
+
+    // Tab walks on from row to row beyond the rows first drawn.
+    await rows.nth(1).getByRole("button", { name: "Increase indent" }).focus();
+    for (let i = 0; i < 120; i++) await page.keyboard.press("Tab");
+    await expect(page.locator(":focus")).toHaveAttribute("data-index", "121");
+    await expect(dialog.locator(".paste-row:focus-within .paste-text")).toHaveText("line 121");
+
+    // Its end shows the last line, whose buttons work like any other row's; the focused row went, and
+    // the dialog holds the focus.
+    await box.evaluate((element) => (element.scrollTop = element.scrollHeight));
+    await expect(dialog).toBeFocused();
+    const last = rows.filter({ hasText: `line ${count - 1}` });
+    await expect(last).toBeInViewport();
+    await last.getByRole("button", { name: "Increase indent" }).click();
+    await expect(last).toHaveAttribute("data-depth", "1");
+    await box.evaluate((element) => (element.scrollTop = 0));
+    await expect(rows.first().locator(".paste-text")).toHaveText("line 0");
+    await expect(rows.first()).toBeInViewport();
+
+    await dialog.getByRole("button", { name: `Add ${count} todos` }).click();
+    await expect(dialog).toHaveCount(0);
+    const added = await page.evaluate(() => window.__store?.getState().workspaces[0]?.todos.slice(2) ?? []);
+    expect(added).toHaveLength(count - 1);
+    expect(added.map((t) => t.text)).toEqual(Array.from({ length: count - 1 }, (_, i) => `line ${i}`));
+    expect(added.at(-1)?.subtodos.map((t) => t.text)).toEqual([`line ${count - 1}`]);
+    const first = added[0]?.id ?? 0;
+    expect(added.map((t) => t.id)).toEqual(added.map((_, i) => first + i));
+    expect(added.at(-1)?.subtodos[0]?.id).toBe(first + count - 1);
+  });
+
   test("confirming in Show all tells the user nothing was added", async ({ page }) => {
     await open(page, "all=1");
     await setClipboard(page, "x");

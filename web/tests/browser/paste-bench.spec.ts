@@ -1,7 +1,8 @@
 // Pasting thousands of lines into the main page: from "Paste from clipboard" to the dialog drawn, and
 // from its confirm button to the list drawn with the new to-dos, as the main thread's time in long tasks
 // (a browser trace of that much drawing costs more than the drawing) and as the time until the frame is
-// drawn. It prints figures and asserts nothing about time.
+// drawn (for the list: until its first pasted to-dos are drawn, and until all of them are). It prints
+// figures and asserts nothing about time.
 // Run: TASKLARK_BENCH=1 npx playwright test tests/browser/paste-bench --workers 1 (after `npx vite build`;
 // TASKLARK_BENCH_LINES=6000,20000 by default).
 import { expect, test } from "@playwright/test";
@@ -23,8 +24,16 @@ function clipboardText(lines: number): string {
   return out.join("\n");
 }
 
-/** Runs `act`, then waits for `done` and one more frame; answers wall time and long tasks' time. */
-async function timed(page: Page, act: () => Promise<void>, done: () => Promise<void>) {
+/**
+ * Runs `act`, then waits for `first` (when given) and `done` and one more frame; answers wall times and
+ * long tasks' time.
+ */
+async function timed(
+  page: Page,
+  act: () => Promise<void>,
+  done: () => Promise<void>,
+  first?: () => Promise<void>,
+) {
   await page.evaluate(() => {
     const state = window as unknown as { __longTasks: number; __observer?: PerformanceObserver };
     state.__longTasks = 0;
@@ -37,6 +46,8 @@ async function timed(page: Page, act: () => Promise<void>, done: () => Promise<v
   const start = Date.now();
   await act();
   if (process.env.TASKLARK_BENCH_STEPS) console.log(`acted after ${Date.now() - start} ms`);
+  await first?.();
+  const firstWall = Date.now() - start;
   await done();
   if (process.env.TASKLARK_BENCH_STEPS) console.log(`done after ${Date.now() - start} ms`);
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
@@ -44,7 +55,7 @@ async function timed(page: Page, act: () => Promise<void>, done: () => Promise<v
   // The observer reports a task after it ended.
   await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
   const busy = await page.evaluate(() => (window as unknown as { __longTasks: number }).__longTasks);
-  return { wall, busy };
+  return { wall, firstWall, busy };
 }
 
 for (const lines of LINES) {
@@ -83,11 +94,19 @@ for (const lines of LINES) {
             },
           )
           .then(() => undefined),
+      // The list draws the first screenful of a long paste at once and the rest in slices.
+      () =>
+        page
+          .waitForFunction(() => document.querySelectorAll("#todo-list > .todo-item").length > 1, null, {
+            timeout: 300_000,
+            polling: "raf",
+          })
+          .then(() => undefined),
     );
     const load = (await import("node:fs")).readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3);
     console.log(
       `paste of ${lines} lines: to the dialog ${dialog.busy.toFixed(0)} ms of main thread in long tasks (${dialog.wall} ms until drawn); ` +
-        `confirm to the list drawn ${list.busy.toFixed(0)} ms of main thread in long tasks (${list.wall} ms until drawn); ` +
+        `confirm to the list drawn ${list.busy.toFixed(0)} ms of main thread in long tasks (${list.firstWall} ms until the first pasted to-dos are drawn, ${list.wall} ms until all are); ` +
         `load average ${load.join(" ")}`,
     );
   });

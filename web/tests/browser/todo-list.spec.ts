@@ -166,6 +166,66 @@ test.describe("layout", () => {
     expect(new Set(played.map((p) => p.duration))).toEqual(new Set([360]));
   });
 
+  test("rows stand one gap apart from the list's top padding on, a dragged-away row leaving no gap", async ({
+    page,
+  }) => {
+    await openList(page, { workspaces: abc });
+    const gaps = () =>
+      page.locator("#todo-list").evaluate((list) => {
+        const top = list.getBoundingClientRect().top;
+        const rows = [...list.children].filter((row) => (row as HTMLElement).offsetHeight > 0);
+        return rows.map((row, i) => {
+          const box = row.getBoundingClientRect();
+          const above = rows[i - 1]?.getBoundingClientRect();
+          return Math.round(box.top - (above ? above.bottom : top));
+        });
+      });
+    // a, b, c and the "New todo" row.
+    expect(await gaps()).toEqual([8, 6, 6, 6]);
+    for (const id of [1, 2]) {
+      await page.locator(`[data-id="${id}"]`).evaluate((row) => row.classList.add("drag-hidden"));
+      expect(await gaps()).toEqual([8, 6, 6]);
+      await page.locator(`[data-id="${id}"]`).evaluate((row) => row.classList.remove("drag-hidden"));
+    }
+  });
+
+  test("a list that grows at its end by thousands of to-dos draws a screenful at once, then the rest in slices; nothing is lost and the next change fades none of them in", async ({
+    page,
+  }) => {
+    const recorder = await recordAnimations(page);
+    await openList(page, { workspaces: abc, celebrations: false });
+    const roots = 1200;
+    const firstDraw = await page.evaluate(async (roots) => {
+      const pasted = Array.from({ length: roots }, (_, i) => ({
+        id: 10_000 + 2 * i,
+        text: `p${i}`,
+        done: false,
+        subtodos: [{ id: 10_001 + 2 * i, text: `p${i} child`, done: false, subtodos: [] }],
+      }));
+      window.__todoFixture?.store.appendTodos(pasted);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      const list = document.querySelector("#todo-list") as HTMLElement;
+      return { blocks: list.querySelectorAll(":scope > .todo-item").length, height: list.scrollHeight };
+    }, roots);
+    expect(firstDraw.blocks).toBeGreaterThan(20);
+    expect(firstDraw.blocks).toBeLessThan(roots);
+    await expect(page.locator("#todo-list > .todo-item")).toHaveCount(3 + roots, { timeout: 20_000 });
+    await expect(page.locator("#todo-list .todo-item")).toHaveCount(4 + 2 * roots);
+    // The blocks still to come kept their room: the list hardly grows as they arrive.
+    const height = await page.locator("#todo-list").evaluate((list) => list.scrollHeight);
+    expect(firstDraw.height).toBeGreaterThan(height * 0.8);
+
+    await page.locator("#todo-list").evaluate((list) => (list.scrollTop = list.scrollHeight));
+    await expect(card(page, 10_001 + 2 * (roots - 1))).toBeInViewport();
+    await expect(textField(page, 10_001 + 2 * (roots - 1))).toHaveValue(`p${roots - 1} child`);
+    await recorder.clear();
+    await page.evaluate((id) => window.__todoFixture?.store.deleteTodo(id), 10_000 + 2 * (roots - 3));
+    await expect(card(page, 10_000 + 2 * (roots - 3))).toHaveCount(0);
+    const played = await recorder.played();
+    expect(played.filter((p) => p.duration === 360)).toEqual([]);
+    expect(played.filter((p) => p.duration === 420).length).toBeGreaterThan(0);
+  });
+
   test("a tick slides the to-do into the open Completed group while the others close up", async ({
     page,
   }) => {

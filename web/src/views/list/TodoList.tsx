@@ -9,6 +9,8 @@ import { EmptyListView } from "./EmptyListView";
 import { layoutSignature } from "./layoutSignature";
 import { NewTodoRow } from "./NewTodoRow";
 import { rootLayout } from "./rootLayout";
+import { pendingHeight } from "./blocksInSlices";
+import { useBlocksInSlices } from "./useBlocksInSlices";
 import { useLayoutAnimation } from "./useLayoutAnimation";
 import { useItemControls, type ItemControlsInput } from "./useItemControls";
 import { useTodoDrag } from "./useTodoDrag";
@@ -66,6 +68,9 @@ function sameValues(a: object, b: object): boolean {
   );
 }
 
+/** A card and the gap below it, for the room of the to-dos not drawn yet. */
+const PENDING_ROW_PX = 48;
+
 /** The scrolling body of the main window: the to-dos, the "New todo" row, the root Completed group. */
 export function TodoList(props: TodoListProps) {
   const { todos, isShowingAllTodos, collapsedTodos, expandedCompleted, searchMatches, searchQuery } = props;
@@ -84,7 +89,7 @@ export function TodoList(props: TodoListProps) {
     [registerRef],
   );
 
-  const { handOver } = useLayoutAnimation(
+  const { handOver, adoptDrawn } = useLayoutAnimation(
     layoutSignature(todos, collapsedTodos, expandedCompleted),
     listRef,
     registry,
@@ -95,6 +100,7 @@ export function TodoList(props: TodoListProps) {
   const searching = searchQuery !== undefined || searchMatches !== undefined;
   const { active, completed } = rootLayout(todos, isShowingAllTodos, searching);
   const groupOpen = expandedCompleted.has(ROOT_COMPLETED_GROUP);
+  const shown = useBlocksInSlices(active, adoptDrawn);
 
   const itemProps = {
     isShowingAllTodos,
@@ -140,7 +146,14 @@ export function TodoList(props: TodoListProps) {
   } else {
     content = (
       <>
-        {active.map(drawItem)}
+        {shown < active.length ? active.slice(0, shown).map(drawItem) : active.map(drawItem)}
+        {shown < active.length && (
+          <div
+            class="todo-rows-pending"
+            aria-hidden="true"
+            style={{ height: `${pendingHeight(active.slice(shown), PENDING_ROW_PX)}px` }}
+          />
+        )}
         {!isShowingAllTodos && <NewTodoRow onAddTodo={props.onAddTodo} rowRef={newRowRef} />}
         {completed.length > 0 && (
           <CompletedGroupHeader

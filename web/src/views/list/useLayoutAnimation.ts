@@ -57,7 +57,7 @@ export function useLayoutAnimation(
   signature: string,
   listRef: RefObject<HTMLElement | null>,
   registry: ReadonlyMap<number, HTMLElement>,
-): { handOver: (positions: Map<number, Point>) => void } {
+): { handOver: (positions: Map<number, Point>) => void; adoptDrawn: () => void } {
   const memory = useRef<Memory>({
     lastSignature: null,
     before: null,
@@ -139,5 +139,9 @@ export function useLayoutAnimation(
       if (m.handedOver === positions) m.handedOver = null;
     });
   }).current;
-  return { handOver };
+  // Blocks drawn later than their change (a long paste's slices) are no longer new at the next one.
+  const adoptDrawn = useRef(() => {
+    m.lastKeys = new Set(registry.keys());
+  }).current;
+  return { handOver, adoptDrawn };
 }

@@ -1,0 +1,41 @@
+import { describe, expect, it } from "vitest";
+import { todo } from "../../store/testSupport";
+import { FIRST_NEW_BLOCKS, MANY_NEW_BLOCKS, blocksToDraw, pendingHeight } from "./blocksInSlices";
+
+const ids = (from: number, count: number) => Array.from({ length: count }, (_, i) => todo(from + i));
+const base = ids(1, 10);
+const grown = (by: number) => [...base, ...ids(1000, by)];
+
+describe("blocksToDraw", () => {
+  it.each([
+    ["the first draw, however long", null, ids(1, 5000), 5000],
+    ["a growth of up to the limit", { list: base, shown: 10 }, grown(MANY_NEW_BLOCKS), 10 + MANY_NEW_BLOCKS],
+    [
+      "one block past the limit",
+      { list: base, shown: 10 },
+      grown(MANY_NEW_BLOCKS + 1),
+      10 + FIRST_NEW_BLOCKS,
+    ],
+    ["past the limit, but not at the end", { list: base, shown: 10 }, [...ids(1000, 300), ...base], 310],
+    ["a growth past the limit from empty", { list: [], shown: 0 }, ids(1, 6000), FIRST_NEW_BLOCKS],
+    ["a slice under way stays", { list: grown(500), shown: 70 }, grown(500), 70],
+    ["a slice under way, a drawn block gone", { list: grown(500), shown: 70 }, grown(500).slice(1), 509],
+    ["a slice under way, the growth undone", { list: grown(500), shown: 70 }, base, 10],
+    ["the last slice drawn, then a small change", { list: grown(500), shown: 510 }, grown(501), 511],
+  ] as const)("%s", (_name, last, now, expected) => {
+    expect(blocksToDraw(last, now)).toBe(expected);
+  });
+
+  it("an edited drawn block keeps its id: slicing goes on", () => {
+    const list = grown(500);
+    const edited = list.map((t, i) => (i === 3 ? { ...t, text: "typed" } : t));
+    expect(blocksToDraw({ list, shown: 70 }, edited)).toBe(70);
+  });
+});
+
+describe("pendingHeight", () => {
+  it("counts every to-do of the blocks, nested ones too", () => {
+    expect(pendingHeight([todo(1, { subtodos: [todo(2, { subtodos: [todo(3)] })] }), todo(4)], 48)).toBe(192);
+    expect(pendingHeight([], 48)).toBe(0);
+  });
+});

@@ -1,0 +1,60 @@
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
+import type { Todo } from "../../store/types";
+import { blocksToDraw } from "./blocksInSlices";
+import type { DrawnBlocks } from "./blocksInSlices";
+
+/** Main-thread time one slice aims at at least, so that input and frames get through between slices. */
+const SLICE_MS = 20;
+const MAX_SLICE_MS = 100;
+
+/**
+ * How many of the top-level to-dos to draw now (see `blocksToDraw`). While some are left, the next
+ * slice is drawn after the next frame; `onSlice` runs after each slice is in the page. A slice is sized
+ * from the time the last one took, to take as long as the frame between them did (and at least
+ * `SLICE_MS`, at most `MAX_SLICE_MS`): each frame costs more as the list grows, and slices of a fixed time would make the whole
+ * draw grow with the square of its length.
+ */
+export function useBlocksInSlices(active: readonly Todo[], onSlice: () => void): number {
+  const last = useRef<DrawnBlocks | null>(null);
+  const step = useRef(20);
+  const started = useRef<number | null>(null);
+  const between = useRef({ ended: 0, gap: 0 });
+  const [, drawSlice] = useState(0);
+  const shown = blocksToDraw(last.current, active);
+  last.current = { list: active, shown };
+  const slice = useRef(onSlice);
+  slice.current = onSlice;
+
+  useLayoutEffect(() => {
+    if (started.current !== null) {
+      const now = performance.now();
+      const took = Math.max(1, now - started.current);
+      const aim = Math.min(MAX_SLICE_MS, Math.max(SLICE_MS, between.current.gap));
+      step.current = Math.max(5, Math.round((step.current * aim) / took));
+      started.current = null;
+      between.current.ended = now;
+      slice.current();
+    }
+    if (shown >= active.length) {
+      between.current = { ended: 0, gap: 0 };
+      return;
+    }
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => {
+        const now = last.current;
+        if (!now) return;
+        last.current = { ...now, shown: Math.min(now.list.length, now.shown + step.current) };
+        started.current = performance.now();
+        if (between.current.ended > 0) between.current.gap = started.current - between.current.ended;
+        drawSlice((n) => n + 1);
+      });
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  });
+
+  return shown;
+}
