@@ -55,6 +55,12 @@ export class EngineState {
   generation = 0;
   /** Share, leave, remove and stop sharing: answers older than these must not undo them. */
   readonly touches = new TouchLedger();
+  /**
+   * Sign-ins underway. The host may hand out the newcomer's token before the page hears who signed
+   * in: a request made meanwhile would speak for the newcomer while its answer is taken as the
+   * current account's (a workspace "gone", the queue with it). Nothing is asked until it ends.
+   */
+  signingIn = 0;
 
   constructor(
     readonly host: SyncHost,
@@ -86,6 +92,11 @@ export class EngineState {
     for (const [id, record] of this.records)
       count += record.pending.length + (this.live.get(id)?.inflight?.length ?? 0);
     return count;
+  }
+
+  /** Requests may go out: someone is signed in and no sign-in is underway. */
+  mayAsk(): boolean {
+    return this.account !== null && this.signingIn === 0;
   }
 
   hasSharedWorkspace(): boolean {

@@ -120,6 +120,8 @@ export class Inbox {
     // An answer asked for under an account that has since gone belongs to that account's copy, which
     // left the list with it: taken now, it would stand in for the next account's own.
     const account = state.account;
+    // Held back during a sign-in; the sign-in's end refreshes.
+    if (!state.mayAsk()) return;
     try {
       const snapshot = await state.client.api.workspace(id);
       if (state.touches.since(id, mark) || state.account !== account) return;
