@@ -156,9 +156,10 @@ export async function runSeed(server: LiveServer, seed: number, rounds: number):
         member.running = false;
         member.away = 1 + Math.floor(random() * 3);
       } else if (roll < 0.08) {
-        // The program closes and starts again over the same storage.
+        // The program closes and starts again over the same storage. What the closed one still had
+        // under way ends with it: no answer reaches it, and it writes nothing more.
         trace.note(`${member.account.name} restarts`);
-        member.engine.stop();
+        member.close();
         member.running = false;
         const again = makeMember(
           server,
@@ -171,10 +172,13 @@ export async function runSeed(server: LiveServer, seed: number, rounds: number):
         );
         member.store = again.store;
         member.engine = again.engine;
+        member.close = again.close;
+        member.closed = again.closed;
         member.engine.start();
         member.running = true;
       } else if (roll < 0.2) {
-        background.push(member.engine.refresh());
+        // A refresh of a program closed meanwhile never ends.
+        background.push(Promise.race([member.engine.refresh(), member.closed]));
       } else if (roll < 0.25) {
         // A slow link for a few rounds: every request waits before it goes and after it answers.
         link.delayMs = 100 + Math.floor(random() * 700);

@@ -20,6 +20,13 @@ export interface Member {
   readonly storage: MemoryStorage;
   store: TodoStore;
   engine: SyncEngine;
+  /**
+   * Closes the program: the engine stops, and nothing the program still had under way reaches the
+   * storage or hears an answer again, as when a page is gone.
+   */
+  close: () => void;
+  /** Settles when the program closes (work of a closed program never ends). */
+  closed: Promise<void>;
   running: boolean;
   /** Rounds left without a connection. */
   away: number;
@@ -51,13 +58,29 @@ export function makeMember(
   session: Member["session"] = { account, token },
   trace = new RunTrace(),
 ): Member {
-  const store = new TodoStore({ storage, console: quiet });
+  let open = true;
+  let ended = () => {};
+  const closed = new Promise<void>((done) => (ended = done));
+  const own: MemoryStorage = {
+    entries: storage.entries,
+    getItem: (key) => storage.getItem(key),
+    setItem: (key, value) => void (open && storage.setItem(key, value)),
+    removeItem: (key) => void (open && storage.removeItem(key)),
+  };
+  const send: Fetch = fetch ?? ((url, init) => globalThis.fetch(url, init));
+  const never = () => new Promise<Response>(() => {});
+  const reach: Fetch = async (url, init) => {
+    if (!open) return never();
+    const answer = await send(url, init);
+    return open ? answer : never();
+  };
+  const store = new TodoStore({ storage: own, console: quiet });
   const invoke = (name: string): Promise<unknown> => {
     if (name === "auth_account" || name === "auth_sign_in") return Promise.resolve(session.account);
     if (name === "auth_token") return Promise.resolve(session.token);
     return Promise.reject(`${name} is not used here`);
   };
-  const client = new SyncClient({ base: server.url, invoke, ...(fetch === undefined ? {} : { fetch }) });
+  const client = new SyncClient({ base: server.url, invoke, fetch: reach });
   const refused: string[] = [];
   const presence = { published: 0 };
   const engine = new SyncEngine(
@@ -79,7 +102,7 @@ export function makeMember(
       presence: () => void (presence.published += 1),
     },
     // The real hub client; its log is quiet, for the runs stop hubs during their start by the hundred.
-    { client, storage, console: quiet, createHub: signalRHub(LogLevel.None) },
+    { client, storage: own, console: quiet, createHub: signalRHub(LogLevel.None) },
   );
   engine.localChanged(store.workspaces());
   // As useSync does: after the render that follows a change, with the list of that moment.
@@ -97,6 +120,12 @@ export function makeMember(
     storage,
     store,
     engine,
+    close: () => {
+      engine.stop();
+      open = false;
+      ended();
+    },
+    closed,
     running: false,
     away: 0,
     session,
