@@ -51,16 +51,16 @@ export class EngineState {
   readonly creating = new Set<string>();
   /** Ids the user is leaving or removing: their going is no news to them. */
   readonly expected = new Set<string>();
-  /** Bumped by start and stop: callbacks of an earlier run end there. */
-  generation = 0;
-  /** Share, leave, remove and stop sharing: answers older than these must not undo them. */
-  readonly touches = new TouchLedger();
   /**
    * Sign-ins underway. The host may hand out the newcomer's token before the page hears who signed
    * in: a request made meanwhile would speak for the newcomer while its answer is taken as the
    * current account's (a workspace "gone", the queue with it). Nothing is asked until it ends.
    */
   signingIn = 0;
+  /** Bumped by start and stop: callbacks of an earlier run end there. */
+  generation = 0;
+  /** Share, leave, remove and stop sharing: answers older than these must not undo them. */
+  readonly touches = new TouchLedger();
 
   constructor(
     readonly host: SyncHost,
