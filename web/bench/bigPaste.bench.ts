@@ -3,7 +3,7 @@
 // `--runs N` (default 3), `--lines L` (default 6000).
 
 import "./viteDefines";
-import { shareAmongThree, sharedOf } from "../src/sync/engine/testing/convergence";
+import { shareAmongThree, sharedOf } from "../src/sync/engine/testing/sharedTrio";
 import { startLiveServer } from "../src/sync/engine/testing/liveServer";
 import { runTrustingTestAuthority } from "../src/sync/engine/testing/testAuthority";
 import { option } from "./seedOptions";

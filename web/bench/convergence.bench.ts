@@ -1,8 +1,12 @@
 // The convergence run over many seeds against one real sync server: prints how many diverged and how
 // many lines of big pastes were lost, each divergent seed with what differed. `--seeds N` (default 200), `--from S` (first seed, default 1),
 // `--seed S` replays one seed, `--rounds R` (default 30), `--parallel P` (seeds at once, default 4).
+// With CONVERGENCE_TRACE set, the trace of each seed that lost or diverged goes to a file in the temp folder.
 
 import "./viteDefines";
+import { writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { runSeed, type RunResult } from "../src/sync/engine/testing/convergence";
 import { startLiveServer } from "../src/sync/engine/testing/liveServer";
 import { runTrustingTestAuthority } from "../src/sync/engine/testing/testAuthority";
@@ -24,7 +28,13 @@ async function main(tlsDir: string): Promise<number> {
     while (next < from + count) {
       const seed = next++;
       const begun = performance.now();
-      results.push(await runSeed(server, seed, rounds));
+      const result = await runSeed(server, seed, rounds);
+      results.push({ ...result, trace: [] });
+      if (result.trace.length > 0 && (result.divergent || result.lost > 0)) {
+        const file = join(tmpdir(), `convergence-trace-${seed}.log`);
+        writeFileSync(file, result.trace.join("\n") + "\n");
+        console.log(`seed ${seed}: trace in ${file}`);
+      }
       if (process.argv.includes("--progress")) {
         console.log(`seed ${seed}: ${Math.round(performance.now() - begun)} ms`);
       }

@@ -223,7 +223,19 @@ export class SyncEngine {
   }
 
   async signIn(): Promise<void> {
-    this.setAccount(await this.state.client.signInWithServerConfig());
+    const state = this.state;
+    state.signingIn += 1;
+    let account: Account;
+    try {
+      account = await state.client.signInWithServerConfig();
+    } catch (error) {
+      state.signingIn -= 1;
+      // What was held back meanwhile goes now, under the account that stays.
+      if (state.signingIn === 0) void this.refresh();
+      throw error;
+    }
+    state.signingIn -= 1;
+    this.setAccount(account);
   }
 
   async signOut(): Promise<void> {

@@ -5,7 +5,7 @@ import { describe, expect, it } from "vitest";
 import type { Todo } from "../../store/types";
 import type { Fetch } from "../SyncClient";
 import { WIRE_CAPS } from "../wireCaps";
-import { settle, shareAmongThree, sharedOf, type Member } from "./testing/convergence";
+import { settle, shareAmongThree, sharedOf, type Member } from "./testing/sharedTrio";
 import { liveServerForFile } from "./testing/liveServerFile";
 
 const server = liveServerForFile();

@@ -18,6 +18,7 @@ describe("three engines on one server", () => {
         result.detail,
         `seed ${seed} diverged (replay: CONVERGENCE_SEEDS=${seed} npx vitest run convergence)`,
       ).toBe("");
+      expect(result.lost, `seed ${seed} lost pasted or queued lines`).toBe(0);
     },
     60_000,
   );

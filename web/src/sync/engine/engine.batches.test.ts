@@ -150,3 +150,38 @@ describe("two shared workspaces", () => {
     expect(r.refused).toEqual([["Team", "refused here"]]);
   });
 });
+
+describe("a batch whose answer comes after a newer copy of the workspace", () => {
+  // The newer copy holds the batch and a colleague's change after it; the rebase must not play the
+  // batch once more on top, over the colleague's change.
+  it.each([
+    [
+      "a text the colleague changed again",
+      (r: Rig) => typeText(r, 1, "Ann's"),
+      [{ type: "put", id: 1, parentId: null, fields: { text: "Bo's" } }] as Op[],
+      ["Bo's", "t2"],
+    ],
+    [
+      "an order the colleague changed again",
+      (r: Rig) => r.store.moveTodo(2, null, 0),
+      [{ type: "order", parentId: null, ids: [1, 2] }] as Op[],
+      ["t1", "t2"],
+    ],
+  ])("%s: the copy ends as the server's", async (_name, edit, colleague, expected) => {
+    const r = await online();
+    r.store.switchWorkspace(sharedIndex(r));
+    const held = r.server.hold("POST", /\/ops$/);
+    edit(r);
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    const sent = await held.request;
+    // The server takes the batch, then the colleague's change, and only then does its answer come.
+    const answer = { ...r.server.applyFromOther(SHARED_ID, (sent.body as { ops: Op[] }).ops) };
+    r.server.applyFromOther(SHARED_ID, colleague);
+    await r.engine.refresh();
+    held.answer({ status: 200, body: answer });
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(expected);
+    expect(texts(r.shared()?.todos)).toEqual(expected);
+    expect(r.engine.unsynced()).toBe(0);
+  });
+});

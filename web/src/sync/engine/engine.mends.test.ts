@@ -132,6 +132,58 @@ describe("operations of one account", () => {
     expect(r.engine.unsynced()).toBe(0);
   });
 
+  // Someone who shares nothing with Ann.
+  const DEE = { id: "u-dee", name: "Dee Dunn", username: "dee@velmora.test" };
+
+  it.each([
+    ["the queued edit's send falls due", (_r: Rig) => vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS)],
+    ["the hub announces a change", (r: Rig) => void r.hub().emit("changed", SHARED_ID)],
+    ["a refresh starts", (r: Rig) => r.engine.refresh()],
+  ])(
+    "stay queued while a sign-in as someone else is underway and %s: the host already has the newcomer's token",
+    async (_name, meanwhile) => {
+      const r = await online();
+      typeText(r, 1, "Ann's edit");
+      await settle();
+      let answer = () => {};
+      r.session.signInAnswered = new Promise((done) => (answer = done));
+      r.session.signsIn = DEE;
+      const signedIn = r.engine.signIn();
+      await settle();
+      await meanwhile(r);
+      await settle();
+      answer();
+      await signedIn;
+      await settle();
+      expect(r.shared()).toBeUndefined();
+
+      delete r.session.signInAnswered;
+      r.session.signsIn = ANN;
+      await r.engine.signIn();
+      await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+      expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(["Ann's edit", "t2"]);
+      expect(texts(r.shared()?.todos)).toEqual(["Ann's edit", "t2"]);
+      expect(r.engine.unsynced()).toBe(0);
+      expect(r.removed).toEqual([]);
+      expect(r.server.requests.filter((q) => q.user === DEE.id && q.path.includes(SHARED_ID))).toEqual([]);
+    },
+  );
+
+  it("held back during a sign-in that fails go under the account that stays", async () => {
+    const r = await online();
+    typeText(r, 1, "Ann's edit");
+    let fail = (_why: string) => {};
+    r.session.signInAnswered = new Promise((_, reject) => (fail = reject));
+    const signedIn = r.engine.signIn();
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(["t1", "t2"]);
+    fail("cancelled");
+    await expect(signedIn).rejects.toBe("cancelled");
+    await settle();
+    expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(["Ann's edit", "t2"]);
+    expect(r.engine.unsynced()).toBe(0);
+  });
+
   it("are sent when the same person signs in again", async () => {
     const r = await expiredWithEdit();
     await r.engine.signIn();

@@ -52,6 +52,12 @@ export class EngineState {
   readonly creating = new Set<string>();
   /** Ids the user is leaving or removing: their going is no news to them. */
   readonly expected = new Set<string>();
+  /**
+   * Sign-ins underway. The host may hand out the newcomer's token before the page hears who signed
+   * in: a request made meanwhile would speak for the newcomer while its answer is taken as the
+   * current account's (a workspace "gone", the queue with it). Nothing is asked until it ends.
+   */
+  signingIn = 0;
   /** Bumped by start and stop: callbacks of an earlier run end there. */
   generation = 0;
   /** Share, leave, remove and stop sharing: answers older than these must not undo them. */
@@ -89,6 +95,11 @@ export class EngineState {
     for (const [id, record] of this.records)
       count += record.pending.length + (this.live.get(id)?.inflight?.length ?? 0);
     return count;
+  }
+
+  /** Requests may go out: someone is signed in and no sign-in is underway. */
+  mayAsk(): boolean {
+    return this.account !== null && this.signingIn === 0;
   }
 
   hasSharedWorkspace(): boolean {

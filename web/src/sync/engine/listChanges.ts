@@ -27,14 +27,49 @@ export function snapshotIntoList(
     const at = list.findIndex(holds(snapshot.id));
     const found = list[at];
     if (found === undefined) return [...list, arrived(snapshot, next)];
-    // Edits made here since are replayed on top; what neither side touched keeps its objects.
-    const replayed =
-      previous === undefined || found.todos === previous
-        ? next
-        : applyOps(next, diffTodos(previous, found.todos));
-    const todos = keepUnchanged(found.todos, replayed);
+    const todos = replayOnto(next, previous, found.todos);
     return list.map((workspace, index) =>
       index === at ? { ...withSharedMeta(workspace, snapshot), todos } : workspace,
+    );
+  };
+}
+
+/** Edits made here since the engine last looked (`previous`) are replayed on top; what neither side touched keeps its objects. */
+function replayOnto(
+  next: readonly Todo[],
+  previous: readonly Todo[] | undefined,
+  shown: readonly Todo[],
+): readonly Todo[] {
+  const replayed =
+    previous === undefined || shown === previous ? next : applyOps(next, diffTodos(previous, shown));
+  return keepUnchanged(shown, replayed);
+}
+
+/** The shared workspace takes the new local tree `next` (edits since `previous` replayed on top); the rest of it stays. */
+export function todosIntoList(
+  id: string,
+  next: readonly Todo[],
+  previous: readonly Todo[] | undefined,
+): ListChange {
+  return (list) =>
+    list.some(holds(id))
+      ? list.map((workspace) =>
+          holds(id)(workspace)
+            ? { ...workspace, todos: replayOnto(next, previous, workspace.todos) }
+            : workspace,
+        )
+      : list;
+}
+
+/** `delta` reaches the shared workspace in every entry that holds it. */
+export function deltaIntoHistory(id: string, delta: () => readonly Op[]): ListChange {
+  let rebase: ((tree: readonly Todo[]) => readonly Todo[]) | undefined;
+  return (list) => {
+    if (!list.some(holds(id))) return list;
+    rebase ??= opsApplier(delta());
+    const applier = rebase;
+    return list.map((workspace) =>
+      holds(id)(workspace) ? { ...workspace, todos: applier(workspace.todos) } : workspace,
     );
   };
 }

@@ -5,7 +5,8 @@ import { keepUnchanged } from "../keepUnchanged";
 import { applyOps, diffTodos, type Op } from "../ops";
 import type { WorkspaceSnapshot } from "../serverRecords";
 import { isGoneError, type EngineCalls, type EngineState } from "./engineState";
-import { snapshotIntoHistory, snapshotIntoList } from "./listChanges";
+import type { SyncRecord } from "./engineTypes";
+import { deltaIntoHistory, snapshotIntoHistory, snapshotIntoList, todosIntoList } from "./listChanges";
 
 export class Inbox {
   private readonly pulling = new Map<string, { again: boolean; force: boolean; done: Promise<void> }>();
@@ -26,8 +27,10 @@ export class Inbox {
     let record = state.records.get(id);
     if (record !== undefined) {
       const inList = list.some((workspace) => workspace.shared?.id === id);
-      if (snapshot.version < record.version) return;
-      if (snapshot.version === record.version && inList && !force) return;
+      if (snapshot.version < record.version || (snapshot.version === record.version && inList && !force)) {
+        if (sent !== undefined) this.overtaken(id, record, sent);
+        return;
+      }
     }
     const live = state.liveOf(id);
     // What others changed, for the undo history; made only when an entry holds the workspace.
@@ -56,6 +59,26 @@ export class Inbox {
     state.host.applyRemote(
       snapshotIntoList(snapshot, next, previous),
       snapshotIntoHistory(snapshot, delta, next),
+    );
+  }
+
+  /**
+   * The answer to the user's batch came after a copy at least as new, which holds the batch already:
+   * the rebase onto that copy played the batch once more on top, over what others did after it.
+   * The local tree is made again without it.
+   */
+  private overtaken(id: string, record: SyncRecord, sent: readonly Op[]): void {
+    const state = this.state;
+    const live = state.liveOf(id);
+    const previous = live.local;
+    if (previous === undefined) return;
+    const server = record.server;
+    const next = keepUnchanged(previous, applyOps(server, [...(live.inflight ?? []), ...record.pending]));
+    if (next === previous) return;
+    live.local = next;
+    state.host.applyRemote(
+      todosIntoList(id, next, previous),
+      deltaIntoHistory(id, () => diffTodos(applyOps(server, sent), server)),
     );
   }
 
@@ -120,6 +143,8 @@ export class Inbox {
     // An answer asked for under an account that has since gone belongs to that account's copy, which
     // left the list with it: taken now, it would stand in for the next account's own.
     const account = state.account;
+    // Held back during a sign-in; the sign-in's end refreshes.
+    if (!state.mayAsk()) return;
     try {
       const snapshot = await state.client.api.workspace(id, state.records.get(id)?.server);
       if (state.touches.since(id, mark) || state.account !== account) return;

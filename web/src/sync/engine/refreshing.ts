@@ -46,7 +46,7 @@ export class Refresher {
   /** Single-flight per account; never fails. */
   refresh(): Promise<void> {
     const account = this.state.account;
-    if (account === null) return Promise.resolve();
+    if (account === null || !this.state.mayAsk()) return Promise.resolve();
     if (this.refreshing?.account === account) return this.refreshing.done;
     const entry = {
       account,

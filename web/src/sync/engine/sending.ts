@@ -104,14 +104,14 @@ export class Outbox {
       (state.live.get(id)?.inflight ?? null) === null;
     for (;;) {
       for (const id of [...state.records.keys()]) {
-        if (state.account === null) return;
+        if (!state.mayAsk()) return;
         const record = state.records.get(id);
         if (!sendable(id, record)) continue;
         const sent = await this.send(id, record, state.liveOf(id));
         this.calls.batchEnded(id);
         if (sent === "failed") failed.add(id);
       }
-      if (state.account === null) return;
+      if (!state.mayAsk()) return;
       if (![...state.records].some(([id, record]) => sendable(id, record))) return;
     }
   }

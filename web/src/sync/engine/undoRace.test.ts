@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 import type { Todo } from "../../store/types";
 import { indexTodos } from "../ops";
 import type { Fetch } from "../SyncClient";
-import { settle, shareAmongThree, sharedOf, type Member } from "./testing/convergence";
+import { settle, shareAmongThree, sharedOf, type Member } from "./testing/sharedTrio";
 import { liveServerForFile } from "./testing/liveServerFile";
 import { seeded } from "./testing/seeded";
 

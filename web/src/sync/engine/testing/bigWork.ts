@@ -6,6 +6,11 @@ import type { Todo } from "../../../store/types";
 import type { Fetch } from "../../SyncClient";
 
 const MARK = "paste ";
+/** The ids of marked lines start here, apart from the ids of the run's start and of new to-dos (made from the clock). */
+const MARKED_IDS_FROM = 1_000_000_000;
+
+/** Whether an id is one of a marked line's (an operation names no text). */
+export const isMarkedId = (id: number): boolean => id >= MARKED_IDS_FROM && id < 2 * MARKED_IDS_FROM;
 
 /** Whether a to-do is one of a big paste's lines (random edits leave those alone). */
 export const isPasted = (todo: Todo): boolean => todo.text.startsWith(MARK);
@@ -13,7 +18,7 @@ export const isPasted = (todo: Todo): boolean => todo.text.startsWith(MARK);
 /** A few marked lines, which random edits leave alone as they do a big paste's. */
 export function markedLines(serial: number, count: number): Todo[] {
   return Array.from({ length: count }, (_, n) => ({
-    id: 1_000_000_000 + serial * 10_000 + n,
+    id: MARKED_IDS_FROM + serial * 10_000 + n,
     text: `${MARK}${serial}:${n} kept`,
     done: false,
     subtodos: [],
@@ -25,8 +30,7 @@ export function pasteLines(random: () => number, serial: number): Todo[] {
   const count = 100 + Math.floor(random() * 1400);
   const width = random() < 0.5 ? 20 : 240;
   return Array.from({ length: count }, (_, n) => ({
-    // Apart from the ids of the run's start and of new to-dos (made from the clock).
-    id: 1_000_000_000 + serial * 10_000 + n,
+    id: MARKED_IDS_FROM + serial * 10_000 + n,
     text: `${MARK}${serial}:${n}`.padEnd(width, "."),
     done: false,
     subtodos: [],

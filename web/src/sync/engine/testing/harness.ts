@@ -32,6 +32,11 @@ export interface Session {
   signsIn: Account;
   /** `auth_sign_out` fails with this text while set. */
   signOutFails: string | null;
+  /**
+   * While set, `auth_sign_in` puts the new session in place at once but answers only when this
+   * settles: the host holds the newcomer's token before the page hears of the sign-in.
+   */
+  signInAnswered?: Promise<void>;
 }
 
 export interface FakePage extends PageEvents {
@@ -110,9 +115,9 @@ export function rig(options: RigOptions = {}): Rig {
       return Promise.resolve(`token:${session.account.id}`);
     }
     if (name === "auth_sign_in") {
-      session.account = session.signsIn;
+      const account = (session.account = session.signsIn);
       session.expired = false;
-      return Promise.resolve(session.account);
+      return (session.signInAnswered ?? Promise.resolve()).then(() => account);
     }
     if (name === "auth_sign_out") {
       if (session.signOutFails !== null) return Promise.reject(session.signOutFails);

@@ -6,7 +6,7 @@
 import { diffTodos, indexTodos } from "../../ops";
 import type { Fetch } from "../../SyncClient";
 import type { WorkspaceSnapshot } from "../../serverRecords";
-import { settle, shareAmongThree, sharedOf, type Member } from "./convergence";
+import { settle, shareAmongThree, sharedOf, type Member } from "./sharedTrio";
 import { seeded } from "./seeded";
 import type { LiveServer } from "./liveServer";
 
