@@ -2,7 +2,8 @@ import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { deepFreeze } from "../store/testSupport";
 import type { Todo } from "../store/types";
-import { applyOps, compactOps, diffByIndex, diffTodos, indexTodos, mergeOrder, type Op } from "./ops";
+import { applyOps, compactOps, indexTodos, mergeOrder, type Op } from "./ops";
+import { diffByIndex, diffTodos } from "./opsDiff";
 import {
   applyOpsByCopy,
   assertProperty,

@@ -1,16 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { deepFreeze, todo } from "../store/testSupport";
 import type { Todo } from "../store/types";
-import {
-  applyOps,
-  compactOps,
-  diffTodos,
-  fieldValue,
-  mergeOrder,
-  sameValue,
-  stripWorkspaceColor,
-  type Op,
-} from "./ops";
+import { applyOps, compactOps, fieldValue, mergeOrder, sameValue, stripWorkspaceColor, type Op } from "./ops";
+import { diffTodos } from "./opsDiff";
 
 const tree = (...todos: Todo[]): readonly Todo[] => deepFreeze(todos);
 

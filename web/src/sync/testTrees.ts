@@ -5,16 +5,8 @@ import fc from "fast-check";
 import { RECUR_VALUES } from "../store/types";
 import type { Todo } from "../store/types";
 import { deepFreeze } from "../store/testSupport";
-import {
-  SYNCED_FIELDS,
-  applyFields,
-  applyOps,
-  diffByIndex,
-  indexTodos,
-  mergeOrder,
-  type Op,
-  type PutFields,
-} from "./ops";
+import { SYNCED_FIELDS, applyFields, applyOps, indexTodos, mergeOrder, type Op, type PutFields } from "./ops";
+import { diffByIndex } from "./opsDiff";
 
 type Fields = Omit<Todo, "id" | "subtodos" | "workspaceColor">;
 

@@ -3,7 +3,8 @@
 import type { ListChange } from "../../store/TodoStore";
 import type { Todo, Workspace, WorkspaceList } from "../../store/types";
 import { keepUnchanged } from "../keepUnchanged";
-import { applyOps, diffTodos, type Op } from "../ops";
+import { applyOps, type Op } from "../ops";
+import { diffTodos } from "../opsDiff";
 import { opsApplier } from "../versionRebase";
 import type { WorkspaceSnapshot } from "../serverRecords";
 import { withSharedMeta } from "./sharedMeta";

@@ -2,7 +2,8 @@
 // record's server copy, and the unsent operations are rebased onto it before the list shows it.
 
 import { keepUnchanged } from "../keepUnchanged";
-import { applyOps, diffTodos, type Op } from "../ops";
+import { applyOps, type Op } from "../ops";
+import { diffTodos } from "../opsDiff";
 import type { WorkspaceSnapshot } from "../serverRecords";
 import { isGoneError, type EngineCalls, type EngineState } from "./engineState";
 import type { SyncRecord } from "./engineTypes";

@@ -5,7 +5,8 @@
 
 import type { Workspace } from "../../store/types";
 import { HttpError } from "../errors";
-import { applyOps, compactOps, diffTodos, type Op } from "../ops";
+import { applyOps, compactOps, type Op } from "../ops";
+import { diffTodos } from "../opsDiff";
 import type { WorkspaceSnapshot } from "../serverRecords";
 import { batchLength } from "./batches";
 import { FLUSH_DELAY_MS, type LiveSyncState, type SyncRecord } from "./engineTypes";

@@ -3,7 +3,8 @@
 // must end up on the server, and every text of an answered batch must still be there after the restart.
 // The same seed makes the same choices of pace.
 
-import { diffTodos, indexTodos } from "../../ops";
+import { indexTodos } from "../../ops";
+import { diffTodos } from "../../opsDiff";
 import type { Fetch } from "../../SyncClient";
 import type { WorkspaceSnapshot } from "../../serverRecords";
 import { settle, shareAmongThree, sharedOf, type Member } from "./sharedTrio";

@@ -7,7 +7,7 @@ import { createMemoryStorage, type MemoryStorage } from "../../../store/storage"
 import { TodoStore } from "../../../store/TodoStore";
 import { WORKSPACES_KEY } from "../../../store/storageKeys";
 import type { Workspace } from "../../../store/types";
-import { diffTodos } from "../../ops";
+import { diffTodos } from "../../opsDiff";
 import { SyncClient, type Fetch } from "../../SyncClient";
 import type { Account } from "../engineTypes";
 import { signalRHub } from "../hubConnection";
