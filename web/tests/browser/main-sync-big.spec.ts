@@ -124,16 +124,25 @@ test("a 1.5 MB queue made offline is kept through a reload and delivered when th
 });
 
 test("a paste one past the workspace's to-do cap is refused at the paste with words; the edit just before arrives", async () => {
-  // One short of the cap after one more paste line; the workspace is made and shared from the page.
+  // Ten under the cap: a paste of eleven lines is one past it.
   const held = WIRE_CAPS.todos - 10;
   const todos = Array.from({ length: held }, (_, n) => todo(n + 1, `held ${n + 1}`));
   const slow = 60_000;
   const { annPage, boPage } = await teamOf(["Eve Eden", "Fay Ford"], todos, slow);
   await expect.poll(() => textsIn(boPage, "Team").then((t) => t?.length), { timeout: slow }).toBe(held);
   await expect.poll(() => unsynced(annPage)).toBe(0);
+
+  // Ann's sends are held at the wire until the paste is refused: the edit is under way meanwhile.
+  let release = () => {};
+  const refused = new Promise<void>((done) => (release = done));
+  await annPage.context().route("**/api/workspaces/*/ops", async (route) => {
+    await refused;
+    await route.continue();
+  });
   await field(annPage, 1).click();
   await annPage.keyboard.press("End");
   await annPage.keyboard.type(" edited");
+  await expect.poll(() => unsynced(annPage)).toBeGreaterThan(0);
   await pasteLines(
     annPage,
     Array.from({ length: 11 }, (_, n) => `pasted ${n}`),
@@ -144,6 +153,8 @@ test("a paste one past the workspace's to-do cap is refused at the paste with wo
     `“Team” would hold 10,001 todos, and a shared workspace can hold at most 10,000. Nothing was pasted.`,
   );
   await notice.getByRole("button", { name: "OK" }).click();
+  expect(await unsynced(annPage)).toBeGreaterThan(0);
+  release();
   const want = ["held 1 edited", ...todos.slice(1).map((t) => t.text)];
   await expect.poll(() => textsIn(annPage, "Team")).toEqual(want);
   await expect.poll(() => unsynced(annPage)).toBe(0);
