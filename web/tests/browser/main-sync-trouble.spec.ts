@@ -13,6 +13,8 @@ import {
   question,
   share,
   tab,
+  team as teamOf,
+  textsIn,
   unsynced,
   type Person,
 } from "./mainSync";
@@ -27,28 +29,7 @@ const person = (name: string) => personOf(name, test.info().testId);
 const open = (who: Person, workspaces: unknown[]): Promise<Page> =>
   openWindow(live.browser, live.server, who, workspaces);
 
-/** Texts of the root to-dos of the workspace named `name` in the window's store. */
-const textsIn = (page: Page, name: string) =>
-  page.evaluate(
-    (name) =>
-      window.__store
-        ?.getState()
-        .workspaces.find((w) => w.name === name)
-        ?.todos.map((t) => t.text),
-    name,
-  );
-
-/** Ann's workspace "Team" of `todos`, shared with Bo, open in both windows. */
-async function team(todos: unknown[]) {
-  const ann = person("Ann Archer");
-  const bo = person("Bo Baker");
-  const boPage = await open(bo, [{ name: "Bo's own", todos: [] }]);
-  const annPage = await open(ann, [{ name: "Team", todos }]);
-  await share(annPage, 0, [bo]);
-  await expect.poll(() => names(boPage)).toEqual(["Bo's own", "Team"]);
-  await tab(boPage, 1).click();
-  return { annPage, boPage, bo };
-}
+const team = (todos: unknown[]) => teamOf(live.browser, live.server, test.info().testId, todos);
 
 test("a 25,000-character text is refused at the field; a change the server refuses is taken back with words", async () => {
   const { annPage, boPage } = await team([todo(1, "Plan"), todo(2, "Call"), todo(3, "Book")]);

@@ -101,5 +101,45 @@ export async function share(owner: Page, index: number, members: readonly Person
   await expect(box).toHaveCount(0, { ...(timeout === undefined ? {} : { timeout }) });
 }
 
+/** Texts of the root to-dos of the workspace named `name` in the window's store. */
+export const textsIn = (page: Page, name: string) =>
+  page.evaluate(
+    (name) =>
+      window.__store
+        ?.getState()
+        .workspaces.find((w) => w.name === name)
+        ?.todos.map((t) => t.text),
+    name,
+  );
+
+export interface TeamOptions {
+  /** The owner's and the member's names: the share dialog lists people by name, and tests of one
+   * server each need their own. */
+  readonly names?: readonly [string, string];
+  /** How long starting, sharing and the first sync may take (thousands of to-dos). */
+  readonly timeout?: number;
+}
+
+/** The owner's workspace "Team" of `todos`, shared with the member, open in both windows (the
+ * member's on its tab). */
+export async function team(
+  browser: Browser,
+  server: SyncServer,
+  tag: string,
+  todos: unknown[],
+  { names: [owner, member] = ["Ann Archer", "Bo Baker"], timeout }: TeamOptions = {},
+): Promise<{ annPage: Page; boPage: Page; ann: Person; bo: Person }> {
+  const ann = person(owner, tag);
+  const bo = person(member, tag);
+  const boPage = await openWindow(browser, server, bo, [{ name: "Bo's own", todos: [] }]);
+  const annPage = await openWindow(browser, server, ann, [{ name: "Team", todos }], timeout);
+  await share(annPage, 0, [bo], timeout);
+  await expect
+    .poll(() => names(boPage), { ...(timeout === undefined ? {} : { timeout }) })
+    .toEqual(["Bo's own", "Team"]);
+  await tab(boPage, 1).click();
+  return { annPage, boPage, ann, bo };
+}
+
 /** A user coming back to the window: the engine refreshes on the first focus. */
 export const focusWindow = (page: Page) => page.evaluate(() => window.dispatchEvent(new Event("focus")));

@@ -1,7 +1,7 @@
 // Real-sized work in shared workspaces, with the real engines, client and hub client on the real
 // server: big pastes, a big offline queue, edits one step past the server's caps, and one workspace's
 // trouble beside another's queue.
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { Todo } from "../../store/types";
 import type { Fetch } from "../SyncClient";
 import { WIRE_CAPS } from "../wireCaps";
@@ -133,8 +133,15 @@ describe("two shared workspaces", () => {
       lines(1, () => "through in the second"),
     );
     await owner.engine.refresh();
-    await bo.engine.refresh();
-    expect(textsOf(bo, second)).toEqual(["through in the second"]);
+    // A refresh asked for while one is under way (the hub's, after the share) joins it, and that one may
+    // have sent and read before the paste was heard: the paste then goes with the flush timer.
+    await vi.waitFor(
+      async () => {
+        await bo.engine.refresh();
+        expect(textsOf(bo, second)).toEqual(["through in the second"]);
+      },
+      { timeout: 10_000, interval: 100 },
+    );
     expect(textsOf(bo, id)).toEqual(["start 1", "start 2", "start 3"]);
     expect(owner.engine.unsynced()).toBe(2);
 
