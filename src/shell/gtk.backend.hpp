@@ -146,4 +146,8 @@ Result<void> ungrab_shortcut(const std::string& label, const std::string& shortc
 GtkWidget* menu_widget(const detail::MenuData& menu);
 void attach_menu_owner(const detail::MenuData& menu, App* app, detail::TrayCore* owner);
 
+// The "context-menu" handler of every web view: the engine's own menu is never shown.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                         WebKitHitTestResult* hit, gpointer);
+
 }  // namespace tasklark::shell::gtk
