@@ -84,6 +84,16 @@ void disable_hidden_page_throttling(WebKitSettings* settings) {
   webkit_feature_list_unref(features);
 }
 
+// GTK sizes a window's view only when the window is first shown: until then its page lays out at
+// 0 x 0, every word on a line of its own, and all over again at its real size once shown. The view
+// gets the window's size at once, so a hidden page is laid out for the window it shows in.
+void give_view_its_size(GtkWidget* view, int width, int height) {
+  GtkRequisition minimum{}, natural{};
+  gtk_widget_get_preferred_size(view, &minimum, &natural);
+  GtkAllocation allocation{0, 0, std::max(width, minimum.width), std::max(height, minimum.height)};
+  gtk_widget_size_allocate(view, &allocation);
+}
+
 }  // namespace
 
 GtkWindowCore::GtkWindowCore(GtkBackend& backend, App& app, const WindowSettings& settings)
@@ -166,6 +176,8 @@ void GtkWindowCore::build(WebKitWebView* related) {
   g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release_event), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
+  give_view_its_size(GTK_WIDGET(view_), static_cast<int>(std::lround(s.width)),
+                     static_cast<int>(std::lround(s.height)));
 
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure_event), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);

@@ -3,7 +3,8 @@
 # window manager: a right click on the title bar opens the program's own menu (a popup window shows),
 # one on the empty list shows nothing, one in the search field shows the field's editing menu;
 # Shift+F10 on the focused first tab opens the workspace menu; F5, Ctrl+R and Ctrl+Shift+R leave the
-# page as it was (a mark set in it by the page probe stays). Screenshots are kept in the output.
+# page as it was (a mark set in it by the page probe stays). The keyboard-shortcuts window, never
+# shown, has its page laid out at its window's size, not at none. Screenshots are kept in the output.
 # Usage: desktop_menus.sh <tasklark-test> <output folder>
 set -uo pipefail
 program=$1
@@ -57,6 +58,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   [[ -n $id ]] || { note "no window"; exit 0; }
   sleep 1.5
   base=$(popups)
+  note "hidden page $(probe_window "$TASKLARK_TEST_PAGE_PROBE" shortcuts "return innerWidth > 0 && innerHeight > 0;")"
 
   shown_after title-bar click_at 200 14 3
   shown_after empty-list click_at 200 250 3
@@ -83,5 +85,6 @@ expect "empty-list none"
 expect "search-field menu"
 expect "tab-shift-f10 menu"
 expect 'after keys {"ok":true}'
+expect 'hidden page {"ok":true}'
 if ((failures)); then echo "seen:"; cat "$out/seen.txt" "$out/probe.txt" 2>/dev/null; fi
 exit $failures

@@ -4,10 +4,15 @@
 # Runs a script (an async function body on one line) in the main window's page and prints its
 # answer, {"ok": value} or {"err": "text"}; fails when the program takes no line or gives no answer.
 probe() { # probe folder, script
+  probe_window "$1" main "$2"
+}
+
+# The same in the page of the window with that label.
+probe_window() { # probe folder, window label, script
   local asked
   asked=$(($(wc -l <"$1/out" 2>/dev/null || echo 0) + 1))
   # Writing waits for the program to read: one that stopped reading cannot hold the test.
-  timeout 60 bash -c 'printf "main %s\n" "$1" >"$0"' "$1/in" "$2" || return 1
+  timeout 60 bash -c 'printf "%s %s\n" "$1" "$2" >"$0"' "$1/in" "$2" "$3" || return 1
   probe_answered() { [[ $(wc -l <"$1/out") -ge $asked ]]; }
   wait_until 90 probe_answered "$1" || return 1
   sed -n "${asked}p" "$1/out"

@@ -52,9 +52,14 @@ try {
     localStorage.setItem("workspaces", text);
   }, workspaces);
   await page.goto(`http://127.0.0.1:${server.address().port}/index.html?label=main`);
-  await page.waitForFunction(() => window.__tasklarkFake?.windows.get("main")?.visible === true, null, {
-    timeout: 120_000,
-  });
+  // Shown, and every to-do drawn: a long list draws its blocks past the first screenful in slices.
+  await page.waitForFunction(
+    () =>
+      window.__tasklarkFake?.windows.get("main")?.visible === true &&
+      document.querySelector(".todo-rows-pending") === null,
+    null,
+    { timeout: 120_000 },
+  );
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   fs.writeFileSync(path.join(folder, "page.html"), await staticCopy(page));
 } finally {

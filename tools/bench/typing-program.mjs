@@ -127,7 +127,11 @@ try {
       fs.writeFileSync(path.join(folder, "window"), `${window}\n`);
       await copy.opened();
       const id = typedId(benchTodos(count));
-      await copy.waitFor(`document.querySelector('[data-id="${id}"] .todo-text')`, 120);
+      // Every to-do drawn, not only the slices so far: the static copy below is the whole list.
+      await copy.waitFor(
+        `document.querySelector('[data-id="${id}"] .todo-text') && !document.querySelector(".todo-rows-pending")`,
+        120,
+      );
       const real = await typeInto(copy, id);
       await copy.evaluate(
         `const html = (${staticCopyOfDocument.toString()})();

@@ -5,7 +5,7 @@
 // HTML with no script, typed into the same way. Show all's line ends with its medians over the own
 // view's. It prints figures and asserts nothing about time.
 // Run: TASKLARK_BENCH=1 TASKLARK_TEST_PORT=4410 npx playwright test tests/browser/todo-bench --workers 1
-import { test } from "@playwright/test";
+import { expect, test } from "@playwright/test";
 import type { Browser, Page } from "@playwright/test";
 import { fixture } from "./fixtures";
 import { startMain, todo, waitShown } from "./main-helpers";
@@ -31,6 +31,8 @@ async function measure(page: Page, browser: Browser, count: number, showAll: boo
     },
   });
   await waitShown(page);
+  // The floor copies the whole list: the slices past the first screenful are drawn first.
+  await expect(page.locator(".todo-rows-pending")).toHaveCount(0, { timeout: 60_000 });
   return measureTyping(page, browser, target);
 }
 

@@ -5,6 +5,7 @@ import type { Todo } from "../../store/types";
 import { CompletedGroupHeader } from "../todo/CompletedGroupHeader";
 import { TodoItem } from "../todo/TodoItem";
 import type { TodoItemProps } from "../todo/TodoItem";
+import { TODO_FIELD, focusTodoField } from "../todo/todoField";
 import { EmptyListView } from "./EmptyListView";
 import { layoutSignature } from "./layoutSignature";
 import { NewTodoRow } from "./NewTodoRow";
@@ -94,13 +95,21 @@ export function TodoList(props: TodoListProps) {
     listRef,
     registry,
   );
-  const onDragStart = useTodoDrag({ listRef, newRowRef, registry, onMoveTodo: props.onMoveTodo, handOver });
-  const controls = useItemControls({ ...props, onDragStart });
-
   const searching = searchQuery !== undefined || searchMatches !== undefined;
   const { active, completed } = rootLayout(todos, isShowingAllTodos, searching);
   const groupOpen = expandedCompleted.has(ROOT_COMPLETED_GROUP);
-  const shown = useBlocksInSlices(active, adoptDrawn);
+  const { shown, drawRest } = useBlocksInSlices(active, adoptDrawn);
+
+  const startDrag = useTodoDrag({ listRef, newRowRef, registry, onMoveTodo: props.onMoveTodo, handOver });
+  // A drop can land anywhere in the list: the blocks still to come are drawn first.
+  const onDragStart = useCallback(
+    (event: MouseEvent, todo: Todo) => {
+      drawRest();
+      startDrag(event, todo);
+    },
+    [drawRest, startDrag],
+  );
+  const controls = useItemControls({ ...props, onDragStart });
 
   const itemProps = {
     isShowingAllTodos,
@@ -129,8 +138,19 @@ export function TodoList(props: TodoListProps) {
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key === "Tab") return tabPastDrawn(event);
     if (event.key !== "Enter" || event.ctrlKey || event.shiftKey || event.isComposing) return;
     if (todos.length === 0 && searchQuery === undefined) props.onAddTodo();
+  };
+  // Tab from the last field drawn goes on to the next to-do, not past the blocks still to come.
+  const tabPastDrawn = (event: KeyboardEvent) => {
+    const next = active[shown];
+    if (!next || event.shiftKey || event.ctrlKey || event.altKey || event.metaKey) return;
+    const fields = registry.get(active[shown - 1]?.id ?? Number.NaN)?.querySelectorAll(TODO_FIELD);
+    if (!fields || fields[fields.length - 1] !== event.target) return;
+    event.preventDefault();
+    drawRest();
+    setTimeout(() => focusTodoField(next.id), 0);
   };
 
   let content;

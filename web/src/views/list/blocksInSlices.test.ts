@@ -8,7 +8,9 @@ const grown = (by: number) => [...base, ...ids(1000, by)];
 
 describe("blocksToDraw", () => {
   it.each([
-    ["the first draw, however long", null, ids(1, 5000), 5000],
+    ["a first draw of up to the limit", null, ids(1, MANY_NEW_BLOCKS), MANY_NEW_BLOCKS],
+    ["a first draw one block past the limit", null, ids(1, MANY_NEW_BLOCKS + 1), FIRST_NEW_BLOCKS],
+    ["a long first draw", null, ids(1, 5000), FIRST_NEW_BLOCKS],
     ["a growth of up to the limit", { list: base, shown: 10 }, grown(MANY_NEW_BLOCKS), 10 + MANY_NEW_BLOCKS],
     [
       "one block past the limit",

@@ -1,6 +1,7 @@
 // When a list grows at its end by thousands of to-dos at once (a paste, an import, another member's
-// paste), drawing every new block in one go blocks the page for seconds; the blocks beyond the first
-// screenful are drawn in later slices instead. Pure.
+// paste), or is first drawn that long (the start, an expand from the pill), drawing every block in one
+// go blocks the page for seconds; the blocks beyond the first screenful are drawn in later slices
+// instead. Pure.
 import type { Todo } from "../../store/types";
 
 /** A growth by more top-level blocks than this is drawn in slices. */
@@ -15,13 +16,15 @@ export interface DrawnBlocks {
   readonly shown: number;
 }
 
+const NOTHING_DRAWN: DrawnBlocks = { list: [], shown: 0 };
+
 /**
  * How many of `now`'s top-level to-dos to draw. All of them, unless the list only grew since the last
  * draw (its drawn blocks are still its first ones) and either grew by many or is still drawing slices.
+ * The first draw is a growth from nothing.
  */
 export function blocksToDraw(last: DrawnBlocks | null, now: readonly Todo[]): number {
-  if (last === null) return now.length;
-  const { list, shown } = last;
+  const { list, shown } = last ?? NOTHING_DRAWN;
   const slicing = shown < list.length;
   if (!slicing && now.length - shown <= MANY_NEW_BLOCKS) return now.length;
   if (now.length < shown) return now.length;

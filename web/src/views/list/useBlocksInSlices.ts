@@ -2,6 +2,7 @@ import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Todo } from "../../store/types";
 import { blocksToDraw } from "./blocksInSlices";
 import type { DrawnBlocks } from "./blocksInSlices";
+import { awaitSlices } from "./pendingBlocks";
 
 /** Main-thread time one slice aims at at least, so that input and frames get through between slices. */
 const SLICE_MS = 20;
@@ -12,18 +13,34 @@ const MAX_SLICE_MS = 100;
  * slice is drawn after the next frame; `onSlice` runs after each slice is in the page. A slice is sized
  * from the time the last one took, to take as long as the frame between them did (and at least
  * `SLICE_MS`, at most `MAX_SLICE_MS`): each frame costs more as the list grows, and slices of a fixed time would make the whole
- * draw grow with the square of its length.
+ * draw grow with the square of its length. A hidden page draws no frames, so the slices of a list drawn
+ * at start wait for the window to be shown.
+ *
+ * `drawRest` draws all the blocks left at once, for what needs one of them now; `drawPendingBlocks`
+ * (pendingBlocks.ts) reaches it from outside the list.
  */
-export function useBlocksInSlices(active: readonly Todo[], onSlice: () => void): number {
+export function useBlocksInSlices(
+  active: readonly Todo[],
+  onSlice: () => void,
+): { shown: number; drawRest: () => void } {
   const last = useRef<DrawnBlocks | null>(null);
   const step = useRef(20);
   const started = useRef<number | null>(null);
   const between = useRef({ ended: 0, gap: 0 });
+  const restDrawn = useRef(false);
   const [, drawSlice] = useState(0);
   const shown = blocksToDraw(last.current, active);
   last.current = { list: active, shown };
   const slice = useRef(onSlice);
   slice.current = onSlice;
+  const [drawRest] = useState(() => () => {
+    const now = last.current;
+    if (!now || now.shown >= now.list.length) return;
+    last.current = { ...now, shown: now.list.length };
+    started.current = null;
+    restDrawn.current = true;
+    drawSlice((n) => n + 1);
+  });
 
   useLayoutEffect(() => {
     if (started.current !== null) {
@@ -35,10 +52,15 @@ export function useBlocksInSlices(active: readonly Todo[], onSlice: () => void):
       between.current.ended = now;
       slice.current();
     }
+    if (restDrawn.current) {
+      restDrawn.current = false;
+      slice.current();
+    }
     if (shown >= active.length) {
       between.current = { ended: 0, gap: 0 };
       return;
     }
+    const done = awaitSlices(drawRest);
     let timer: ReturnType<typeof setTimeout> | undefined;
     const frame = requestAnimationFrame(() => {
       timer = setTimeout(() => {
@@ -51,10 +73,11 @@ export function useBlocksInSlices(active: readonly Todo[], onSlice: () => void):
       });
     });
     return () => {
+      done();
       cancelAnimationFrame(frame);
       clearTimeout(timer);
     };
   });
 
-  return shown;
+  return { shown, drawRest };
 }

@@ -10,6 +10,7 @@ import {
   exitProcess,
   isAutostartEnabled,
   primaryMonitor,
+  type Monitor,
   type Position,
   type ShellWindow,
   type Size,
@@ -24,9 +25,10 @@ import {
   expandedX,
   isOnSomeMonitor,
   toLogical,
+  type Rect,
 } from "./geometry";
 import { askChangelogFlag, report } from "./hostReports";
-import { planStart, type StartPlan } from "./startPlan";
+import { planStart, savedRectOf, type StartPlan } from "./startPlan";
 import {
   mergeWindowState,
   readCollapsed,
@@ -76,6 +78,19 @@ const shown = new Promise<void>((resolve) => (announceShown = resolve));
  */
 export function mainWindowShown(): Promise<void> {
   return shown;
+}
+
+/** The placement's first question, asked ahead: every monitor for a saved place, else the primary one. */
+interface MonitorQuestion {
+  readonly all?: Promise<Monitor[]>;
+  readonly primary?: Promise<Monitor | null>;
+}
+
+function firstMonitorQuestion(saved: Rect | null): MonitorQuestion {
+  const asked: MonitorQuestion = saved ? { all: availableMonitors() } : { primary: primaryMonitor() };
+  // A failure is met where the answer is read, after the flag's.
+  void (asked.all ?? asked.primary)?.catch(() => {});
+  return asked;
 }
 
 export class MainWindow {
@@ -147,11 +162,16 @@ export class MainWindow {
   private async showPlaced(): Promise<StartPlan> {
     const record = readWindowState(this.storage);
     const pinned = readPinned(this.storage);
-    const changelogFlag = await askChangelogFlag();
+    // The placement's first question goes out with the flag's: the shell answers a page's calls in
+    // the order they came, so the host still sees the flag asked first, and the window shows a round
+    // trip sooner. What it answers is read only once the flag is in.
+    const flag = askChangelogFlag();
+    const monitors = firstMonitorQuestion(savedRectOf(record));
+    const changelogFlag = await flag;
     const plan = planStart({ record, pinned, collapsed: readCollapsed(this.storage), changelogFlag });
 
     try {
-      await this.place(plan.savedRect);
+      await this.place(plan.savedRect, monitors);
       if (plan.expandedSize) {
         this.set({ expandedSize: plan.expandedSize });
         if (!plan.startCollapsed) await this.window.setSize("logical", plan.expandedSize);
@@ -179,9 +199,9 @@ export class MainWindow {
     return plan;
   }
 
-  private async place(saved: { x: number; y: number; width: number; height: number } | null): Promise<void> {
+  private async place(saved: Rect | null, asked: MonitorQuestion): Promise<void> {
     if (saved) {
-      if (isOnSomeMonitor(saved, await availableMonitors())) {
+      if (isOnSomeMonitor(saved, await (asked.all ?? availableMonitors()))) {
         await this.moveTo({ x: saved.x, y: saved.y });
         return;
       }
@@ -193,7 +213,7 @@ export class MainWindow {
       storeCollapsed(false, this.storage);
       return;
     }
-    const primary = await primaryMonitor();
+    const primary = await (asked.primary ?? primaryMonitor());
     if (primary) await this.moveTo(defaultPlace(primary));
   }
 

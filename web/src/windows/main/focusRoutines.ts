@@ -1,24 +1,24 @@
 // The DOM side of the focus routines: to-dos are found through their `data-id` attribute.
 
+import { drawPendingBlocks } from "../../views/list/pendingBlocks";
+import { focusTodoField, todoElement } from "../../views/todo/todoField";
 import { todoIdOf } from "../../views/todo/todoIdOf";
 import type { FocusEntry } from "./focusTargets";
 
 export { todoIdOf };
 
-const TODO_FIELD = 'input:not([type]), input[type="text"], textarea';
 const EDITABLE = 'input:not([type]), input[type="text"], input[type="search"], textarea';
 const CONTROL =
   'button, a[href], select, [role="tab"], [role="menuitem"], [role="menuitemcheckbox"], [role="button"]';
 
-function todoElement(id: number): Element | null {
-  return document.querySelector(`[data-id="${String(id)}"]`);
-}
-
-/** On the next turn, so the to-do's element exists after the render its change causes. */
+/**
+ * On the next turn, so the to-do's element exists after the render its change causes. A to-do of a
+ * long list whose slice is not drawn yet gets the rest of the list drawn at once, and the focus a turn
+ * later.
+ */
 export function focusTodoInput(id: number): void {
   setTimeout(() => {
-    const field = todoElement(id)?.querySelector<HTMLElement>(TODO_FIELD);
-    field?.focus();
+    if (!focusTodoField(id) && drawPendingBlocks()) setTimeout(() => focusTodoField(id), 0);
   }, 0);
 }
 

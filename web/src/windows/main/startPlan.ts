@@ -28,14 +28,19 @@ export interface StartPlan {
 
 const nonZero = (value: number | undefined): value is number => value !== undefined && value !== 0;
 
+/** The saved expanded rectangle when the record has both `x` and `y`. */
+export function savedRectOf(record: WindowState | null): Rect | null {
+  const r = record ?? {};
+  return r.x !== undefined && r.y !== undefined
+    ? { x: r.x, y: r.y, width: r.width ?? DEFAULT_SIZE.width, height: r.height ?? DEFAULT_SIZE.height }
+    : null;
+}
+
 export function planStart({ record, pinned, collapsed, changelogFlag }: StartInputs): StartPlan {
   const whatsNewSince = changelogFlag === "" ? null : changelogFlag;
   const startCollapsed = collapsed && whatsNewSince === null;
   const r = record ?? {};
-  const savedRect =
-    r.x !== undefined && r.y !== undefined
-      ? { x: r.x, y: r.y, width: r.width ?? DEFAULT_SIZE.width, height: r.height ?? DEFAULT_SIZE.height }
-      : null;
+  const savedRect = savedRectOf(record);
   let expandedSize: Size | null =
     nonZero(r.width) && nonZero(r.height) ? { width: r.width, height: r.height } : null;
   let collapseAnchor: number | null = null;
