@@ -70,10 +70,11 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   note "done"
 ' "$program" "$out" 2>/dev/null
 
-# What the page stored, read once the program has gone (WebKit keeps the values as UTF-16).
+# What the page stored, read once the program has gone (WebKit keeps the values as UTF-16). WebKit's
+# storage process can still hold its lock for its last write after the program ended: wait for it.
 db=$XDG_DATA_HOME/com.velmora.tasklark/webview/localstorage/tasklark_localhost_0.localstorage
 if [[ -f $db ]]; then
-  sqlite3 -readonly "$db" "select writefile('$out/stored.bin', value) from ItemTable where key = 'workspaces'" >/dev/null
+  sqlite3 -cmd ".timeout 10000" -readonly "$db" "select writefile('$out/stored.bin', value) from ItemTable where key = 'workspaces'" >/dev/null
   iconv -f UTF-16LE -t UTF-8 "$out/stored.bin" >"$out/stored-workspaces.json" 2>/dev/null
 fi
 
