@@ -80,8 +80,9 @@ test.describe("keys in a to-do", () => {
     await page.keyboard.press("Control+Enter");
     await expect(page.locator('[data-id="2"]')).toBeVisible();
     await expect.poll(() => storedOutline(page)).toBe("parent[kid,],other");
+    // The focus moves a turn after the render that draws the new sub-to-do.
+    await expect.poll(() => focusedId(page)).not.toBe(1);
     const newId = await focusedId(page);
-    expect(newId).not.toBe(1);
     await expect(page.locator(`[data-id="${newId}"]`)).toHaveAttribute("data-parent-id", "1");
     await page.keyboard.type("new");
     await expect.poll(() => storedOutline(page)).toBe("parent[kid,new],other");
