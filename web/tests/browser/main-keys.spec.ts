@@ -82,7 +82,8 @@ test("Ctrl+Shift+Enter on a third-level to-do adds a top-level one right after i
     .evaluateAll((els) => els.map((e) => e.getAttribute("data-id")));
   expect(ids[0]).toBe("1");
   expect(ids[2]).toBe("2");
-  expect(await focusedTodo(page)).toBe(ids[1]);
+  // The focus moves a turn after the render that draws the new to-do.
+  await expect.poll(() => focusedTodo(page)).toBe(ids[1]);
 });
 
 test("Enter in an empty workspace adds one to-do and focuses it, but not from a button", async ({ page }) => {

@@ -141,6 +141,7 @@ test("the arrow keys walk the menu: opened from the keyboard on its first item, 
   await button.focus();
   await page.keyboard.press("Enter");
   await expect(menu(page)).toBeVisible();
+  await expect.poll(focusedLabel).toBe("Theme");
   const walked: (string | null)[] = [await focusedLabel()];
   for (const key of ["ArrowDown", "ArrowDown", "End", "ArrowDown", "ArrowUp", "Home", "ArrowUp"]) {
     await page.keyboard.press(key);
@@ -162,7 +163,7 @@ test("the arrow keys walk the menu: opened from the keyboard on its first item, 
 
   // Up on the closed button opens it on its last item; an entry chosen gives the focus back too.
   await page.keyboard.press("ArrowUp");
-  expect(await focusedLabel()).toBe("Keyboard shortcuts");
+  await expect.poll(focusedLabel).toBe("Keyboard shortcuts");
   await page.keyboard.press("Home");
   await page.keyboard.press("Enter");
   await expect(menu(page)).toHaveCount(0);
