@@ -1,7 +1,7 @@
 import { options, render } from "preact";
 import type { ComponentType } from "preact";
 import { applyStoredAppearance, followStoredAppearance } from "./appearance/storedAppearance";
-import { installShell, invoke, windowLabel } from "./shell";
+import { currentWindow, installShell, invoke, windowLabel } from "./shell";
 import { nativeBoot } from "./shell/native";
 import { keptByHost, restoreFromHost } from "./store/hostCopy";
 import { setDefaultStorage } from "./store/storage";
@@ -63,11 +63,17 @@ function start(): void {
     return;
   }
   // The main window alone writes the to-do list and the sync queue: the host's copies come first.
+  // Its window is placed meanwhile, and shows once the view is drawn.
   const app = loadApp();
+  const placed = import("./windows/main/MainWindow").then(({ MainWindow }) => {
+    const mainWindow = new MainWindow(currentWindow(), window.localStorage);
+    void mainWindow.prepare();
+    return mainWindow;
+  });
   void restoreFromHost(window.localStorage, invoke, console).then(async () => {
     setDefaultStorage(keptByHost(window.localStorage, invoke, console));
-    const App = await app;
-    render(<App />, root);
+    const [App, mainWindow] = await Promise.all([app, placed]);
+    render(<App createWindow={() => mainWindow} />, root);
   });
 }
 

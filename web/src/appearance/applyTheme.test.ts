@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { applyTheme, hexToTriple, storedThemeId, themeProperties } from "./applyTheme";
 import { createMemoryStorage } from "../store/storage";
+import { applyFontPlatform, fontStackFor } from "./fontStacks";
 import { findTheme } from "./themes";
 import { createTestRoot } from "./testRoot";
 
@@ -62,6 +63,27 @@ describe("applyTheme", () => {
     applyTheme(findTheme("nord"), root.element);
     expect(root.props.has("--font-sans")).toBe(false);
     expect(root.attributes.get("data-theme")).toBe("nord");
+  });
+
+  it("writes only a theme font's generic family where the named faces are absent", () => {
+    const root = createTestRoot();
+    applyFontPlatform(root.element, "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15");
+    applyTheme(findTheme("hackerman"), root.element);
+    expect(root.props.get("--font-sans")).toBe("monospace");
+    applyFontPlatform(root.element, "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Edg/120");
+    applyTheme(findTheme("hackerman"), root.element);
+    expect(root.props.get("--font-sans")).toBe('"Cascadia Code", "Cascadia Mono", Consolas, monospace');
+  });
+
+  it.each([
+    ['"Ink Free", "Segoe Print", cursive', "cursive"],
+    ['system-ui, "Segoe UI", Sans-Serif', "sans-serif"],
+    ["serif, monospace", "monospace"],
+    // No generic family to fall back on: the list stays as it is.
+    ['"Cascadia Code", Consolas', '"Cascadia Code", Consolas'],
+  ])("reduces %s to %s", (stack, reduced) => {
+    expect(fontStackFor(stack, true)).toBe(reduced);
+    expect(fontStackFor(stack, false)).toBe(stack);
   });
 
   it("asks the text fields to measure again only when the font changes", () => {

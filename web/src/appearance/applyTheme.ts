@@ -2,6 +2,7 @@ import { THEME_KEY } from "../store/storageKeys";
 import type { StorageLike } from "../store/storage";
 import { readKey } from "./appearanceStorage";
 import { DENSITY_CHANGE_EVENT } from "./density";
+import { fontStackFor, usesGenericFonts } from "./fontStacks";
 import { findTheme, NEUTRAL_STEPS, type Theme } from "./themes";
 
 /** "#0c0c0f" → "12 12 15", the form the neutral tokens take so utilities can add an opacity. */
@@ -10,8 +11,11 @@ export function hexToTriple(hex: string): string {
   return `${(value >> 16) & 255} ${(value >> 8) & 255} ${value & 255}`;
 }
 
-/** The custom properties a theme writes, in writing order; a null font means "remove it". */
-export function themeProperties(theme: Theme): [name: string, value: string | null][] {
+/**
+ * The custom properties a theme writes, in writing order; a null font means "remove it". With
+ * `genericFonts` a theme's own font list is its generic family alone.
+ */
+export function themeProperties(theme: Theme, genericFonts = false): [name: string, value: string | null][] {
   return [
     ...NEUTRAL_STEPS.map((step, i): [string, string] => [
       `--zinc-${step}`,
@@ -21,7 +25,7 @@ export function themeProperties(theme: Theme): [name: string, value: string | nu
     ["--shadow-alpha", theme.dark ? "0.7" : "0.16"],
     ["--accent-default", theme.accent],
     ...theme.palette.map((colour, slot): [string, string] => [`--ws-${slot}`, colour]),
-    ["--font-sans", theme.font ?? null],
+    ["--font-sans", theme.font ? fontStackFor(theme.font, genericFonts) : null],
   ];
 }
 
@@ -37,7 +41,7 @@ export function storedThemeId(storage?: StorageLike): string {
 export function applyTheme(theme: Theme, root: HTMLElement = document.documentElement): void {
   const style = root.style;
   const fontBefore = style.getPropertyValue("--font-sans");
-  for (const [name, value] of themeProperties(theme)) {
+  for (const [name, value] of themeProperties(theme, usesGenericFonts(root))) {
     if (value === null) style.removeProperty(name);
     else style.setProperty(name, value);
   }

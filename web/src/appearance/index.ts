@@ -1,5 +1,6 @@
 export { NEUTRAL_STEPS, PALETTE, THEMES, findTheme } from "./themes";
 export type { Theme } from "./themes";
+export { fontStackFor, usesGenericFonts } from "./fontStacks";
 export { applyTheme, hexToTriple, storedThemeId, themeProperties } from "./applyTheme";
 export {
   DENSITY_CHANGE_EVENT,

@@ -6,6 +6,7 @@ import type { StorageLike } from "../store/storage";
 import { readKey, writeKey } from "./appearanceStorage";
 import { applyTheme, storedThemeId } from "./applyTheme";
 import { applyDensity, readDensity } from "./density";
+import { applyFontPlatform } from "./fontStacks";
 import { findTheme, type Theme } from "./themes";
 
 export const THEMES_LABEL = "themes";
@@ -18,6 +19,7 @@ export function shownTheme(label: string, storage?: StorageLike): Theme {
 
 /** Before the first draw. The main window clears a preview left over from an earlier run. */
 export function applyStoredAppearance(label: string, storage?: StorageLike): void {
+  applyFontPlatform();
   if (label === "main") writeKey(THEME_PREVIEW_KEY, null, storage);
   applyTheme(findTheme(storedThemeId(storage)));
   applyDensity(readDensity(storage));

@@ -26,6 +26,8 @@ export function createTestRoot(): TestRoot {
       getPropertyValue: (name: string) => props.get(name) ?? "",
     },
     setAttribute: (name: string, value: string) => void attributes.set(name, value),
+    getAttribute: (name: string) => attributes.get(name) ?? null,
+    removeAttribute: (name: string) => void attributes.delete(name),
     toggleAttribute: (name: string, force: boolean) => {
       if (force) attributes.set(name, "");
       else attributes.delete(name);

@@ -64,21 +64,6 @@ test.describe("windows follow the themes window through storage", () => {
     expect(await themes.evaluate(() => window.__tasklarkFake?.windows.get("themes")?.visible)).toBe(false);
   });
 
-  test("the theme's own font reaches every window and goes again", async ({ context }) => {
-    const main = await context.newPage();
-    await main.goto("/index.html?label=main");
-    const themes = await context.newPage();
-    await themes.goto("/index.html?label=themes");
-    await themes.locator('[data-theme-id="hackerman"]').click();
-    await expect.poll(() => rootProp(main, "--font-sans")).toContain("Cascadia Code");
-    expect(await style(main, "body", "font-family")).toContain("Cascadia Code");
-    await themes.locator('[data-theme-id="flexoki-light"]').click();
-    await expect.poll(() => rootProp(main, "--font-sans")).toBe("");
-    expect(await style(main, "body", "font-family")).toContain("Segoe UI Variable Text");
-    expect(await rootProp(main, "--fg")).toBe("0 0 0");
-    expect(await rootProp(main, "--shadow-alpha")).toBe("0.16");
-  });
-
   test("the density control changes every window at once", async ({ context }) => {
     const main = await context.newPage();
     await main.goto("/index.html?label=main");
@@ -133,6 +118,42 @@ test.describe("windows follow the themes window through storage", () => {
     await page.screenshot({ path: test.info().outputPath("themes-window.png") });
   });
 });
+
+// Faces named for Windows are asked for only there; elsewhere every font list is its generic family,
+// so the first layout searches the font configuration for no family the system lacks.
+const WINDOWS_AGENT =
+  "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36 Edg/120.0";
+for (const [platform, userAgent, themeFont, plainFont, titleFont] of [
+  ["Linux", undefined, /^monospace$/, /^sans-serif$/, /^cursive$/],
+  ["Windows", WINDOWS_AGENT, /^"Cascadia Code"/, /"Segoe UI Variable Text"/, /^"Ink Free"/],
+] as const) {
+  test.describe(`fonts on ${platform}`, () => {
+    test.use({ userAgent });
+
+    test("the theme's own font reaches every window and goes again", async ({ context }) => {
+      const main = await context.newPage();
+      await main.goto("/index.html?label=main");
+      await started(main);
+      expect(await style(main, "body", "font-family")).toMatch(plainFont);
+      const title = main.getByText("tasklark", { exact: true });
+      expect(await title.evaluate((el) => getComputedStyle(el).fontFamily)).toMatch(titleFont);
+      const themes = await context.newPage();
+      await themes.goto("/index.html?label=themes");
+      const card = themes.locator('[data-theme-id="hackerman"]');
+      expect(await card.evaluate((el) => getComputedStyle(el).fontFamily)).toMatch(themeFont);
+      await card.click();
+      await expect.poll(() => style(main, "body", "font-family")).toMatch(themeFont);
+      await themes.locator('[data-theme-id="flexoki-light"]').click();
+      // A card under the pointer previews its theme, whichever the click scrolled there.
+      await themes.mouse.move(0, 0);
+      await expect.poll(() => rootTheme(main)).toBe("flexoki-light");
+      expect(await rootProp(main, "--font-sans")).toBe("");
+      expect(await style(main, "body", "font-family")).toMatch(plainFont);
+      expect(await rootProp(main, "--fg")).toBe("0 0 0");
+      expect(await rootProp(main, "--shadow-alpha")).toBe("0.16");
+    });
+  });
+}
 
 test.describe("stylesheet", () => {
   test("an element's own --accent colours its accent utilities", async ({ page }) => {

@@ -64,6 +64,26 @@ describe("the start", () => {
     expect(storage.entries.size).toBe(0);
   });
 
+  it("places the window before the view starts, and shows it only when the start runs", async () => {
+    const placement = [
+      "get_show_changelog_flag {}",
+      "window:primary_monitor",
+      'window:set_position {"x":1500,"y":540}',
+      'window:set_always_on_top {"value":true}',
+      'set_tray_pin_state {"isPinned":true}',
+      'set_tray_collapse_text {"isCollapsed":false}',
+      'set_skip_taskbar {"skip":false}',
+    ];
+    void win.prepare();
+    await settle();
+    await win.prepare();
+    expect(log()).toEqual(placement);
+    expect(fake.windows.get("main")?.visible).toBe(false);
+    await win.start(hooks());
+    expect(log().slice(placement.length, placement.length + 2)).toEqual(["window:show", "window:set_focus"]);
+    expect(log().filter((line) => line === "window:primary_monitor")).toHaveLength(1);
+  });
+
   it("reports pinned false before the window is shown", async () => {
     setup({ pinned: false });
     await win.start(hooks());

@@ -15,7 +15,7 @@ import {
   type ShellWindow,
   type Size,
 } from "../../shell";
-import { defaultStorage, type StorageLike } from "../../store";
+import { defaultStorage, type StorageLike } from "../../store/storage";
 import {
   COLLAPSED_SIZE,
   DEFAULT_SIZE,
@@ -133,13 +133,26 @@ export class MainWindow {
     this.set({ windowPosition: position });
   }
 
+  private placement: Promise<StartPlan> | null = null;
+
+  /**
+   * The start's steps up to the show: read the stored shape, place the window and report its states.
+   * Runs once; the main page begins it before its first draw, so the window is placed while the view
+   * is built and shows as soon as the view is there.
+   */
+  prepare(): Promise<StartPlan> {
+    return (this.placement ??= this.placeAndReport());
+  }
+
   /** Runs once. Each step waits for the one before it. */
   async start(hooks: StartHooks): Promise<void> {
     if (this.started) return;
     this.started = true;
     let plan: StartPlan;
     try {
-      plan = await this.showPlaced();
+      plan = await this.prepare();
+      // Sent together: the shell answers a page's calls in the order they came.
+      await Promise.all([this.window.show().catch(() => {}), this.window.setFocus().catch(() => {})]);
     } finally {
       announceShown();
     }
@@ -158,8 +171,8 @@ export class MainWindow {
     this.disposers.push(() => clearInterval(timer));
   }
 
-  /** Places the window, reports its states, then shows and focuses it. */
-  private async showPlaced(): Promise<StartPlan> {
+  /** Places the window and reports its states. */
+  private async placeAndReport(): Promise<StartPlan> {
     const record = readWindowState(this.storage);
     const pinned = readPinned(this.storage);
     // The placement's first question goes out with the flag's: the shell answers a page's calls in
@@ -184,18 +197,14 @@ export class MainWindow {
         await this.placePill();
       }
     } catch {
-      // A failed shell call ends the placement there; the window is still shown below.
+      // A failed shell call ends the placement there; the window is still shown.
     }
 
-    // Sent in this order without waiting for each answer: the shell answers a page's calls in the
-    // order they came, so the host sees the same sequence, and the window shows a few round trips sooner.
-    await Promise.all([
-      report("set_tray_pin_state", { isPinned: this.state.isPinned }),
-      report("set_tray_collapse_text", { isCollapsed: plan.startCollapsed }),
-      report("set_skip_taskbar", { skip: plan.startCollapsed }),
-      this.window.show().catch(() => {}),
-      this.window.setFocus().catch(() => {}),
-    ]);
+    // Not waited for: the shell answers a page's calls in the order they came, so the host has them
+    // all before the show that follows. Their failures are ignored.
+    void report("set_tray_pin_state", { isPinned: this.state.isPinned });
+    void report("set_tray_collapse_text", { isCollapsed: plan.startCollapsed });
+    void report("set_skip_taskbar", { skip: plan.startCollapsed });
     return plan;
   }
 

@@ -107,7 +107,7 @@ export function TitleBar(props: TitleBarProps) {
       )}
       <span
         class={`min-w-0 flex-1 truncate text-[14px] font-bold text-zinc-50 ${isCollapsed ? "pl-2" : "pl-1"}`}
-        style={{ fontFamily: '"Ink Free", "Segoe Print", cursive' }}
+        style={{ fontFamily: "var(--font-title)" }}
       >
         tasklark
       </span>

@@ -1,7 +1,8 @@
 // The main window's stored shape and place: `pinned`, `collapsed` and the `windowState` record.
 
-import { WINDOW_COLLAPSED_KEY, WINDOW_PINNED_KEY, WINDOW_STATE_KEY, defaultStorage } from "../../store";
-import type { StorageLike } from "../../store";
+import { defaultStorage } from "../../store/storage";
+import { WINDOW_COLLAPSED_KEY, WINDOW_PINNED_KEY, WINDOW_STATE_KEY } from "../../store/storageKeys";
+import type { StorageLike } from "../../store/storage";
 import type { Position } from "../../shell";
 import { DEFAULT_SIZE } from "./geometry";
 

@@ -1,4 +1,5 @@
 import type { Theme } from "../../appearance/themes";
+import { fontStackFor, usesGenericFonts } from "../../appearance/fontStacks";
 import { TickIcon } from "./icons";
 
 const SWATCH_SLOTS = [0, 2, 4, 7, 9, 11] as const;
@@ -22,7 +23,10 @@ export function ThemeCard({
       class={`theme-card relative rounded-xl p-1.5 text-left transition-transform duration-300 ease-bounce hover:scale-[1.04] active:scale-[0.97] ${
         active ? "ring-2 ring-accent" : "ring-1 ring-fg/10"
       }`}
-      style={{ backgroundColor: step950, fontFamily: theme.font }}
+      style={{
+        backgroundColor: step950,
+        fontFamily: theme.font && fontStackFor(theme.font, usesGenericFonts()),
+      }}
       data-theme-id={theme.id}
       aria-pressed={active}
       onMouseEnter={() => onPreview(theme.id)}

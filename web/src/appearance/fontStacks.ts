@@ -1,0 +1,33 @@
+// The font lists name Windows faces first. Elsewhere those faces are absent, and every family a layout
+// asks for and lacks costs a search of the font configuration for each text style: on Linux the first
+// draw spent most of its layout there. Outside Windows each list is therefore its generic family alone,
+// which always resolves (the desktop's configured sans, mono or cursive face).
+
+const GENERIC = new Set(["serif", "sans-serif", "monospace", "cursive", "fantasy"]);
+
+/** Set on the root element before the first draw where the named faces are absent. */
+export const GENERIC_FONTS_ATTRIBUTE = "data-fonts";
+
+export function namedFacesAbsent(userAgent: string): boolean {
+  return !/\bWindows\b/.test(userAgent);
+}
+
+/** `stack` as the page uses it: unchanged with the named faces, else its last generic family. */
+export function fontStackFor(stack: string, genericOnly: boolean): string {
+  if (!genericOnly) return stack;
+  const families = stack.split(",").map((family) => family.trim().toLowerCase());
+  return families.findLast((family) => GENERIC.has(family)) ?? stack;
+}
+
+export function usesGenericFonts(root: HTMLElement = document.documentElement): boolean {
+  return root.getAttribute(GENERIC_FONTS_ATTRIBUTE) === "generic";
+}
+
+/** Before the first draw; the stylesheet's lists follow the attribute. */
+export function applyFontPlatform(
+  root: HTMLElement = document.documentElement,
+  userAgent: string = navigator.userAgent,
+): void {
+  if (namedFacesAbsent(userAgent)) root.setAttribute(GENERIC_FONTS_ATTRIBUTE, "generic");
+  else root.removeAttribute(GENERIC_FONTS_ATTRIBUTE);
+}
