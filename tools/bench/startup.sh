@@ -4,7 +4,7 @@
 # tasklark and for the floor (a bare WebKitGTK window loading a page that is one opaque frame,
 # floor.cpp), each run on its own virtual display (Xvfb, openbox) and session bus with fresh data
 # folders. Prints the medians side by side with the ratio; the targets are within 1.25x of the floor,
-# and within 1.1x for the page drawn.
+# within 1.1x for the page drawn and, for the empty profile, within 1.15x for the PSS.
 # Each count of to-dos after the empty profile is a case of its own: tasklark starts with that many
 # to-dos in its data (the host's copy of the list), and a second floor is the same window showing the
 # main window's DOM with that list as static HTML (static-dom.mjs, from web/dist in Chromium); the
@@ -125,7 +125,7 @@ for count in $counts; do
   row "exec to first script" 1 ms
   row "exec to window shown" 2 ms
   row "exec to page drawn" 7 ms 1.1
-  row "PSS of the process tree" 3 MiB
+  row "PSS of the process tree" 3 MiB "$( ((count == 0)) && echo 1.15 || echo 1.25)"
   row "  exec to libraries loaded" 4 ms " "
   row "  exec to page loaded" 5 ms " "
   # The page shows our window itself once its start sequence ran; the floor's host shows its window at

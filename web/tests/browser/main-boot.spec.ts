@@ -150,6 +150,14 @@ test.describe("a start with a long list", () => {
       { id: FIRST_NEW_BLOCKS + 1, text: `todo ${FIRST_NEW_BLOCKS + 1}` },
     ],
     [
+      'Shift+Tab from the "New todo" row below the room of the rest',
+      async (page) => {
+        await page.getByRole("button", { name: /New todo/ }).focus();
+        await page.keyboard.press("Shift+Tab");
+      },
+      { id: roots, last: true, text: `todo ${roots}` },
+    ],
+    [
       'a new to-do from the "New todo" row below the room of the rest',
       async (page) => {
         await page.getByRole("button", { name: /New todo/ }).click();
@@ -168,6 +176,16 @@ test.describe("a start with a long list", () => {
       await expect(page.locator(".todo-rows-pending")).toHaveCount(0);
     });
   }
+
+  test("before a frame is drawn, Shift+Tab among the drawn to-dos goes to the one before", async ({
+    page,
+  }) => {
+    await startHoldingFrames(page);
+    await page.locator('[data-id="20"] .todo-text').click();
+    await page.keyboard.press("Shift+Tab");
+    await expect.poll(() => focusedTodo(page)).toMatchObject({ id: 19, text: "todo 19" });
+    await expect(page.locator(".todo-rows-pending")).toHaveCount(1);
+  });
 
   test("before a frame is drawn, grabbing a to-do draws the rest, so it can be dropped at the end", async ({
     page,

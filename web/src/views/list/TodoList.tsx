@@ -69,6 +69,9 @@ function sameValues(a: object, b: object): boolean {
   );
 }
 
+/** What Tab can stop at in the list. */
+const TAB_STOPS = "input, textarea, button, [tabindex]";
+
 /** A card and the gap below it, for the room of the to-dos not drawn yet. */
 const PENDING_ROW_PX = 48;
 
@@ -138,19 +141,40 @@ export function TodoList(props: TodoListProps) {
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key === "Tab") return tabPastDrawn(event);
+    if (event.key === "Tab") return event.shiftKey ? tabBackPastPending(event) : tabPastDrawn(event);
     if (event.key !== "Enter" || event.ctrlKey || event.shiftKey || event.isComposing) return;
     if (todos.length === 0 && searchQuery === undefined) props.onAddTodo();
   };
   // Tab from the last field drawn goes on to the next to-do, not past the blocks still to come.
   const tabPastDrawn = (event: KeyboardEvent) => {
     const next = active[shown];
-    if (!next || event.shiftKey || event.ctrlKey || event.altKey || event.metaKey) return;
+    if (!next || event.ctrlKey || event.altKey || event.metaKey) return;
     const fields = registry.get(active[shown - 1]?.id ?? Number.NaN)?.querySelectorAll(TODO_FIELD);
     if (!fields || fields[fields.length - 1] !== event.target) return;
     event.preventDefault();
     drawRest();
     setTimeout(() => focusTodoField(next.id), 0);
+  };
+  // Shift+Tab from the first field below the room of the blocks still to come goes back to the last
+  // to-do's last field, not to the last one drawn.
+  const tabBackPastPending = (event: KeyboardEvent) => {
+    const last = active[active.length - 1];
+    const list = listRef.current;
+    const pending = list?.querySelector(".todo-rows-pending");
+    if (!last || !list || !pending || event.ctrlKey || event.altKey || event.metaKey) return;
+    const from = event.target as Node;
+    if (!(pending.compareDocumentPosition(from) & Node.DOCUMENT_POSITION_FOLLOWING)) return;
+    // Where the browser would go: the last stop before the focused element, which may be no stop itself.
+    const before = [...list.querySelectorAll<HTMLElement>(TAB_STOPS)].findLast(
+      (stop) => stop.tabIndex >= 0 && from.compareDocumentPosition(stop) & Node.DOCUMENT_POSITION_PRECEDING,
+    );
+    if (!before || !(pending.compareDocumentPosition(before) & Node.DOCUMENT_POSITION_PRECEDING)) return;
+    event.preventDefault();
+    drawRest();
+    setTimeout(() => {
+      const fields = registry.get(last.id)?.querySelectorAll<HTMLElement>(TODO_FIELD);
+      fields?.[fields.length - 1]?.focus();
+    }, 0);
   };
 
   let content;
