@@ -1,3 +1,4 @@
+import { memo } from "preact/compat";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { isPinned } from "../../store";
 import type { Workspace, WorkspaceList } from "../../store";
@@ -43,7 +44,7 @@ const roundButtonState = (open: boolean) =>
   open ? "bg-fg/8 text-zinc-100" : "text-zinc-500 hover:bg-fg/6 hover:text-zinc-200";
 
 /** The last row of the expanded main window: workspace tabs, the other workspaces, and the ⋯ menu. */
-export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
+function WorkspaceTabBarView(props: WorkspaceTabBarProps) {
   const {
     workspaces,
     currentWorkspaceIndex,
@@ -296,3 +297,32 @@ export function WorkspaceTabBar(props: WorkspaceTabBarProps) {
     </div>
   );
 }
+
+/**
+ * The row reads a workspace's own fields, not its to-dos, except for the places of the people in a
+ * shared one: an edit in a to-do that is not shared leaves it as it was.
+ */
+export function sameTabRow(a: WorkspaceList, b: WorkspaceList): boolean {
+  return a === b || (a.length === b.length && a.every((workspace, i) => sameTab(workspace, b[i])));
+}
+
+function sameTab(a: Workspace, b: Workspace | undefined): boolean {
+  if (a === b) return true;
+  if (!b || a.shared || b.shared) return false;
+  const keys = Object.keys(b) as (keyof Workspace)[];
+  return (
+    keys.length === Object.keys(a).length && keys.every((key) => key === "todos" || Object.is(a[key], b[key]))
+  );
+}
+
+function sameProps(a: WorkspaceTabBarProps, b: WorkspaceTabBarProps): boolean {
+  const keys = Object.keys(b) as (keyof WorkspaceTabBarProps)[];
+  return (
+    keys.length === Object.keys(a).length &&
+    keys.every((key) =>
+      key === "workspaces" ? sameTabRow(a.workspaces, b.workspaces) : Object.is(a[key], b[key]),
+    )
+  );
+}
+
+export const WorkspaceTabBar = memo(WorkspaceTabBarView, sameProps);

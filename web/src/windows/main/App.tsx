@@ -9,6 +9,7 @@ import type { UseSync } from "../../sync/useSyncTypes";
 import { ModalDialog } from "../../views/dialogs";
 import type { ModalConfig } from "../../views/dialogs";
 import { TodoList } from "../../views/list/TodoList";
+import { useKeptWhileSame, useStableProps } from "../../views/common/stableProps";
 import { useStoredSettings } from "../../views/menus";
 import { SearchBar } from "../../views/search";
 import { ShareDialog } from "../../views/share";
@@ -110,7 +111,10 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
   const viewKey = s.isShowingAllTodos ? -1 : s.currentWorkspaceIndex;
   const searching = isSearchActive(searchOpen, query);
   const searchResult = useSearchResult(searching, query, viewKey, s.currentTodos);
-  const progress = useMemo(() => countProgress(s.currentTodos), [s.currentTodos]);
+  const progress = useKeptWhileSame(
+    useMemo(() => countProgress(s.currentTodos), [s.currentTodos]),
+    (a, b) => a.done === b.done && a.total === b.total,
+  );
   const cheer = useCelebration(viewKey, progress, settings.celebrations);
 
   // What the window-wide listeners read when a key arrives, rather than what an earlier draw saw.
@@ -244,6 +248,62 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
 
   const shownTodos = searchResult ? visibleTodos(s.currentTodos, searchResult) : s.currentTodos;
   const collapsed = win.isCollapsed;
+  // The title bar and the tab row are drawn again only when what they show changes, not on every edit.
+  const titleBar = useStableProps({
+    isPinned: win.isPinned,
+    isCollapsed: collapsed,
+    updateAvailable,
+    isAutostart: win.isAutostart,
+    progress,
+    editMode,
+    onToggleEditMode: toggleEditMode,
+    onTogglePin: () => void mainWindow.togglePin().catch(noop),
+    onToggleCollapse: (relativeX?: number) => void mainWindow.toggleCollapse(relativeX).catch(noop),
+    onToggleAutostart: () => void mainWindow.toggleAutostart().catch(noop),
+    onResetPosition: () => void mainWindow.resetWindowPosition().catch(noop),
+    onHideWindow: () => void mainWindow.hideWindow().catch(noop),
+    onExit: () => void mainWindow.exitApp().catch(noop),
+    onCheckUpdates: () => void updates.runUpdateCheck().catch(noop),
+    onUpdate: updates.startUpdate,
+    onShowChangelog: openChangelog,
+  });
+  const tabBar = useStableProps({
+    workspaces: s.workspaces,
+    currentWorkspaceIndex: s.currentWorkspaceIndex,
+    isShowingAllTodos: s.isShowingAllTodos,
+    isTabRowCollapsed: s.isTabRowCollapsed,
+    onSwitchWorkspace: s.switchWorkspace,
+    onShowAllTodos: s.showAllTodos,
+    onToggleTabRow: s.toggleTabRow,
+    onPinWorkspace: s.pinWorkspace,
+    onUnpinWorkspace: s.unpinWorkspace,
+    onReorderWorkspaces: s.reorderWorkspaces,
+    onAddWorkspace: promptNewWorkspace,
+    onRenameWorkspace: promptEditWorkspace,
+    onDeleteWorkspace: confirmDeleteWorkspace,
+    onCopyToClipboard: () => void copyTodosToClipboard(clipboard),
+    onPasteFromClipboard: () => void pasteTodosFromClipboard(clipboard),
+    onExportTodos: () => void exportWorkspaces(clipboard),
+    onImportTodos: () => chooseImportFile(importInput.current),
+    multilineTodos: settings.multilineTodos,
+    moveCompletedToBottom: settings.moveCompletedToBottom,
+    celebrations: settings.celebrations,
+    removeEmptyTodos: settings.removeEmptyTodos,
+    onToggleMultiline: () => toggleSetting("multilineTodos"),
+    onToggleMoveCompletedToBottom: () => toggleSetting("moveCompletedToBottom"),
+    onToggleCelebrations: () => toggleSetting("celebrations"),
+    onToggleRemoveEmptyTodos: () => toggleSetting("removeEmptyTodos"),
+    onShowThemes: () => void showThemesWindow().catch(noop),
+    quickAddShortcut: quickAdd.menuShortcut,
+    onEditQuickAddShortcut: quickAdd.openRecorder,
+    ellipsisOpen: ellipsisOpen,
+    onEllipsisToggle: () => setEllipsisOpen((open) => !open),
+    onEllipsisClose: () => setEllipsisOpen(false),
+    editMode: editMode,
+    onToggleEditMode: toggleEditMode,
+    onShowShortcuts: () => void showShortcutsWindow(),
+    ...sharing.tabBar,
+  });
 
   return (
     <div class="app-frame flex h-screen w-screen flex-col overflow-hidden text-zinc-100">
@@ -261,24 +321,7 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
         aria-hidden="true"
         class="pointer-events-none absolute h-0 w-0 opacity-0"
       />
-      <TitleBar
-        isPinned={win.isPinned}
-        isCollapsed={collapsed}
-        updateAvailable={updateAvailable}
-        isAutostart={win.isAutostart}
-        progress={progress}
-        editMode={editMode}
-        onToggleEditMode={toggleEditMode}
-        onTogglePin={() => void mainWindow.togglePin().catch(noop)}
-        onToggleCollapse={(relativeX) => void mainWindow.toggleCollapse(relativeX).catch(noop)}
-        onToggleAutostart={() => void mainWindow.toggleAutostart().catch(noop)}
-        onResetPosition={() => void mainWindow.resetWindowPosition().catch(noop)}
-        onHideWindow={() => void mainWindow.hideWindow().catch(noop)}
-        onExit={() => void mainWindow.exitApp().catch(noop)}
-        onCheckUpdates={() => void updates.runUpdateCheck().catch(noop)}
-        onUpdate={updates.startUpdate}
-        onShowChangelog={openChangelog}
-      />
+      <TitleBar {...titleBar} />
       {!collapsed && (
         <>
           {searchOpen && (
@@ -322,43 +365,7 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
               {cheer.text}
             </div>
           )}
-          <WorkspaceTabBar
-            workspaces={s.workspaces}
-            currentWorkspaceIndex={s.currentWorkspaceIndex}
-            isShowingAllTodos={s.isShowingAllTodos}
-            isTabRowCollapsed={s.isTabRowCollapsed}
-            onSwitchWorkspace={s.switchWorkspace}
-            onShowAllTodos={s.showAllTodos}
-            onToggleTabRow={s.toggleTabRow}
-            onPinWorkspace={s.pinWorkspace}
-            onUnpinWorkspace={s.unpinWorkspace}
-            onReorderWorkspaces={s.reorderWorkspaces}
-            onAddWorkspace={promptNewWorkspace}
-            onRenameWorkspace={promptEditWorkspace}
-            onDeleteWorkspace={confirmDeleteWorkspace}
-            onCopyToClipboard={() => void copyTodosToClipboard(clipboard)}
-            onPasteFromClipboard={() => void pasteTodosFromClipboard(clipboard)}
-            onExportTodos={() => void exportWorkspaces(clipboard)}
-            onImportTodos={() => chooseImportFile(importInput.current)}
-            multilineTodos={settings.multilineTodos}
-            moveCompletedToBottom={settings.moveCompletedToBottom}
-            celebrations={settings.celebrations}
-            removeEmptyTodos={settings.removeEmptyTodos}
-            onToggleMultiline={() => toggleSetting("multilineTodos")}
-            onToggleMoveCompletedToBottom={() => toggleSetting("moveCompletedToBottom")}
-            onToggleCelebrations={() => toggleSetting("celebrations")}
-            onToggleRemoveEmptyTodos={() => toggleSetting("removeEmptyTodos")}
-            onShowThemes={() => void showThemesWindow().catch(noop)}
-            quickAddShortcut={quickAdd.menuShortcut}
-            onEditQuickAddShortcut={quickAdd.openRecorder}
-            ellipsisOpen={ellipsisOpen}
-            onEllipsisToggle={() => setEllipsisOpen((open) => !open)}
-            onEllipsisClose={() => setEllipsisOpen(false)}
-            editMode={editMode}
-            onToggleEditMode={toggleEditMode}
-            onShowShortcuts={() => void showShortcutsWindow()}
-            {...sharing.tabBar}
-          />
+          <WorkspaceTabBar {...tabBar} />
         </>
       )}
       <ImportFileInput inputRef={importInput} context={clipboard} />

@@ -1,3 +1,4 @@
+import { memo } from "preact/compat";
 import { popupMenu } from "../../shell";
 import { currentWindow } from "../../shell";
 import { titleBarAnchor } from "./geometry";
@@ -63,7 +64,7 @@ function CheckIcon() {
 }
 
 /** The 30 px row at the top of the main window; the whole window when collapsed. */
-export function TitleBar(props: TitleBarProps) {
+function TitleBarView(props: TitleBarProps) {
   const { isPinned, isCollapsed, progress, editMode } = props;
   const hasTodos = progress.total > 0;
 
@@ -151,3 +152,6 @@ export function TitleBar(props: TitleBarProps) {
     </div>
   );
 }
+
+/** Drawn again only when one of its values changes. */
+export const TitleBar = memo(TitleBarView);
