@@ -61,6 +61,18 @@ shell::Result<void> PageStore::set(std::string_view key,
   return {};
 }
 
+shell::Result<std::optional<std::string>> PageStore::read(std::string_view key) const {
+  if (!valid_key(key)) return key_error(key);
+  const fs::path path = fs::path(folder_) / std::string(key);
+  std::error_code missing;
+  if (!fs::is_regular_file(path, missing)) return std::optional<std::string>{};
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) return shell::Error{"page_store: cannot read " + path.string()};
+  return std::optional<std::string>{text.str()};
+}
+
 shell::Result<json> PageStore::read_all() const {
   json kept = json::object();
   std::error_code listed;
@@ -82,17 +94,57 @@ shell::Result<json> PageStore::read_all() const {
 
 void PageStoreQueue::post(shell::App& app, const PageStore& store, std::string key,
                           std::optional<std::string> value, shell::Resolver resolver) {
+  bool start = false;
   {
     std::lock_guard guard(mutex_);
-    auto [entry, added] = waiting_.try_emplace(key, Waiting{store, std::nullopt, {}});
-    if (added) order_.push_back(std::move(key));
-    entry->second.store = store;
-    entry->second.value = std::move(value);
-    entry->second.resolvers.push_back(std::move(resolver));
-    if (running_) return;
-    running_ = true;
+    start = enqueue(store, std::move(key), std::move(value), std::move(resolver));
   }
-  app.spawn([this] { drain(); });
+  if (start) app.spawn([this] { drain(); });
+}
+
+void PageStoreQueue::splice(shell::App& app, const PageStore& store, std::string key,
+                            const Splice& change, shell::Resolver resolver) {
+  bool start = false;
+  {
+    std::lock_guard guard(mutex_);
+    std::optional<std::string> base;
+    if (auto newest = newest_.find(key); newest != newest_.end()) {
+      base = newest->second;
+    } else if (auto kept = store.read(key); !kept) {
+      resolver.reject(kept.error());
+      return;
+    } else {
+      base = std::move(*kept);
+    }
+    if (!base) {
+      resolver.reject("page_store: no copy of " + key + " to change");
+      return;
+    }
+    auto text = apply_splice(*base, change);
+    if (!text) {
+      resolver.reject(text.error());
+      return;
+    }
+    start = enqueue(store, std::move(key), std::move(*text), std::move(resolver));
+  }
+  if (start) app.spawn([this] { drain(); });
+}
+
+bool PageStoreQueue::enqueue(const PageStore& store, std::string key,
+                             std::optional<std::string> value, shell::Resolver resolver) {
+  if (value) {
+    newest_.insert_or_assign(key, *value);
+  } else {
+    newest_.erase(key);
+  }
+  auto [entry, added] = waiting_.try_emplace(key, Waiting{store, std::nullopt, {}});
+  if (added) order_.push_back(std::move(key));
+  entry->second.store = store;
+  entry->second.value = std::move(value);
+  entry->second.resolvers.push_back(std::move(resolver));
+  if (running_) return false;
+  running_ = true;
+  return true;
 }
 
 void PageStoreQueue::drain() {
@@ -132,11 +184,37 @@ shell::Result<std::optional<std::string>> value_arg(const json& args) {
   return shell::Error{"invalid args `value` for command `page_store_set`: not a text or null"};
 }
 
+// A count of UTF-16 units: a whole number from 0 up.
+shell::Result<std::size_t> units_arg(const json& args, std::string_view key) {
+  if (!args.contains(key))
+    return shell::Error{"command page_store_splice missing required key " + std::string(key)};
+  const json& given = args[std::string(key)];
+  if (!given.is_number_unsigned())
+    return shell::Error{"invalid args `" + std::string(key) +
+                        "` for command `page_store_splice`: not a whole number from 0 up"};
+  return given.get<std::size_t>();
+}
+
+shell::Result<Splice> splice_arg(const json& args) {
+  Splice splice;
+  for (auto [name, into] : {std::pair{"at", &splice.at}, std::pair{"remove", &splice.remove},
+                            std::pair{"base", &splice.base}, std::pair{"length", &splice.length}}) {
+    auto units = units_arg(args, name);
+    if (!units) return units.take_error();
+    *into = *units;
+  }
+  auto insert = string_arg(args, "page_store_splice", "insert");
+  if (!insert) return insert.take_error();
+  splice.insert = std::move(*insert);
+  return splice;
+}
+
 }  // namespace
 
 bool invoke_page_store_command(shell::App& app, std::string_view name, const json& args,
                                const shell::Resolver& resolver) {
-  if (name != "page_store_set" && name != "page_store_read") return false;
+  if (name != "page_store_set" && name != "page_store_read" && name != "page_store_splice")
+    return false;
   auto folder = PageStore::default_folder();
   if (!folder) {
     resolver.reject(folder.error());
@@ -153,6 +231,32 @@ bool invoke_page_store_command(shell::App& app, std::string_view name, const jso
     return true;
   }
   auto key = string_arg(args, name, "key");
+  if (name == "page_store_splice") {
+    auto change = splice_arg(args);
+    if (!key || !change) {
+      resolver.reject(!key ? key.error() : change.error());
+      return true;
+    }
+    if (auto* queue = app.try_state<PageStoreQueue>()) {
+      queue->splice(app, store, std::move(*key), *change, resolver);
+      return true;
+    }
+    auto kept = store.read(*key);
+    if (!kept) {
+      resolver.reject(kept.error());
+      return true;
+    }
+    auto text = *kept ? apply_splice(**kept, *change)
+                      : shell::Result<std::string>{
+                            shell::Error{"page_store: no copy of " + *key + " to change"}};
+    auto done = text ? store.set(*key, *text) : shell::Result<void>{text.take_error()};
+    if (done) {
+      resolver.resolve(nullptr);
+    } else {
+      resolver.reject(done.error());
+    }
+    return true;
+  }
   auto value = value_arg(args);
   if (!key || !value) {
     resolver.reject(!key ? key.error() : value.error());

@@ -90,6 +90,45 @@ TEST_F(PageStoreTest, ACopyThatCannotBeWrittenIsRemoved) {
   EXPECT_EQ(*store.read_all(), json::object());
 }
 
+// The page counts its texts in UTF-16 units; the host keeps UTF-8.
+TEST(PageStoreSplice, MakesThePagesChangeInTheUtf8Copy) {
+  struct Case {
+    const char* name;
+    std::string base;
+    Splice change;
+    std::optional<std::string> result;  // none: refused
+  };
+  const std::string e_acute = "\xC3\xA9";       // U+00E9: 2 bytes, 1 unit
+  const std::string check = "\xE2\x9C\x93";     // U+2713: 3 bytes, 1 unit
+  const std::string frog = "\xF0\x9F\x90\xB8";  // U+1F438: 4 bytes, 2 units
+  const std::vector<Case> cases = {
+      {"ascii", R"([{"text":"milk"}])", {10, 4, "eggs", 17, 17}, R"([{"text":"eggs"}])"},
+      {"insert at the end", "ab", {2, 0, "c", 2, 3}, "abc"},
+      {"remove all", "abc", {0, 3, "", 3, 0}, ""},
+      {"after two-byte and three-byte characters",
+       "a" + e_acute + check + "b",
+       {3, 1, "c", 4, 4},
+       "a" + e_acute + check + "c"},
+      {"around a pair", "x" + frog + "y", {3, 1, frog, 4, 5}, "x" + frog + frog},
+      {"a pair replaced", "x" + frog + "y", {1, 2, "o", 4, 3}, "xoy"},
+      {"inside a pair", "x" + frog + "y", {2, 1, "z", 4, 4}, std::nullopt},
+      {"another base", "abc", {0, 1, "x", 4, 4}, std::nullopt},
+      {"past the end", "abc", {2, 2, "", 3, 1}, std::nullopt},
+      {"start past the end", "abc", {4, 0, "x", 3, 4}, std::nullopt},
+      {"another length after", "abc", {0, 1, "xy", 3, 3}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto text = apply_splice(c.base, c.change);
+    if (c.result) {
+      ASSERT_TRUE(text) << c.name << ": " << text.error();
+      EXPECT_EQ(*text, *c.result) << c.name;
+    } else {
+      EXPECT_FALSE(text) << c.name;
+    }
+  }
+  EXPECT_EQ(utf16_length("a" + e_acute + check + frog), 5U);
+}
+
 // The commands as the page sends them, in the program's data folder.
 class PageStoreCommandTest : public testing_support::HostTest {
  protected:
@@ -112,6 +151,31 @@ TEST_F(PageStoreCommandTest, AnswersOnceTheValueIsOnDisk) {
   ASSERT_EQ(command("page_store_set", {{"key", "workspaces"}, {"value", nullptr}}), ok());
   EXPECT_FALSE(fs::exists(file("workspaces")));
   EXPECT_EQ(command("page_store_read"), ok({{"sharedSync", "{}"}}));
+}
+
+TEST_F(PageStoreCommandTest, ChangesTheKeptTextAndRefusesAChangeMadeToAnother) {
+  using testing_support::err;
+  using testing_support::ok;
+  const auto splice = [](std::size_t at, std::size_t remove, std::string insert, std::size_t base,
+                         std::size_t length) {
+    return json{{"key", "workspaces"}, {"at", at},     {"remove", remove},
+                {"insert", insert},    {"base", base}, {"length", length}};
+  };
+  EXPECT_EQ(command("page_store_splice", splice(0, 0, "x", 0, 1)),
+            err("page_store: no copy of workspaces to change"));
+  ASSERT_EQ(command("page_store_set", {{"key", "workspaces"}, {"value", "[\"milk\"]"}}), ok());
+  ASSERT_EQ(command("page_store_splice", splice(2, 4, "eggs", 8, 8)), ok());
+  ASSERT_EQ(command("page_store_splice", splice(7, 0, ",1", 8, 10)), ok());
+  EXPECT_EQ(text_of(file("workspaces")), "[\"eggs\",1]");
+  // Made to a text of another length: the copy stays as it was.
+  EXPECT_EQ(command("page_store_splice", splice(0, 1, "{", 8, 8)),
+            err("page_store: the kept copy is not the text the change was made to"));
+  EXPECT_EQ(command("page_store_splice", splice(20, 0, "x", 10, 11)),
+            err("page_store: the change lies outside the kept text"));
+  EXPECT_EQ(command("page_store_splice", {{"key", "workspaces"}, {"at", -1}}),
+            err("invalid args `at` for command `page_store_splice`: not a whole number from 0 up"));
+  EXPECT_EQ(text_of(file("workspaces")), "[\"eggs\",1]");
+  EXPECT_EQ(command("page_store_read"), ok({{"workspaces", "[\"eggs\",1]"}}));
 }
 
 TEST_F(PageStoreCommandTest, RefusesWhatIsNoKeyOrValue) {

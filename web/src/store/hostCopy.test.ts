@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { keptByHost, restoreFromHost, type HostInvoke } from "./hostCopy";
+import { SPLICE_FROM, keptByHost, restoreFromHost, textChange, type HostInvoke } from "./hostCopy";
 import { createMemoryStorage } from "./storage";
 import { SHARED_SYNC_KEY, THEME_KEY, WORKSPACES_KEY } from "./storageKeys";
 
@@ -10,6 +10,22 @@ function fakeHost(initial: Record<string, string> = {}) {
   const invoke: HostInvoke = (name, args) => {
     calls.push([name, args]);
     if (name === "page_store_read") return Promise.resolve(Object.fromEntries(kept));
+    if (name === "page_store_splice") {
+      const { key, at, remove, insert, base, length } = args as {
+        key: string;
+        at: number;
+        remove: number;
+        insert: string;
+        base: number;
+        length: number;
+      };
+      const text = kept.get(key);
+      if (text === undefined || text.length !== base) return Promise.reject("another text");
+      const changed = `${text.slice(0, at)}${insert}${text.slice(at + remove)}`;
+      if (changed.length !== length) return Promise.reject("another length");
+      kept.set(key, changed);
+      return Promise.resolve(null);
+    }
     const { key, value } = args as { key: string; value: string | null };
     if (value === null) kept.delete(key);
     else kept.set(key, value);
@@ -85,5 +101,57 @@ describe("the host's copy of the kept keys", () => {
     await restoreFromHost(storage, () => Promise.reject("cannot read"), log);
     expect(storage.getItem(WORKSPACES_KEY)).toBe("[1]");
     expect(log.error).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("a long kept text goes to the host as its change", () => {
+  const long = (middle: string) => `[${"x".repeat(SPLICE_FROM)}${middle}${"y".repeat(SPLICE_FROM)}]`;
+
+  it.each([
+    ["the same text", long("milk"), long("milk")],
+    ["a letter typed in the middle", long("milk"), long("milks")],
+    ["a letter removed at the start", `a${long("")}`, long("")],
+    ["text added at the end", long(""), `${long("")},{"text":"new"}`],
+    ["a repeated letter doubled", "a".repeat(5000), "a".repeat(5001)],
+    ["everything replaced", "a".repeat(5000), "b".repeat(4000)],
+    // The pairs of 😀 (U+1F600) and 😁 (U+1F601) share their first unit.
+    ["one of two units of a character changed", long("😀"), long("😁")],
+    ["a character of two units after another", long("😀"), long("😀😀")],
+  ])("%s", (_, before, after) => {
+    const change = textChange(before, after);
+    expect(before.slice(0, change.at) + change.insert + before.slice(change.at + change.remove)).toBe(after);
+    const cut = [change.at, change.at + change.remove];
+    for (const at of cut) expect(/[\udc00-\udfff]/.test(before.charAt(at)) && at > 0).toBe(false);
+  });
+
+  it("sends a keystroke as a change the host makes to its copy, and a short text whole", async () => {
+    const host = fakeHost();
+    const storage = keptByHost(createMemoryStorage(), host.invoke, quiet());
+    storage.setItem(WORKSPACES_KEY, long("milk"));
+    storage.setItem(WORKSPACES_KEY, long("milks"));
+    storage.setItem(SHARED_SYNC_KEY, "{}");
+    storage.setItem(SHARED_SYNC_KEY, "{ }");
+    await vi.waitFor(() => expect(host.kept.get(WORKSPACES_KEY)).toBe(long("milks")));
+    expect(host.calls.map(([name]) => name)).toEqual([
+      "page_store_set",
+      "page_store_splice",
+      "page_store_set",
+      "page_store_set",
+    ]);
+    expect(host.calls[1]?.[1]).toMatchObject({ insert: "s", remove: 0, base: long("milk").length });
+    expect(host.kept.get(SHARED_SYNC_KEY)).toBe("{ }");
+  });
+
+  it("sends the newest text whole when the host refuses a change made to another copy", async () => {
+    const host = fakeHost();
+    const storage = keptByHost(createMemoryStorage(), host.invoke, quiet());
+    storage.setItem(WORKSPACES_KEY, long("milk"));
+    await vi.waitFor(() => expect(host.kept.get(WORKSPACES_KEY)).toBe(long("milk")));
+    // The host's copy changed behind the page's back (a file restored by hand, another write lost).
+    host.kept.set(WORKSPACES_KEY, "[]");
+    storage.setItem(WORKSPACES_KEY, long("milks"));
+    storage.setItem(WORKSPACES_KEY, long("milkshake"));
+    await vi.waitFor(() => expect(host.kept.get(WORKSPACES_KEY)).toBe(long("milkshake")));
+    expect(host.calls.at(-1)).toEqual(["page_store_set", { key: WORKSPACES_KEY, value: long("milkshake") }]);
   });
 });

@@ -46,16 +46,21 @@ afterEach(() => win.dispose());
 describe("the start", () => {
   beforeEach(() => setup());
 
+  // A first start's steps up to the show.
+  const placement = [
+    "get_show_changelog_flag {}",
+    "window:primary_monitor",
+    'window:set_position {"x":1500,"y":540}',
+    'window:set_always_on_top {"value":true}',
+    'set_tray_pin_state {"isPinned":true}',
+    'set_tray_collapse_text {"isCollapsed":false}',
+    'set_skip_taskbar {"skip":false}',
+  ];
+
   it("runs its steps in order on a first start and stores nothing", async () => {
     await win.start(hooks());
     expect(log()).toEqual([
-      "get_show_changelog_flag {}",
-      "window:primary_monitor",
-      'window:set_position {"x":1500,"y":540}',
-      'window:set_always_on_top {"value":true}',
-      'set_tray_pin_state {"isPinned":true}',
-      'set_tray_collapse_text {"isCollapsed":false}',
-      'set_skip_taskbar {"skip":false}',
+      ...placement,
       "window:show",
       "window:set_focus",
       "autostart:is_enabled",
@@ -65,15 +70,6 @@ describe("the start", () => {
   });
 
   it("places the window before the view starts, and shows it only when the start runs", async () => {
-    const placement = [
-      "get_show_changelog_flag {}",
-      "window:primary_monitor",
-      'window:set_position {"x":1500,"y":540}',
-      'window:set_always_on_top {"value":true}',
-      'set_tray_pin_state {"isPinned":true}',
-      'set_tray_collapse_text {"isCollapsed":false}',
-      'set_skip_taskbar {"skip":false}',
-    ];
     void win.prepare();
     await settle();
     await win.prepare();

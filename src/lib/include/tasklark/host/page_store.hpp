@@ -31,10 +31,28 @@ class PageStore {
   shell::Result<void> set(std::string_view key, const std::optional<std::string>& value) const;
   // {key: text} of every key kept.
   shell::Result<nlohmann::json> read_all() const;
+  // The text kept under `key`, or none.
+  shell::Result<std::optional<std::string>> read(std::string_view key) const;
 
  private:
   std::string folder_;
 };
+
+// A change of a kept text as the page makes it: `remove` UTF-16 units at unit `at` of a text of
+// `base` units give way to `insert`, and the text is then `length` units long.
+struct Splice {
+  std::size_t at = 0;
+  std::size_t remove = 0;
+  std::string insert;
+  std::size_t base = 0;
+  std::size_t length = 0;
+};
+
+// The UTF-16 units of a UTF-8 text, as the page counts its strings.
+std::size_t utf16_length(std::string_view text);
+// `base` with the change made; refused when `base` is not the text it was made to (another length),
+// when it lies outside it or splits a character, and when the result is not `length` units long.
+shell::Result<std::string> apply_splice(std::string_view base, const Splice& splice);
 
 // The writes of page_store_set, on the runtime's workers, one at a time: neither the main thread
 // nor the page waits for the disk, and of the values of a key waiting for their turn only the last
@@ -43,8 +61,15 @@ class PageStoreQueue {
  public:
   void post(shell::App& app, const PageStore& store, std::string key,
             std::optional<std::string> value, shell::Resolver resolver);
+  // The change made to the newest text of the key (the one waiting, else the one on disk) and
+  // written as post writes; a change that does not fit is refused and changes nothing.
+  void splice(shell::App& app, const PageStore& store, std::string key, const Splice& change,
+              shell::Resolver resolver);
 
  private:
+  // With the lock held; true when the drain is to be started.
+  bool enqueue(const PageStore& store, std::string key, std::optional<std::string> value,
+               shell::Resolver resolver);
   struct Waiting {
     PageStore store;
     std::optional<std::string> value;
@@ -56,11 +81,14 @@ class PageStoreQueue {
   std::map<std::string, Waiting> waiting_;
   // The waiting keys in the order they came, so that a key written often starves none.
   std::deque<std::string> order_;
+  // The newest text of each key posted, for the changes that follow.
+  std::map<std::string, std::string, std::less<>> newest_;
   bool running_ = false;
 };
 
-// page_store_read, answered at once, and page_store_set {key, value: text | null}, through the
-// queue (at once without one); false for any other command.
+// page_store_read, answered at once; page_store_set {key, value: text | null} and
+// page_store_splice {key, at, remove, insert, base, length}, through the queue (at once without
+// one); false for any other command.
 bool invoke_page_store_command(shell::App& app, std::string_view name, const nlohmann::json& args,
                                const shell::Resolver& resolver);
 
