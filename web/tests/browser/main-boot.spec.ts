@@ -1,5 +1,5 @@
 import { expect, test, type Page } from "@playwright/test";
-import { FIRST_NEW_BLOCKS } from "../../src/views/list/blocksInSlices";
+import { FIRST_NEW_CARDS } from "../../src/views/list/blocksInSlices";
 import { startMain, started, stored, todo, waitShown } from "./main-helpers";
 
 test.describe("the page start-up", () => {
@@ -88,11 +88,40 @@ test.describe("a start with a long list", () => {
     const first = await page.evaluate(
       () => (window as unknown as { __firstDraw: { blocks: number; height: number } }).__firstDraw,
     );
-    expect(first.blocks).toBe(FIRST_NEW_BLOCKS);
+    expect(first.blocks).toBe(FIRST_NEW_CARDS);
     const height = await page.locator("#todo-list").evaluate((list) => list.scrollHeight);
     expect(first.height).toBeGreaterThan(height * 0.8);
     await expect(page.locator(".todo-rows-pending")).toHaveCount(0);
     expect(errors).toEqual([]);
+  });
+
+  test("draws a screenful of cards first when each block holds several", async ({ page }) => {
+    // Blocks of five cards: a to-do, three sub-to-dos and one below them.
+    const nested = Array.from({ length: 400 }, (_, i) =>
+      todo(i * 10 + 1, `root ${i}`, {
+        subtodos: [
+          todo(i * 10 + 2, "a", { subtodos: [todo(i * 10 + 3, "b")] }),
+          todo(i * 10 + 4, "c"),
+          todo(i * 10 + 5, "d"),
+        ],
+      }),
+    );
+    await page.addInitScript(() => {
+      const observer = new MutationObserver(() => {
+        const list = document.querySelector("#todo-list");
+        if (!list) return;
+        observer.disconnect();
+        (window as unknown as { __firstBlocks: number }).__firstBlocks =
+          list.querySelectorAll(":scope > .todo-item").length;
+      });
+      observer.observe(document, { childList: true, subtree: true });
+    });
+    await startMain(page, { storage: { workspaces: [{ name: "TODO", todos: nested }] } });
+    await waitShown(page);
+    await expect(blocks(page)).toHaveCount(nested.length, { timeout: 20_000 });
+    expect(await page.evaluate(() => (window as unknown as { __firstBlocks: number }).__firstBlocks)).toBe(
+      FIRST_NEW_CARDS / 5,
+    );
   });
 
   /**
@@ -116,7 +145,7 @@ test.describe("a start with a long list", () => {
     });
     await startMain(page, { storage: { workspaces: [{ name: "TODO", todos: long }] } });
     await waitShown(page);
-    await expect(blocks(page)).toHaveCount(FIRST_NEW_BLOCKS);
+    await expect(blocks(page)).toHaveCount(FIRST_NEW_CARDS);
   }
 
   /** The focused to-do: its id, whether it is the last top-level one, and its text. */
@@ -144,10 +173,10 @@ test.describe("a start with a long list", () => {
     [
       "Tab from the last to-do drawn",
       async (page) => {
-        await page.locator(`[data-id="${FIRST_NEW_BLOCKS}"] .todo-text`).click();
+        await page.locator(`[data-id="${FIRST_NEW_CARDS}"] .todo-text`).click();
         await page.keyboard.press("Tab");
       },
-      { id: FIRST_NEW_BLOCKS + 1, text: `todo ${FIRST_NEW_BLOCKS + 1}` },
+      { id: FIRST_NEW_CARDS + 1, text: `todo ${FIRST_NEW_CARDS + 1}` },
     ],
     [
       'Shift+Tab from the "New todo" row below the room of the rest',

@@ -10,7 +10,7 @@ import { EmptyListView } from "./EmptyListView";
 import { layoutSignature } from "./layoutSignature";
 import { NewTodoRow } from "./NewTodoRow";
 import { rootLayout } from "./rootLayout";
-import { pendingHeight } from "./blocksInSlices";
+import { cardsOf, pendingHeight } from "./blocksInSlices";
 import { useBlocksInSlices } from "./useBlocksInSlices";
 import { useLayoutAnimation } from "./useLayoutAnimation";
 import { useItemControls, type ItemControlsInput } from "./useItemControls";
@@ -101,7 +101,7 @@ export function TodoList(props: TodoListProps) {
   const searching = searchQuery !== undefined || searchMatches !== undefined;
   const { active, completed } = rootLayout(todos, isShowingAllTodos, searching);
   const groupOpen = expandedCompleted.has(ROOT_COMPLETED_GROUP);
-  const { shown, drawRest } = useBlocksInSlices(active, adoptDrawn);
+  const { shown, drawRest } = useBlocksInSlices(active, adoptDrawn, (todo) => cardsOf(todo, collapsedTodos));
 
   const startDrag = useTodoDrag({ listRef, newRowRef, registry, onMoveTodo: props.onMoveTodo, handOver });
   // A drop can land anywhere in the list: the blocks still to come are drawn first.

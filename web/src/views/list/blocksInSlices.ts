@@ -6,8 +6,8 @@ import type { Todo } from "../../store/types";
 
 /** A growth by more top-level blocks than this is drawn in slices. */
 export const MANY_NEW_BLOCKS = 200;
-/** Top-level blocks of such a growth drawn at once: more than any window shows. */
-export const FIRST_NEW_BLOCKS = 40;
+/** To-do cards of such a growth drawn at once: more than any window shows. */
+export const FIRST_NEW_CARDS = 40;
 
 export interface DrawnBlocks {
   /** The top-level to-dos of the last draw. */
@@ -18,18 +18,33 @@ export interface DrawnBlocks {
 
 const NOTHING_DRAWN: DrawnBlocks = { list: [], shown: 0 };
 
+/** The cards a top-level to-do's block draws: its own and those of its sub-to-dos not folded away. */
+export function cardsOf(todo: Todo, collapsed: ReadonlySet<number>): number {
+  if (collapsed.has(todo.id)) return 1;
+  return todo.subtodos.reduce((sum, child) => sum + cardsOf(child, collapsed), 1);
+}
+
 /**
  * How many of `now`'s top-level to-dos to draw. All of them, unless the list only grew since the last
  * draw (its drawn blocks are still its first ones) and either grew by many or is still drawing slices.
- * The first draw is a growth from nothing.
+ * The first draw is a growth from nothing; a growth starts with the blocks that hold `FIRST_NEW_CARDS`
+ * cards (`cards` counts a block's).
  */
-export function blocksToDraw(last: DrawnBlocks | null, now: readonly Todo[]): number {
+export function blocksToDraw(
+  last: DrawnBlocks | null,
+  now: readonly Todo[],
+  cards: (todo: Todo) => number = () => 1,
+): number {
   const { list, shown } = last ?? NOTHING_DRAWN;
   const slicing = shown < list.length;
   if (!slicing && now.length - shown <= MANY_NEW_BLOCKS) return now.length;
   if (now.length < shown) return now.length;
   for (let i = 0; i < shown; i++) if (list[i]?.id !== now[i]?.id) return now.length;
-  return slicing ? shown : shown + FIRST_NEW_BLOCKS;
+  if (slicing) return shown;
+  let drawn = shown;
+  for (let count = 0; drawn < now.length && count < FIRST_NEW_CARDS; drawn += 1)
+    count += cards(now[drawn] as Todo);
+  return drawn;
 }
 
 /** Room to keep for the blocks not drawn yet: every to-do in them one card high. */

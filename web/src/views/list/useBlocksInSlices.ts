@@ -22,6 +22,7 @@ const MAX_SLICE_MS = 100;
 export function useBlocksInSlices(
   active: readonly Todo[],
   onSlice: () => void,
+  cards?: (todo: Todo) => number,
 ): { shown: number; drawRest: () => void } {
   const last = useRef<DrawnBlocks | null>(null);
   const step = useRef(20);
@@ -29,7 +30,7 @@ export function useBlocksInSlices(
   const between = useRef({ ended: 0, gap: 0 });
   const restDrawn = useRef(false);
   const [, drawSlice] = useState(0);
-  const shown = blocksToDraw(last.current, active);
+  const shown = blocksToDraw(last.current, active, cards);
   last.current = { list: active, shown };
   const slice = useRef(onSlice);
   slice.current = onSlice;
