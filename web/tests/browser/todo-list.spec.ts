@@ -243,20 +243,32 @@ test.describe("layout", () => {
     expect(played.filter((p) => p.duration === 420).map((p) => p.id)).toEqual(["2", null, "3", "1"]);
   });
 
-  test("a top-level to-do is clipped to its box unless it holds the focus or a sub-to-do slides into it", async ({
+  test("a top-level to-do past the first screenful is clipped to its box unless it holds the focus or a sub-to-do slides into it", async ({
     page,
   }) => {
-    await openList(page, { workspaces: abc });
+    // The first forty blocks are a start's first draw: laid out whole, so the first frame lays out
+    // nothing again.
+    const first = Array.from({ length: 40 }, (_, i) => todo(100 + i, `first ${i}`));
+    await openList(page, {
+      workspaces: [{ name: "TODO", todos: [...first, ...abc[0]!.todos] }],
+    });
     const drawing = (id: number) =>
       page.evaluate(
         (id) => getComputedStyle(document.querySelector(`[data-id="${id}"]`) as Element).contentVisibility,
         id,
       );
-    expect(await drawing(3)).toBe("auto");
+    expect([await drawing(100), await drawing(139), await drawing(1), await drawing(3)]).toEqual([
+      "visible",
+      "visible",
+      "auto",
+      "auto",
+    ]);
+    // In view, where the slide is seen.
+    await page.locator("#todo-list").evaluate((list) => (list.scrollTop = list.scrollHeight));
     await page.evaluate(() => window.__todoFixture?.store.moveTodo(11, 3, 0));
     expect(await drawing(3)).toBe("visible");
     await expect.poll(() => drawing(3), { timeout: 2000 }).toBe("auto");
-    expect(await storedOutline(page)).toBe("a,b,c[a1]");
+    expect(await storedOutline(page)).toMatch(/,a,b,c\[a1\]$/);
     await textField(page, 2).click();
     expect([await drawing(2), await drawing(3)]).toEqual(["visible", "auto"]);
   });
