@@ -49,21 +49,33 @@ done
 sleep "$settle"
 
 # The process tree: the program and every descendant (WebKit's web and network processes, bwrap).
-tree=$(ps -e -o pid=,ppid= | awk -v root="$pid" '
-  { parent[$1] = $2; ids[NR] = $1 }
-  END {
-    keep[root] = 1; changed = 1
-    while (changed) { changed = 0
-      for (i in ids) { p = ids[i]; if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } } }
-    for (p in keep) print p
-  }')
-total=0 count=0
-: >"$dir/pss.txt"
-for p in $tree; do
-  kib=$(awk '/^Pss:/ { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null) || continue
-  [[ -n $kib ]] || continue
-  echo "$p $(tr -d '\n' <"/proc/$p/comm") $kib" >>"$dir/pss.txt"
-  total=$((total + kib)) count=$((count + 1))
+tree_pss() { # writes pss.txt, sets total and count
+  local tree p kib
+  tree=$(ps -e -o pid=,ppid= | awk -v root="$pid" '
+    { parent[$1] = $2; ids[NR] = $1 }
+    END {
+      keep[root] = 1; changed = 1
+      while (changed) { changed = 0
+        for (i in ids) { p = ids[i]; if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } } }
+      for (p in keep) print p
+    }')
+  total=0 count=0
+  : >"$dir/pss.txt"
+  for p in $tree; do
+    kib=$(awk '/^Pss:/ { print $2 }' "/proc/$p/smaps_rollup" 2>/dev/null) || continue
+    [[ -n $kib ]] || continue
+    echo "$p $(tr -d '\n' <"/proc/$p/comm") $kib" >>"$dir/pss.txt"
+    total=$((total + kib)) count=$((count + 1))
+  done
+}
+# A long list is still drawn in slices after its first frame: the figure is taken once the memory
+# has stopped growing (two samples half a second apart within 1 %), for ten seconds at most.
+tree_pss
+for _ in $(seq 20); do
+  before=$total
+  sleep 0.5
+  tree_pss
+  ((total - before < total / 100 && before - total < total / 100)) && break
 done
 kill -0 "$pid" 2>/dev/null || total=0 # it died: no figure
 
