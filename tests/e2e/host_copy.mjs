@@ -6,12 +6,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { benchTodos, typedId } from "../../tools/bench/seed.mjs";
-import {
-  Checks,
-  processesOf,
-  runFolder,
-  startSharing,
-} from "../../tools/demo/driver.mjs";
+import { Checks, processesOf, runFolder, startSharing, until } from "../../tools/demo/driver.mjs";
 
 const [program, output] = process.argv.slice(2);
 const out = runFolder(output);
@@ -40,10 +35,7 @@ const { copies, stop } = await startSharing({
 });
 checks.windows = copies;
 const [copy] = copies;
-const kept = path.join(
-  copy.folder,
-  "data/com.velmora.tasklark/page-store/workspaces",
-);
+const kept = path.join(copy.folder, "data/com.velmora.tasklark/page-store/workspaces");
 try {
   await attempt("the page", () => copy.opened());
   // The list as the host keeps it, then a start that takes it from there.
@@ -59,18 +51,21 @@ try {
     await copy.kill();
     await copy.restart();
   });
+  // Polled from here, not waited for in the page: a window covered by the other one has its timers
+  // slowed to one a second.
   const shown = await attempt("the to-do typed into", () =>
-    copy.evaluate(
-      `for (let i = 0; i < 400 && !${field}; i++) await new Promise((r) => setTimeout(r, 50));
-       const f = ${field}; f.scrollIntoView({ block: "center" }); f.focus();
-       f.setSelectionRange(f.value.length, f.value.length); return f.value`,
+    until(
+      30,
+      () =>
+        copy.evaluate(
+          `const f = ${field}; if (!f) return null;
+           f.scrollIntoView({ block: "center" }); f.focus();
+           f.setSelectionRange(f.value.length, f.value.length); return f.value`,
+        ),
+      "the to-do",
     ),
   );
-  check(
-    "the list came from the host's copy",
-    shown === `grandchild ${Math.floor(todos.length / 2)}`,
-    shown,
-  );
+  check("the list came from the host's copy", shown === `grandchild ${Math.floor(todos.length / 2)}`, shown);
   // What the page sends the host for its kept keys, and what the host answers.
   await attempt("the page's calls watched", () =>
     copy.evaluate(
@@ -92,33 +87,34 @@ try {
     await copy.type(" and tea");
   });
   const local = await attempt("the keys in local storage", () =>
-    copy.evaluate(
-      `for (let i = 0; i < 200; i++) {
-         const text = localStorage.getItem("workspaces");
-         if (text && text.includes(" and tea")) return text;
-         await new Promise((r) => setTimeout(r, 25));
-       }
-       return null`,
+    until(
+      30,
+      () =>
+        copy.evaluate(
+          `const text = localStorage.getItem("workspaces");
+           return text && text.includes(" and tea") ? text : null`,
+        ),
+      "the keys in local storage",
     ),
   );
   const typed = local && find(JSON.parse(local)[0].todos)?.text;
   check("local storage has the typed text", typed?.endsWith(" and tea"), typed);
   // After the first write since the start, which goes whole, each key went as a change of the list,
   // and the host took each one (it answers once the change is on disk).
-  const calls = await attempt("the page's calls", () =>
-    copy.evaluate(
-      `const changes = () => window.__kept.filter((call) => call.name === "page_store_splice").length;
-       for (let i = 0; i < 200 && changes() < 7; i++) await new Promise((r) => setTimeout(r, 25));
-       return window.__kept`,
+  const changes = (calls) => calls.filter((call) => call.name === "page_store_splice").length;
+  let calls;
+  await attempt("the page's calls", () =>
+    until(
+      30,
+      async () => {
+        calls = await copy.evaluate("return window.__kept");
+        return changes(calls) >= 7;
+      },
+      "seven changes answered",
     ),
   );
-  const splices =
-    calls?.filter((call) => call.name === "page_store_splice") ?? [];
-  check(
-    "the keys went to the host as changes of the list",
-    splices.length === 7,
-    calls,
-  );
+  const splices = calls?.filter((call) => call.name === "page_store_splice") ?? [];
+  check("the keys went to the host as changes of the list", splices.length === 7, calls);
   check(
     "the host took every change",
     calls?.every((call) => call.ok),
@@ -126,17 +122,10 @@ try {
   );
   await attempt("the program killed", () => copy.kill());
   const onDisk = fs.existsSync(kept) ? fs.readFileSync(kept, "utf8") : null;
-  check(
-    "the host's copy is the page's list",
-    onDisk !== null && onDisk === local,
-    onDisk?.length,
-  );
+  check("the host's copy is the page's list", onDisk !== null && onDisk === local, onDisk?.length);
   await attempt("the program started again", () => copy.restart());
   const again = await attempt("the to-do after the restart", () =>
-    copy.evaluate(
-      `for (let i = 0; i < 400 && !${field}; i++) await new Promise((r) => setTimeout(r, 50));
-       return ${field}?.value`,
-    ),
+    until(30, () => copy.evaluate(`return ${field}?.value ?? null`), "the to-do after the restart"),
   );
   check("the window shows the typed text", again === typed, again);
 } finally {
