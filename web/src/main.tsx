@@ -71,12 +71,9 @@ function start(): void {
     return mainWindow;
   });
   void restoreFromHost(window.localStorage, invoke, console).then(async () => {
-    (window as any).webkit?.messageHandlers?.tasklark?.postMessage(JSON.stringify({op:"mark:restored"})).catch(()=>{});
     setDefaultStorage(keptByHost(window.localStorage, invoke, console));
     const [App, mainWindow] = await Promise.all([app, placed]);
-    (window as any).webkit?.messageHandlers?.tasklark?.postMessage(JSON.stringify({op:"mark:app"})).catch(()=>{});
     render(<App createWindow={() => mainWindow} />, root);
-    (window as any).webkit?.messageHandlers?.tasklark?.postMessage(JSON.stringify({op:"mark:rendered"})).catch(()=>{});
   });
 }
 
