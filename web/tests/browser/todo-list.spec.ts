@@ -2,9 +2,8 @@ import { expect, test } from "@playwright/test";
 import type { Page } from "@playwright/test";
 import { card, focusedId, openList, storedOutline, textField, todo } from "./fixtures/todo-helpers";
 
-const abc = [
-  { name: "TODO", todos: [todo(1, "a", { subtodos: [todo(11, "a1")] }), todo(2, "b"), todo(3, "c")] },
-];
+const abcTodos = [todo(1, "a", { subtodos: [todo(11, "a1")] }), todo(2, "b"), todo(3, "c")];
+const abc = [{ name: "TODO", todos: abcTodos }];
 
 async function box(page: Page, selector: string) {
   const found = await page.locator(selector).first().boundingBox();
@@ -250,7 +249,7 @@ test.describe("layout", () => {
     // nothing again.
     const first = Array.from({ length: 40 }, (_, i) => todo(100 + i, `first ${i}`));
     await openList(page, {
-      workspaces: [{ name: "TODO", todos: [...first, ...abc[0]!.todos] }],
+      workspaces: [{ name: "TODO", todos: [...first, ...abcTodos] }],
     });
     const drawing = (id: number) =>
       page.evaluate(
