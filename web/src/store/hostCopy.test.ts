@@ -142,6 +142,18 @@ describe("a long kept text goes to the host as its change", () => {
     expect(host.kept.get(SHARED_SYNC_KEY)).toBe("{ }");
   });
 
+  it.each([
+    [SPLICE_FROM - 1, "page_store_set"],
+    [SPLICE_FROM, "page_store_splice"],
+  ])("sends a text of %i units after the first as %s", async (length, command) => {
+    const host = fakeHost();
+    const storage = keptByHost(createMemoryStorage(), host.invoke, quiet());
+    storage.setItem(WORKSPACES_KEY, "x".repeat(length));
+    storage.setItem(WORKSPACES_KEY, `y${"x".repeat(length - 1)}`);
+    await vi.waitFor(() => expect(host.kept.get(WORKSPACES_KEY)).toBe(`y${"x".repeat(length - 1)}`));
+    expect(host.calls.map(([name]) => name)).toEqual(["page_store_set", command]);
+  });
+
   it("sends the newest text whole when the host refuses a change made to another copy", async () => {
     const host = fakeHost();
     const storage = keptByHost(createMemoryStorage(), host.invoke, quiet());
