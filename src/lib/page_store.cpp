@@ -83,11 +83,9 @@ shell::Result<json> PageStore::read_all() const {
     const std::string key = entry.path().filename().string();
     // Temporary files of a write cut off have other names.
     if (!valid_key(key) || !entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) return shell::Error{"page_store: cannot read " + entry.path().string()};
-    kept[key] = text.str();
+    auto text = read(key);
+    if (!text) return text.take_error();
+    if (*text) kept[key] = std::move(**text);
   }
   return kept;
 }

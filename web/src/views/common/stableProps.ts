@@ -32,3 +32,16 @@ export function useKeptWhileSame<T>(value: T, same: (kept: T, next: T) => boolea
   if (kept.current !== value && !same(kept.current, value)) kept.current = value;
   return kept.current;
 }
+
+/**
+ * Whether two records hold the same keys with the same values: `sameAt` judges each key's pair, by
+ * identity unless told otherwise.
+ */
+export function sameValues<T extends object>(
+  a: T,
+  b: T,
+  sameAt: (key: keyof T, x: T[keyof T], y: T[keyof T]) => boolean = (_key, x, y) => Object.is(x, y),
+): boolean {
+  const keys = Object.keys(b) as (keyof T)[];
+  return keys.length === Object.keys(a).length && keys.every((key) => sameAt(key, a[key], b[key]));
+}

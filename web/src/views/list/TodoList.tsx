@@ -6,6 +6,7 @@ import { CompletedGroupHeader } from "../todo/CompletedGroupHeader";
 import { TodoItem } from "../todo/TodoItem";
 import type { TodoItemProps } from "../todo/TodoItem";
 import { TODO_FIELD, focusTodoField } from "../todo/todoField";
+import { sameValues } from "../common/stableProps";
 import { EmptyListView } from "./EmptyListView";
 import { layoutSignature } from "./layoutSignature";
 import { NewTodoRow } from "./NewTodoRow";
@@ -58,15 +59,6 @@ function useDrawnItems(passed: object): WeakMap<Todo, VNode> {
     last.current = { passed, items: new WeakMap() };
   }
   return last.current.items;
-}
-
-function sameValues(a: object, b: object): boolean {
-  const before = a as Record<string, unknown>;
-  const after = b as Record<string, unknown>;
-  const keys = Object.keys(after);
-  return (
-    keys.length === Object.keys(before).length && keys.every((key) => Object.is(before[key], after[key]))
-  );
 }
 
 /** What Tab can stop at in the list. */

@@ -4,6 +4,7 @@ import { isPinned } from "../../store";
 import type { Workspace, WorkspaceList } from "../../store";
 import { isContextMenuKey } from "../common/contextMenuKey";
 import { Icon } from "../common/icons";
+import { sameValues } from "../common/stableProps";
 import { MoreOptionsMenu } from "../menus/MoreOptionsMenu";
 import type { MoreOptionsMenuProps } from "../menus/MoreOptionsMenu";
 import { ColorDot } from "./ColorDot";
@@ -309,19 +310,12 @@ export function sameTabRow(a: WorkspaceList, b: WorkspaceList): boolean {
 function sameTab(a: Workspace, b: Workspace | undefined): boolean {
   if (a === b) return true;
   if (!b || a.shared || b.shared) return false;
-  const keys = Object.keys(b) as (keyof Workspace)[];
-  return (
-    keys.length === Object.keys(a).length && keys.every((key) => key === "todos" || Object.is(a[key], b[key]))
-  );
+  return sameValues(a, b, (key, x, y) => key === "todos" || Object.is(x, y));
 }
 
 function sameProps(a: WorkspaceTabBarProps, b: WorkspaceTabBarProps): boolean {
-  const keys = Object.keys(b) as (keyof WorkspaceTabBarProps)[];
-  return (
-    keys.length === Object.keys(a).length &&
-    keys.every((key) =>
-      key === "workspaces" ? sameTabRow(a.workspaces, b.workspaces) : Object.is(a[key], b[key]),
-    )
+  return sameValues(a, b, (key, x, y) =>
+    key === "workspaces" ? sameTabRow(a.workspaces, b.workspaces) : Object.is(x, y),
   );
 }
 
