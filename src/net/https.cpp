@@ -1,24 +1,18 @@
 #include "tasklark/net/https.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <sstream>
+
+#include "curl_api.hpp"
 
 namespace tasklark::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -49,6 +43,7 @@ std::optional<std::string> read_file(const char* path) {
 
 // What one transfer sees, shared with libcurl's callbacks.
 struct Transfer {
+  const CurlApi* curl = nullptr;
   CURL* handle = nullptr;
   const Request* request = nullptr;
   const std::function<bool(std::string_view)>* sink = nullptr;
@@ -105,7 +100,7 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
   auto& t = *static_cast<Transfer*>(user);
   const auto now = Clock::now();
   curl_off_t handshake_done = 0;
-  curl_easy_getinfo(t.handle, CURLINFO_APPCONNECT_TIME_T, &handshake_done);
+  t.curl->easy_getinfo(t.handle, CURLINFO_APPCONNECT_TIME_T, &handshake_done);
   // Until the TLS handshake is done, the connect limit applies instead.
   if (handshake_done == 0) t.last_activity = now;
   if (down != t.last_down || up != t.last_up) {
@@ -121,10 +116,12 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
 }
 
 struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  const CurlApi* curl;
+  void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlApi* curl;
+  void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 
 std::string describe(CURLcode code, const Transfer& t, const char* detail) {
@@ -167,7 +164,7 @@ std::string describe(CURLcode code, const Transfer& t, const char* detail) {
   if (code == CURLE_ABORTED_BY_CALLBACK && t.stalled) {
     message += "no byte for " + std::to_string(t.request->limits.stall.count()) + " ms";
   } else {
-    message += (detail && *detail) ? detail : curl_easy_strerror(code);
+    message += (detail && *detail) ? detail : t.curl->easy_strerror(code);
   }
   return message;
 }
@@ -183,9 +180,7 @@ std::optional<std::string> Response::header(std::string_view lower_case_name) co
   return std::nullopt;
 }
 
-Client::Client(Trust trust, Proxy proxy) : trust_(std::move(trust)), proxy_(std::move(proxy)) {
-  global_init();
-}
+Client::Client(Trust trust, Proxy proxy) : trust_(std::move(trust)), proxy_(std::move(proxy)) {}
 
 Outcome Client::send(const Request& request) const { return send(request, nullptr); }
 
@@ -204,8 +199,10 @@ Outcome Client::send(const Request& request,
     }
   }
 
-  global_init();
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  const auto& loaded = curl_api();
+  if (!loaded) return Failure{FailureKind::Unsendable, loaded.error()};
+  const CurlApi& curl = *loaded;
+  std::unique_ptr<CURL, EasyDeleter> easy(curl.easy_init(), EasyDeleter{&curl});
   if (!easy) return Failure{FailureKind::Unsendable, "cannot start an HTTP request"};
   CURL* h = easy.get();
 
@@ -218,63 +215,64 @@ Outcome Client::send(const Request& request,
     }
     // The system store and the extra authority as one bundle.
     char* system_bundle = nullptr;
-    curl_easy_getinfo(h, CURLINFO_CAINFO, &system_bundle);
+    curl.easy_getinfo(h, CURLINFO_CAINFO, &system_bundle);
     if (system_bundle) ca_bundle = read_file(system_bundle).value_or("");
     ca_bundle += "\n" + *extra;
   }
 
   Transfer t;
+  t.curl = &curl;
   t.handle = h;
   t.request = &request;
   t.sink = sink ? &sink : nullptr;
   char error[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
+  curl.easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl.easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(h, CURLOPT_VERBOSE, 0L);
   // An empty proxy or no-proxy list still overrides the environment: curl reads nothing itself.
-  curl_easy_setopt(h, CURLOPT_PROXY, proxy_.for_address(request.url).c_str());
-  curl_easy_setopt(h, CURLOPT_NOPROXY, proxy_.no_proxy.c_str());
-  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl.easy_setopt(h, CURLOPT_PROXY, proxy_.for_address(request.url).c_str());
+  curl.easy_setopt(h, CURLOPT_NOPROXY, proxy_.no_proxy.c_str());
+  curl.easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (!ca_bundle.empty()) {
     curl_blob blob{ca_bundle.data(), ca_bundle.size(), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    curl.easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
   }
 
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.limits.connect.count()));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.limits.total.count()));
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+  curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.limits.connect.count()));
+  curl.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.limits.total.count()));
+  curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(std::min<std::uint64_t>(
                        request.limits.max_body, std::numeric_limits<curl_off_t>::max())));
   if (request.limits.stall.count() > 0) {
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl.easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   }
 
   if (request.follow_redirects) {
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
   }
 
   const bool with_body =
       !request.body.empty() || request.method == "POST" || request.method == "PUT";
   if (with_body) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl.easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
   }
   if (request.method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl.easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else if (request.method != (with_body ? "POST" : "GET")) {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
-  std::unique_ptr<curl_slist, ListDeleter> headers;
-  auto add_header = [&headers](const std::string& line) {
-    headers.reset(curl_slist_append(headers.release(), line.c_str()));
+  std::unique_ptr<curl_slist, ListDeleter> headers(nullptr, ListDeleter{&curl});
+  auto add_header = [&headers, &curl](const std::string& line) {
+    headers.reset(curl.slist_append(headers.release(), line.c_str()));
   };
   bool has_content_type = false;
   for (const auto& header : request.headers) {
@@ -284,15 +282,15 @@ Outcome Client::send(const Request& request,
   // Only what the caller set: no content type of curl's choosing, no 100-continue round trip.
   if (with_body && !has_content_type) add_header("Content-Type:");
   add_header("Expect:");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+  curl.easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  curl.easy_setopt(h, CURLOPT_HEADERDATA, &t);
 
   t.last_activity = Clock::now();
-  const CURLcode code = curl_easy_perform(h);
+  const CURLcode code = curl.easy_perform(h);
   if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) {
     return Failure{FailureKind::TooLarge, "answer larger than " +
                                               std::to_string(request.limits.max_body) + " bytes (" +
@@ -309,7 +307,7 @@ Outcome Client::send(const Request& request,
     return Failure{FailureKind::Refused, "malformed address (" + request.url + ")"};
   }
   if (code != CURLE_OK) return Failure{FailureKind::Unsendable, describe(code, t, error)};
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &t.response.status);
+  curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &t.response.status);
   return std::move(t.response);
 }
 

@@ -1,7 +1,6 @@
 #include "tasklark/update/package.hpp"
 
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 #include <optional>
 
 #include "tasklark/update/elf.hpp"
+#include "zip_api.hpp"
 
 namespace tasklark::update {
 namespace {
@@ -44,24 +44,26 @@ std::optional<InstallKind> entry_kind(std::string_view name, const Target& targe
 }
 
 struct ZipCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
+  const ZipApi* zip;
+  void operator()(zip_t* z) const { zip->discard(z); }
 };
 struct FileCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
+  const ZipApi* zip;
+  void operator()(zip_file_t* f) const { zip->file_close(f); }
 };
 
-std::string zip_text(zip_error_t* error) {
-  std::string text = zip_error_strerror(error);
-  zip_error_fini(error);
+std::string zip_text(const ZipApi& zip, zip_error_t* error) {
+  std::string text = zip.error_strerror(error);
+  zip.error_fini(error);
   return "cannot read the update archive: " + text;
 }
 
 // Links, folders and devices are never installed: a Unix archiver marks them in the entry's
 // mode, a DOS one in its attribute bits.
-bool regular_entry(zip_t* archive, zip_uint64_t index) {
+bool regular_entry(const ZipApi& zip, zip_t* archive, zip_uint64_t index) {
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+  if (zip.file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
   if (system == ZIP_OPSYS_UNIX) {
     const zip_uint32_t type = (attributes >> 16) & S_IFMT;
     return type == S_IFREG || type == 0;
@@ -70,17 +72,17 @@ bool regular_entry(zip_t* archive, zip_uint64_t index) {
   return (attributes & kDosFolder) == 0;
 }
 
-std::string archive_failure(zip_t* archive) {
-  return "cannot read the update archive: " + std::string(zip_strerror(archive));
+std::string archive_failure(const ZipApi& zip, zip_t* archive) {
+  return "cannot read the update archive: " + std::string(zip.archive_strerror(archive));
 }
 
 // Reads `out.size()` bytes from where the entry was left.
-shell::Result<void> read_into(zip_file_t* file, char* out, std::uint64_t size) {
+shell::Result<void> read_into(const ZipApi& zip, zip_file_t* file, char* out, std::uint64_t size) {
   std::uint64_t done = 0;
   while (done < size) {
-    const zip_int64_t n = zip_fread(file, out + done, size - done);
+    const zip_int64_t n = zip.file_read(file, out + done, size - done);
     if (n <= 0)
-      return shell::fail("cannot read the update archive: " + std::string(zip_file_strerror(file)));
+      return shell::fail("cannot read the update archive: " + std::string(zip.file_strerror(file)));
     done += static_cast<std::uint64_t>(n);
   }
   return {};
@@ -88,34 +90,39 @@ shell::Result<void> read_into(zip_file_t* file, char* out, std::uint64_t size) {
 
 shell::Result<Installable> from_archive(const std::string& bytes, const Target& target,
                                         std::uint64_t max_size) {
+  const auto& loaded = zip_api();
+  if (!loaded) return shell::fail("cannot read the update archive: " + loaded.error());
+  const ZipApi& zip = *loaded;
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (!source) return shell::fail(zip_text(&error));
-  std::unique_ptr<zip_t, ZipCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+  zip.error_init(&error);
+  zip_source_t* source = zip.source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!source) return shell::fail(zip_text(zip, &error));
+  std::unique_ptr<zip_t, ZipCloser> archive(zip.open_from_source(source, ZIP_RDONLY, &error),
+                                            ZipCloser{&zip});
   if (!archive) {
-    zip_source_free(source);
-    return shell::fail(zip_text(&error));
+    zip.source_free(source);
+    return shell::fail(zip_text(zip, &error));
   }
-  zip_error_fini(&error);
+  zip.error_fini(&error);
   const auto elf = elf_kind_of(target.arch);
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  const zip_int64_t count = zip.get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_RAW);
+    const char* name = zip.get_name(archive.get(), i, ZIP_FL_ENC_RAW);
     const auto kind = name ? entry_kind(name, target) : std::nullopt;
-    if (!kind || !regular_entry(archive.get(), i)) continue;
+    if (!kind || !regular_entry(zip, archive.get(), i)) continue;
     zip_stat_t stat;
-    if (zip_stat_index(archive.get(), i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-      return shell::fail(archive_failure(archive.get()));
-    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), i, 0));
-    if (!file) return shell::fail(archive_failure(archive.get()));
+    if (zip.stat_index(archive.get(), i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+      return shell::fail(archive_failure(zip, archive.get()));
+    std::unique_ptr<zip_file_t, FileCloser> file(zip.fopen_index(archive.get(), i, 0),
+                                                 FileCloser{&zip});
+    if (!file) return shell::fail(archive_failure(zip, archive.get()));
     // A program's entry is told by its header too: a text of the same name is passed over.
     std::uint64_t done = 0;
     std::string head;
     if (*kind == InstallKind::Executable) {
       if (!elf || stat.size < kElfHeaderBytes) continue;
       head.resize(kElfHeaderBytes);
-      if (auto read = read_into(file.get(), head.data(), head.size()); !read)
+      if (auto read = read_into(zip, file.get(), head.data(), head.size()); !read)
         return read.take_error();
       if (!is_elf_of(head, *elf)) continue;
       done = head.size();
@@ -123,7 +130,7 @@ shell::Result<Installable> from_archive(const std::string& bytes, const Target& 
     if (stat.size > max_size) return shell::fail("the update package is too large");
     Installable out{*kind, std::move(head)};
     out.bytes.resize(stat.size);
-    if (auto read = read_into(file.get(), out.bytes.data() + done, stat.size - done); !read)
+    if (auto read = read_into(zip, file.get(), out.bytes.data() + done, stat.size - done); !read)
       return read.take_error();
     return out;
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Smoke test of the program itself on a virtual display: it starts, its page shows the window `main`
 # (titled "tasklark"), it is still running once the window is up, and it writes nothing of its own
-# on stderr.
+# on stderr. Nor does it load the HTTPS and archive libraries at start: they wait for their first use.
 # Usage: program.sh <tasklark> <output folder>
 set -uo pipefail
 program=$1
@@ -20,6 +20,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
 failures=0
 grep -qx alive "$out/state.txt" 2>/dev/null || { echo "FAIL: the program did not keep running"; failures=1; }
 [[ $(cat "$out/windows.txt" 2>/dev/null) -ge 1 ]] || { echo "FAIL: no visible window titled tasklark"; failures=1; }
+late=$(ldd "$program" | grep -oE "^\s*lib(curl|zip|ssl|crypto)\.so[^ ]*")
+[[ -z $late ]] || { echo "FAIL: loaded at start:" $late; failures=1; }
 # WebKit and GTK may warn on their own; the program's own stops would be here.
 if grep -q "Failed to setup app\|panicked\|running the application failed" "$out/stderr.txt"; then
   echo "FAIL: the program stopped:"; cat "$out/stderr.txt"; failures=1

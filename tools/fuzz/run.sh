@@ -24,10 +24,11 @@ declare -A sources=(
   [session]="src/auth/records.cpp src/auth/session_file.cpp src/auth/sealing.cpp
     src/auth/secret_service.linux.cpp src/auth/sign_in.cpp src/auth/tokens.cpp src/auth/loopback.cpp
     src/auth/pairs.cpp src/net/record.cpp src/net/base64url.cpp src/net/form.cpp src/net/utf8.cpp
-    src/net/https.cpp src/shell/files.cpp"
+    src/auth/forward_page.cpp src/net/https.cpp src/net/curl_api.cpp src/net/loaded_library.cpp
+    src/net/markup.cpp src/net/proxy.cpp src/shell/files.cpp"
   [minisign]="src/update/minisign.cpp"
   [manifest]="src/update/release_manifest.cpp src/update/target.cpp manifest/semver.cpp"
-  [zip]="src/update/package.cpp"
+  [zip]="src/update/package.cpp src/update/elf.cpp src/update/zip_api.cpp src/net/loaded_library.cpp"
 )
 # name -> the pkg-config modules it links, where it needs any.
 declare -A modules=(
@@ -70,9 +71,13 @@ targets=("$@")
 ((${#targets[@]})) || mapfile -t targets < <(printf '%s\n' "${!sources[@]}" | sort)
 for name in "${targets[@]}"; do check_name "$name"; done
 
+# The sonames of the libraries the host opens on first use, as the CMake build reads them.
+soname() { objdump -p "$(pkg-config --variable=libdir "$1")/$2.so" | awk '$1 == "SONAME" { print $2 }'; }
+
 # shellcheck disable=SC2054
 flags=(-std=c++20 -g -O1 -pthread -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -DTASKLARK_BUNDLE_TYPE='"unknown"'
+  -DTASKLARK_CURL_SONAME="\"$(soname libcurl libcurl)\"" -DTASKLARK_ZIP_SONAME="\"$(soname libzip libzip)\""
   -I"$root/src/net/include" -I"$root/src/shell/include" -I"$root/src/auth/include"
   -I"$root/src/lib/include" -I"$root/src/update/include" -I"$root/manifest/include")
 mkdir -p "$out"

@@ -1,0 +1,19 @@
+#include "tasklark/net/loaded_library.hpp"
+
+namespace tasklark::net {
+
+shell::Result<LoadedLibrary> LoadedLibrary::open(const std::string& soname) {
+  void* handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    return shell::fail("cannot load " + soname + (why ? std::string(": ") + why : std::string()));
+  }
+  return LoadedLibrary(handle, soname);
+}
+
+void* LoadedLibrary::symbol(const char* name) const {
+  dlerror();
+  return dlsym(handle_, name);
+}
+
+}  // namespace tasklark::net
