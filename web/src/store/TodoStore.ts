@@ -1,8 +1,16 @@
 import type { TodoFields } from "../syntax/fields";
-import { isCssColor } from "./cssColor";
 import { UndoHistory } from "./history";
 import { newTodoId, systemClock } from "./ids";
 import type { Clock } from "./ids";
+import {
+  changeInTargets,
+  changeWorkspace,
+  renamedWorkspace,
+  targetIndices,
+  withDueReset,
+  withoutCompleted,
+  withoutEmptyTodo,
+} from "./listEdits";
 import type { ListText } from "./listText";
 import { loadStoreState } from "./persist";
 import { defaultStorage } from "./storage";
@@ -10,7 +18,7 @@ import type { StorageLike } from "./storage";
 import { OPERATION_NAMES, type ListChange, type TodoOperations } from "./storeOperations";
 import { StoreWriter, type StorageFailureListener } from "./storeWriter";
 import { COLLAPSED_TODOS_KEY, EXPANDED_COMPLETED_KEY, TAB_ROW_COLLAPSED_KEY } from "./storageKeys";
-import { assignTodoFields, resetDue, toggleAt, withoutEmptyChain } from "./todoEdits";
+import { assignTodoFields, toggleAt } from "./todoEdits";
 import {
   clamp,
   insertAt,
@@ -19,7 +27,6 @@ import {
   omit,
   pruneCompleted,
   removeTodo,
-  replaceAt,
   trailingDoneStart,
   updateListHolding,
   updateTodoById,
@@ -227,16 +234,9 @@ export class TodoStore implements TodoOperations {
   }
 
   resetDueRecurring(): void {
-    const now = this.clock.now();
     const { workspaces } = this.state;
-    let changed = false;
-    const next = workspaces.map((workspace) => {
-      const todos = resetDue(workspace.todos, now);
-      if (todos === workspace.todos) return workspace;
-      changed = true;
-      return { ...workspace, todos };
-    });
-    if (changed) this.change(next, { record: false });
+    const next = withDueReset(workspaces, this.clock.now());
+    if (next !== workspaces) this.change(next, { record: false });
   }
 
   // Removing
@@ -247,12 +247,7 @@ export class TodoStore implements TodoOperations {
 
   discardEmptyTodo(id: number, focusTargetId: number | null = null): void {
     const { workspaces } = this.state;
-    let next = workspaces;
-    for (const index of this.targetIndices()) {
-      const workspace = next[index] as Workspace;
-      const todos = withoutEmptyChain(workspace.todos, id, focusTargetId);
-      if (todos !== workspace.todos) next = replaceAt(next, index, { ...workspace, todos });
-    }
+    const next = withoutEmptyTodo(workspaces, this.targetIndices(), id, focusTargetId);
     if (next !== workspaces) this.change(next, { record: false });
   }
 
@@ -265,13 +260,7 @@ export class TodoStore implements TodoOperations {
   }
 
   deleteAllCompleted(): void {
-    const targets = new Set(this.targetIndices());
-    const next = this.state.workspaces.map((workspace, index) => {
-      if (!targets.has(index)) return workspace;
-      const todos = pruneCompleted(workspace.todos);
-      return todos === workspace.todos ? workspace : { ...workspace, todos };
-    });
-    this.change(next);
+    this.change(withoutCompleted(this.state.workspaces, this.targetIndices()));
   }
 
   deleteCompletedSubtodos(id: number): void {
@@ -324,16 +313,7 @@ export class TodoStore implements TodoOperations {
   }
 
   renameWorkspace(index: number, name: string, color?: string | null): void {
-    // Repair drops what is no colour, so storing one would lose it at the next load.
-    if (typeof color === "string" && color !== "" && !isCssColor(color))
-      throw new RangeError(`not a colour: ${JSON.stringify(color)}`);
-    this.change(
-      this.changeWorkspace(index, (workspace) => {
-        const renamed = { ...workspace, name };
-        if (color === undefined) return renamed;
-        return color === null || color === "" ? omit(renamed, "color") : { ...renamed, color };
-      }),
-    );
+    this.change(this.changeWorkspace(index, (workspace) => renamedWorkspace(workspace, name, color)));
   }
 
   deleteWorkspace(index: number): void {
@@ -380,32 +360,17 @@ export class TodoStore implements TodoOperations {
     return true;
   }
 
-  /** Workspaces an id is looked for in: all of them in Show all, else the current one. */
   private targetIndices(): number[] {
     const { workspaces, currentWorkspaceIndex, isShowingAllTodos } = this.state;
-    return isShowingAllTodos ? workspaces.map((_, index) => index) : [currentWorkspaceIndex];
+    return targetIndices(workspaces, currentWorkspaceIndex, isShowingAllTodos);
   }
 
-  /**
-   * A new outer list with the first target workspace for which `change` answers a root list rewritten;
-   * when none answers, a new outer list all the same, so that the change publishes and records.
-   */
   private changeInTargets(change: (todos: TodoList) => TodoList | undefined): WorkspaceList {
-    const { workspaces } = this.state;
-    for (const index of this.targetIndices()) {
-      const workspace = workspaces[index];
-      if (workspace === undefined) continue;
-      const todos = change(workspace.todos);
-      if (todos !== undefined)
-        return replaceAt(workspaces, index, todos === workspace.todos ? workspace : { ...workspace, todos });
-    }
-    return workspaces.slice();
+    return changeInTargets(this.state.workspaces, this.targetIndices(), change);
   }
 
   private changeWorkspace(index: number, change: (workspace: Workspace) => Workspace): WorkspaceList {
-    const { workspaces } = this.state;
-    const workspace = workspaces[index];
-    return workspace === undefined ? workspaces.slice() : replaceAt(workspaces, index, change(workspace));
+    return changeWorkspace(this.state.workspaces, index, change);
   }
 
   /** Records (unless told not to), publishes the new list version and writes it. */
