@@ -1,4 +1,4 @@
-import { memo } from "preact/compat";
+import { memo } from "../common/memo";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { isPinned } from "../../store";
 import type { Workspace, WorkspaceList } from "../../store";

@@ -1,4 +1,4 @@
-import { memo } from "preact/compat";
+import { memo } from "../common/memo";
 import { useCallback, useContext, useRef } from "preact/hooks";
 import { workspaceColorVar } from "../../appearance";
 import { completedGroupKey, countProgress, trailingDoneStart } from "../../store/tree";

@@ -87,7 +87,7 @@ export function TodoTextField(props: TodoTextFieldProps) {
         title={text}
         onInput={onInput}
         onKeyDown={props.onKeyDown}
-        onBlur={props.onBlur}
+        onFocusOut={props.onBlur}
       />
     );
   }
@@ -100,7 +100,7 @@ export function TodoTextField(props: TodoTextFieldProps) {
       title={text}
       onInput={onInput}
       onKeyDown={props.onKeyDown}
-      onBlur={props.onBlur}
+      onFocusOut={props.onBlur}
     />
   );
 }

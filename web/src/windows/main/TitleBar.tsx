@@ -1,4 +1,4 @@
-import { memo } from "preact/compat";
+import { memo } from "../../views/common/memo";
 import { popupMenu } from "../../shell";
 import { currentWindow } from "../../shell";
 import { titleBarAnchor } from "./geometry";

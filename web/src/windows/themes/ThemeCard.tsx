@@ -30,7 +30,7 @@ export function ThemeCard({
       data-theme-id={theme.id}
       aria-pressed={active}
       onMouseEnter={() => onPreview(theme.id)}
-      onFocus={() => onPreview(theme.id)}
+      onFocusIn={() => onPreview(theme.id)}
       onClick={() => onSelect(theme.id)}
     >
       <div class="flex items-center gap-1.5 rounded-md px-1.5 py-1" style={{ backgroundColor: step900 }}>
