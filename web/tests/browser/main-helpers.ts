@@ -62,6 +62,9 @@ export async function startMain(page: Page, options: StartOptions = {}): Promise
   );
   if (options.reducedMotion) await page.emulateMedia({ reducedMotion: "reduce" });
   await page.goto(options.url ?? `/index.html?label=${options.label ?? "main"}`);
+  // The stand-in shell comes in a chunk of its own: a test that changes its answers at once would
+  // otherwise, on a busy machine, change nothing.
+  await page.waitForFunction(() => window.__tasklarkFake !== undefined);
 }
 
 /** The main window's shell calls and the host commands as short lines: "op {args}" or "command {args}". */
