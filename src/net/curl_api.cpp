@@ -10,17 +10,16 @@ shell::Result<CurlApi> load() {
   if (!library) return library.take_error();
   CurlApi api;
   decltype(&curl_global_init) global_init = nullptr;
-  for (auto bound : {library->bind(global_init, "curl_global_init"),
-                     library->bind(api.easy_init, "curl_easy_init"),
-                     library->bind(api.easy_setopt, "curl_easy_setopt"),
-                     library->bind(api.easy_getinfo, "curl_easy_getinfo"),
-                     library->bind(api.easy_perform, "curl_easy_perform"),
-                     library->bind(api.easy_cleanup, "curl_easy_cleanup"),
-                     library->bind(api.easy_strerror, "curl_easy_strerror"),
-                     library->bind(api.slist_append, "curl_slist_append"),
-                     library->bind(api.slist_free_all, "curl_slist_free_all")}) {
-    if (!bound) return bound.take_error();
-  }
+  const auto bound = all_bound({library->bind(global_init, "curl_global_init"),
+                                library->bind(api.easy_init, "curl_easy_init"),
+                                library->bind(api.easy_setopt, "curl_easy_setopt"),
+                                library->bind(api.easy_getinfo, "curl_easy_getinfo"),
+                                library->bind(api.easy_perform, "curl_easy_perform"),
+                                library->bind(api.easy_cleanup, "curl_easy_cleanup"),
+                                library->bind(api.easy_strerror, "curl_easy_strerror"),
+                                library->bind(api.slist_append, "curl_slist_append"),
+                                library->bind(api.slist_free_all, "curl_slist_free_all")});
+  if (!bound) return bound.take_error();
   if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
     return shell::fail("the HTTPS library could not start");
   return api;

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "tasklark/shell/result.hpp"
@@ -33,5 +34,12 @@ class LoadedLibrary {
   void* handle_;
   std::string soname_;
 };
+
+// The first failure among a table's binds, if any: `all_bound({lib.bind(...), lib.bind(...)})`.
+inline shell::Result<void> all_bound(std::initializer_list<shell::Result<void>> binds) {
+  for (const auto& bound : binds)
+    if (!bound) return bound.take_error();
+  return {};
+}
 
 }  // namespace tasklark::net
