@@ -220,7 +220,9 @@ for (const { view, index } of [
   { view: "its workspace", index: 0 },
   { view: "Show all", index: -1 },
 ]) {
-  test(`typing in a to-do in ${view} draws again only that to-do and its ancestors`, async ({ page }) => {
+  test(`typing in a to-do in ${view} draws again only that to-do and its ancestors, and visits no other`, async ({
+    page,
+  }) => {
     const root = todo(1, "root", { subtodos: [todo(2, "child", { subtodos: [todo(3, "grandchild")] })] });
     const others = Array.from({ length: 20 }, (_, i) => todo(10 + i, `other ${i}`));
     await startMain(page, {
@@ -240,5 +242,7 @@ for (const { view, index } of [
     await expect(field(page, 3)).toHaveValue("grandchildabcd");
     // Four keys, three to-dos each; a list drawn whole would count every to-do.
     await expect.poll(() => page.evaluate(() => window.__itemRenders?.count())).toBe(4 * 3);
+    // Nor does the list pass over its other blocks: a keystroke costs the edited block alone.
+    expect(await page.evaluate(() => window.__itemRenders?.visited())).toBe(4 * 3);
   });
 }

@@ -1,15 +1,17 @@
 import type { VNode } from "preact";
-import { useCallback, useRef, useState } from "preact/hooks";
+import { useCallback, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { ROOT_COMPLETED_GROUP, completedGroupKey } from "../../store/tree";
 import type { Todo } from "../../store/types";
 import { CompletedGroupHeader } from "../todo/CompletedGroupHeader";
 import { TodoItem } from "../todo/TodoItem";
 import type { TodoItemProps } from "../todo/TodoItem";
 import { TODO_FIELD, focusTodoField } from "../todo/todoField";
+import { memo } from "../common/memo";
 import { sameValues } from "../common/stableProps";
 import { EmptyListView } from "./EmptyListView";
 import { layoutSignature } from "./layoutSignature";
 import { NewTodoRow } from "./NewTodoRow";
+import { RootFeed } from "./rootFeed";
 import { rootLayout } from "./rootLayout";
 import { cardsOf, pendingHeight } from "./blocksInSlices";
 import { useBlocksInSlices } from "./useBlocksInSlices";
@@ -49,17 +51,32 @@ export interface TodoListProps extends PassedOn, Handled {
   readonly onMoveTodo: (id: number, parentId: number | null, index: number) => void;
 }
 
+type DrawItem = (todo: Todo) => VNode;
+
 /**
- * The elements of the last draw by to-do, kept while the props passed on stay the same: an unchanged
- * to-do then hands back its element and the list's draw passes over it without comparing its props.
+ * Draws a to-do's block, handing back the element of the last draw while the to-do and the props
+ * passed on stay the same: the list's draw then passes over it without comparing its props. The
+ * function keeps its identity while the props passed on do.
  */
-function useDrawnItems(passed: object): WeakMap<Todo, VNode> {
-  const last = useRef<{ passed: object; items: WeakMap<Todo, VNode> } | null>(null);
+function useDrawItem(passed: Omit<TodoItemProps, "todo">): DrawItem {
+  const last = useRef<{ passed: object; draw: DrawItem } | null>(null);
   if (!last.current || !sameValues(last.current.passed, passed)) {
-    last.current = { passed, items: new WeakMap() };
+    const items = new WeakMap<Todo, VNode>();
+    const draw = (todo: Todo) => {
+      let item = items.get(todo);
+      if (!item) items.set(todo, (item = <TodoItem key={todo.id} {...passed} todo={todo} />));
+      return item;
+    };
+    last.current = { passed, draw };
   }
-  return last.current.items;
+  return last.current.draw;
 }
+
+/** The first `count` blocks of `todos`; drawn again only when one of the three changes. */
+const TodoRows = memo(function TodoRows(props: { todos: readonly Todo[]; count: number; draw: DrawItem }) {
+  const { todos, count, draw } = props;
+  return <>{count < todos.length ? todos.slice(0, count).map(draw) : todos.map(draw)}</>;
+});
 
 /** What Tab can stop at in the list. */
 const TAB_STOPS = "input, textarea, button, [tabindex]";
@@ -85,13 +102,15 @@ export function TodoList(props: TodoListProps) {
     [registerRef],
   );
 
-  const { handOver, adoptDrawn } = useLayoutAnimation(
-    layoutSignature(todos, collapsedTodos, expandedCompleted),
-    listRef,
-    registry,
-  );
+  const layoutNow = layoutSignature(todos, collapsedTodos, expandedCompleted);
+  const { handOver, adoptDrawn } = useLayoutAnimation(layoutNow, listRef, registry);
   const searching = searchQuery !== undefined || searchMatches !== undefined;
-  const { active, completed } = rootLayout(todos, isShowingAllTodos, searching);
+  const layout = rootLayout(todos, isShowingAllTodos, searching);
+  // While the blocks stay the same and in order, a change within them goes to their own blocks.
+  const [feed] = useState(() => new RootFeed());
+  const [drawnActive, drawnCompleted] = feed.take([layout.active, layout.completed], layoutNow);
+  useLayoutEffect(() => feed.flush());
+  const { active, completed } = layout;
   const groupOpen = expandedCompleted.has(ROOT_COMPLETED_GROUP);
   const { shown, drawRest } = useBlocksInSlices(active, adoptDrawn, (todo) => cardsOf(todo, collapsedTodos));
 
@@ -124,13 +143,9 @@ export function TodoList(props: TodoListProps) {
     onDiscardEmpty: props.onDiscardEmpty,
     tagsClickable: props.onTagClick !== undefined,
     registerRef,
+    feed,
   };
-  const drawn = useDrawnItems(itemProps);
-  const drawItem = (todo: Todo) => {
-    let item = drawn.get(todo);
-    if (!item) drawn.set(todo, (item = <TodoItem key={todo.id} {...itemProps} todo={todo} />));
-    return item;
-  };
+  const drawItem = useDrawItem(itemProps);
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key === "Tab") return event.shiftKey ? tabBackPastPending(event) : tabPastDrawn(event);
@@ -182,7 +197,7 @@ export function TodoList(props: TodoListProps) {
   } else {
     content = (
       <>
-        {shown < active.length ? active.slice(0, shown).map(drawItem) : active.map(drawItem)}
+        <TodoRows todos={drawnActive ?? active} count={shown} draw={drawItem} />
         {shown < active.length && (
           <div
             class="todo-rows-pending"
@@ -200,7 +215,9 @@ export function TodoList(props: TodoListProps) {
             wrapperRef={rootGroupRef}
           />
         )}
-        {groupOpen && completed.map(drawItem)}
+        {groupOpen && (
+          <TodoRows todos={drawnCompleted ?? completed} count={completed.length} draw={drawItem} />
+        )}
       </>
     );
   }

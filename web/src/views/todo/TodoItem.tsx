@@ -21,6 +21,7 @@ import { TodoChips } from "./TodoChips";
 import { TodoPresence } from "./TodoPresence";
 import { TodoTextField, fitTextArea } from "./TodoTextField";
 import { todoIdOf } from "./todoIdOf";
+import { useFedTodo, type TodoFeed } from "./useFedTodo";
 
 export interface TodoItemProps {
   readonly todo: Todo;
@@ -48,13 +49,17 @@ export interface TodoItemProps {
   /** Whether a click on a tag searches for it (the list handles the click). */
   readonly tagsClickable: boolean;
   readonly registerRef?: ((key: number, element: HTMLElement | null) => void) | undefined;
+  /** A top-level block's: newer copies of its to-do that the list hands over without drawing. */
+  readonly feed?: TodoFeed | undefined;
 }
 
 /**
  * The controls of the to-do carry `data-control` and the list's listeners act on them (see
  * useItemControls); only the text field has listeners of its own, for typing.
  */
-function TodoItemView(props: TodoItemProps) {
+function TodoItemView(given: TodoItemProps) {
+  const fed = useFedTodo(given.feed, given.todo);
+  const props = fed === given.todo ? given : { ...given, todo: fed };
   const { todo, isSubtodo = false, depth = 0, parentId = null, searchMatches } = props;
   const { isShowingAllTodos, collapsedTodos, expandedCompleted, editMode, registerRef } = props;
   const presence = useContext(PresenceContext);
@@ -137,7 +142,7 @@ function TodoItemView(props: TodoItemProps) {
   const inlineCount = todo.done || searching ? todo.subtodos.length : trailingDoneStart(todo.subtodos);
   const groupOpen = expandedCompleted.has(id);
   const showHandle = editMode && !isShowingAllTodos && !searching;
-  const childProps = { ...props, isSubtodo: true, depth: depth + 1, parentId: id };
+  const childProps = { ...props, feed: undefined, isSubtodo: true, depth: depth + 1, parentId: id };
   const drawChild = (child: Todo) => <TodoItem key={child.id} {...childProps} todo={child} />;
 
   // The stylesheet's state classes (a ghost's fixed position, a dragged block's display) sit in a layer
