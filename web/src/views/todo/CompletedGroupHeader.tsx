@@ -2,6 +2,7 @@ import type { Ref } from "preact";
 import { TurningChevron } from "./CollapseButton";
 import { Icon } from "../common/icons";
 import { itemControl } from "./itemControl";
+import { memo } from "../common/memo";
 
 export interface CompletedGroupHeaderProps {
   readonly count: number;
@@ -13,7 +14,7 @@ export interface CompletedGroupHeaderProps {
 }
 
 /** The collapsible "Completed" header of a group of done to-dos; the list handles its clicks. */
-export function CompletedGroupHeader({
+export const CompletedGroupHeader = memo(function CompletedGroupHeader({
   count,
   expanded,
   deleteLabel = "Delete all completed",
@@ -53,4 +54,4 @@ export function CompletedGroupHeader({
       </div>
     </div>
   );
-}
+});

@@ -4,6 +4,7 @@ import { tagColor } from "../../syntax/tagColor";
 import { priorityChipTitle, repeatChip, tagChipTitle } from "./chipLabels";
 import { FlagIcon, RepeatIcon } from "./icons";
 import { itemControl } from "./itemControl";
+import { memo } from "../common/memo";
 
 export interface TodoChipsProps {
   readonly tags?: readonly string[] | undefined;
@@ -18,8 +19,8 @@ export interface TodoChipsProps {
 
 const wash = (colour: string) => `color-mix(in srgb, ${colour} 15%, transparent)`;
 
-/** Priority, repeat rule and tags of a to-do, as small chips. */
-export function TodoChips({
+/** Priority, repeat rule and tags of a to-do, as small chips; drawn again only when one changes. */
+export const TodoChips = memo(function TodoChips({
   tags,
   priority,
   recur,
@@ -72,4 +73,4 @@ export function TodoChips({
       ))}
     </div>
   );
-}
+});

@@ -1,5 +1,5 @@
 import { memo } from "../common/memo";
-import { useCallback, useContext, useRef } from "preact/hooks";
+import { useCallback, useContext, useRef, useState } from "preact/hooks";
 import { workspaceColorVar } from "../../appearance";
 import { completedGroupKey, countProgress, trailingDoneStart } from "../../store/tree";
 import type { Todo } from "../../store/types";
@@ -89,55 +89,59 @@ function TodoItemView(given: TodoItemProps) {
     [id, registerRef],
   );
 
-  const onKeyDown = (event: KeyboardEvent) => {
-    const p = latest.current;
-    const actions = decideTodoKey({
-      key: event.key,
-      ctrlKey: event.ctrlKey,
-      shiftKey: event.shiftKey,
-      // Chromium marks the Enter that ends a composition with key code 229.
-      isComposing: event.isComposing || event.keyCode === 229,
-      isShowingAllTodos: p.isShowingAllTodos,
-      id: p.todo.id,
-      parentId: p.parentId ?? null,
-      storedText: p.todo.text,
-      hasSubtodos: p.todo.subtodos.length > 0,
-      hasTags: (p.todo.tags ?? []).length > 0,
-      collapsed: p.collapsedTodos.has(p.todo.id),
-    });
-    if (!actions) return;
-    event.preventDefault();
-    for (const action of actions) {
-      if (action.kind === "addAfter") p.onAddAfter(action.id);
-      else if (action.kind === "addRootAfter") p.onAddRootAfter(action.id);
-      else if (action.kind === "toggleCollapse") p.onToggleCollapse(action.id);
-      else if (action.kind === "addSubtodo") p.onAddSubtodo(action.id);
-      else p.onDelete(action.id);
-    }
-  };
+  // The field's handlers keep their identity, so a draw that changes nothing of the field passes it over.
+  const [field] = useState(() => ({
+    onInput: (value: string) => latest.current.onUpdateText(latest.current.todo.id, value) !== false,
+    onKeyDown(event: KeyboardEvent) {
+      const p = latest.current;
+      const actions = decideTodoKey({
+        key: event.key,
+        ctrlKey: event.ctrlKey,
+        shiftKey: event.shiftKey,
+        // Chromium marks the Enter that ends a composition with key code 229.
+        isComposing: event.isComposing || event.keyCode === 229,
+        isShowingAllTodos: p.isShowingAllTodos,
+        id: p.todo.id,
+        parentId: p.parentId ?? null,
+        storedText: p.todo.text,
+        hasSubtodos: p.todo.subtodos.length > 0,
+        hasTags: (p.todo.tags ?? []).length > 0,
+        collapsed: p.collapsedTodos.has(p.todo.id),
+      });
+      if (!actions) return;
+      event.preventDefault();
+      for (const action of actions) {
+        if (action.kind === "addAfter") p.onAddAfter(action.id);
+        else if (action.kind === "addRootAfter") p.onAddRootAfter(action.id);
+        else if (action.kind === "toggleCollapse") p.onToggleCollapse(action.id);
+        else if (action.kind === "addSubtodo") p.onAddSubtodo(action.id);
+        else p.onDelete(action.id);
+      }
+    },
 
-  const onBlur = (event: FocusEvent) => {
-    const field = event.currentTarget as HTMLInputElement | HTMLTextAreaElement;
-    // A field taken out of the page while focused (undo and redo swap it, a tick swaps its kind, a delete
-    // removes it) blurs too; its ref is already cleared then. That blur must neither parse nor discard:
-    // recording anything would empty the redo stack.
-    if (field !== inputRef.current && field !== areaRef.current) return;
-    const p = latest.current;
-    const focusTargetId = todoIdOf(event.relatedTarget);
-    const decision = decideBlur({
-      value: field.value,
-      todo: p.todo,
-      canDiscard: p.onDiscardEmpty !== undefined,
-      windowFocused: document.hasFocus(),
-      focusTargetId,
-    });
-    if (decision.value !== field.value) {
-      field.value = decision.value;
-      if (field instanceof HTMLTextAreaElement) fitTextArea(field, true);
-    }
-    if (decision.fields) p.onUpdateFields(p.todo.id, decision.fields, `text:${p.todo.id}`);
-    if (decision.discard) p.onDiscardEmpty?.(p.todo.id, focusTargetId);
-  };
+    onBlur(event: FocusEvent) {
+      const field = event.currentTarget as HTMLInputElement | HTMLTextAreaElement;
+      // A field taken out of the page while focused (undo and redo swap it, a tick swaps its kind, a delete
+      // removes it) blurs too; its ref is already cleared then. That blur must neither parse nor discard:
+      // recording anything would empty the redo stack.
+      if (field !== inputRef.current && field !== areaRef.current) return;
+      const p = latest.current;
+      const focusTargetId = todoIdOf(event.relatedTarget);
+      const decision = decideBlur({
+        value: field.value,
+        todo: p.todo,
+        canDiscard: p.onDiscardEmpty !== undefined,
+        windowFocused: document.hasFocus(),
+        focusTargetId,
+      });
+      if (decision.value !== field.value) {
+        field.value = decision.value;
+        if (field instanceof HTMLTextAreaElement) fitTextArea(field, true);
+      }
+      if (decision.fields) p.onUpdateFields(p.todo.id, decision.fields, `text:${p.todo.id}`);
+      if (decision.discard) p.onDiscardEmpty?.(p.todo.id, focusTargetId);
+    },
+  }));
 
   const inlineCount = todo.done || searching ? todo.subtodos.length : trailingDoneStart(todo.subtodos);
   const groupOpen = expandedCompleted.has(id);
@@ -201,9 +205,9 @@ function TodoItemView(given: TodoItemProps) {
           done={todo.done}
           inputRef={inputRef}
           areaRef={areaRef}
-          onInput={(value) => latest.current.onUpdateText(latest.current.todo.id, value) !== false}
-          onKeyDown={onKeyDown}
-          onBlur={onBlur}
+          onInput={field.onInput}
+          onKeyDown={field.onKeyDown}
+          onBlur={field.onBlur}
         />
         {people.length > 0 && <TodoPresence people={people} />}
         <div class="todo-chips flex max-w-1/2 shrink-0 pt-2 empty:hidden">

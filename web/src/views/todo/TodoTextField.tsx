@@ -1,6 +1,7 @@
 import type { RefObject } from "preact";
 import { useLayoutEffect } from "preact/hooks";
 import { DENSITY_CHANGE_EVENT } from "../../appearance";
+import { memo } from "../common/memo";
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 
@@ -43,9 +44,10 @@ const shared = {
 
 /**
  * The to-do's always-editable text. It is uncontrolled: it starts from the stored text, reports every
- * change, and takes a changed stored text only while it does not hold focus.
+ * change, and takes a changed stored text only while it does not hold focus. Drawn again only when
+ * one of its props changes.
  */
-export function TodoTextField(props: TodoTextFieldProps) {
+export const TodoTextField = memo(function TodoTextField(props: TodoTextFieldProps) {
   const { multiline, text, done, inputRef, areaRef } = props;
 
   useLayoutEffect(() => {
@@ -103,4 +105,4 @@ export function TodoTextField(props: TodoTextFieldProps) {
       onFocusOut={props.onBlur}
     />
   );
-}
+});
