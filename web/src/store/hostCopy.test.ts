@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { SPLICE_FROM, keptByHost, restoreFromHost, textChange, type HostInvoke } from "./hostCopy";
 import { createMemoryStorage } from "./storage";
-import { SHARED_SYNC_KEY, THEME_KEY, WORKSPACES_KEY } from "./storageKeys";
+import { CURRENT_WORKSPACE_INDEX_KEY, SHARED_SYNC_KEY, THEME_KEY, WORKSPACES_KEY } from "./storageKeys";
 
 /** A host that keeps what it is sent, as the program's page_store commands do. */
 function fakeHost(initial: Record<string, string> = {}) {
@@ -53,6 +53,26 @@ describe("the host's copy of the kept keys", () => {
     ]);
     expect(storage.getItem(WORKSPACES_KEY)).toBe("[1,2]");
     expect(storage.getItem(THEME_KEY)).toBe("dark");
+  });
+
+  // Every keystroke writes the current index again: the host's disk is not asked to keep it again.
+  it("sends no write of the text the host was last sent for the key, unless that write failed", async () => {
+    const host = fakeHost();
+    const storage = keptByHost(createMemoryStorage(), host.invoke, quiet());
+    for (const index of ["0", "0", "1", "1", "0"]) storage.setItem(CURRENT_WORKSPACE_INDEX_KEY, index);
+    expect(host.calls.map(([, args]) => args?.value)).toEqual(["0", "1", "0"]);
+
+    let refuse = true;
+    const failing = keptByHost(
+      createMemoryStorage(),
+      (name, args) => (refuse ? Promise.reject(new Error("disk full")) : host.invoke(name, args)),
+      quiet(),
+    );
+    failing.setItem(CURRENT_WORKSPACE_INDEX_KEY, "2");
+    await Promise.resolve();
+    refuse = false;
+    failing.setItem(CURRENT_WORKSPACE_INDEX_KEY, "2");
+    expect(host.kept.get(CURRENT_WORKSPACE_INDEX_KEY)).toBe("2");
   });
 
   it("says so in the console when the host cannot keep a write, and the write stands locally", async () => {

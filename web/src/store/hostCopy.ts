@@ -114,11 +114,17 @@ export function keptByHost(storage: StorageLike, invoke: HostInvoke, log: Log): 
   const whole = (key: string, value: string | null) => {
     if (value === null) sent.delete(key);
     else sent.set(key, value);
-    invoke("page_store_set", { key, value }).catch(failed(key));
+    invoke("page_store_set", { key, value }).catch((error: unknown) => {
+      // The host dropped its copy: the next write goes again, even of the same text.
+      if (sent.get(key) === value) sent.delete(key);
+      failed(key)(error);
+    });
   };
   const send = (key: string, value: string | null) => {
     if (!HOST_KEPT_KEYS.has(key)) return;
     const before = sent.get(key);
+    // Each change of the list writes the unchanged index again; the host has it.
+    if (value !== null && before === value) return;
     if (value === null || before === undefined || value.length < SPLICE_FROM) return whole(key, value);
     const change = textChange(before, value);
     if (change.insert.length * 2 > value.length) return whole(key, value);
