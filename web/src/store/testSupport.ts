@@ -34,6 +34,9 @@ export function todo(id: number, fields: Partial<Omit<Todo, "id">> = {}): Todo {
   return { id, text: `t${id}`, done: false, subtodos: [], ...fields };
 }
 
+export const open = (id: number, fields: Partial<Todo> = {}): Todo => todo(id, fields);
+export const done = (id: number, fields: Partial<Todo> = {}): Todo => todo(id, { done: true, ...fields });
+
 export function ws(name: string, todos: Todo[] = [], fields: Partial<Workspace> = {}): Workspace {
   return { name, todos, ...fields };
 }
