@@ -12,6 +12,8 @@
 //                       the map, that leaves a pixel that is not transparent (both pages draw an
 //                       opaque frame; before their first paint the transparent view leaves the
 //                       window clear)
+//   served <ns> <path>  the program's handler of its page's scheme is asked for a file
+//   call <ns> <name>    a page's call to the host arrives: its shell operation or command name
 // Both variables are removed at once so WebKit's child processes run without the probe.
 
 #include <dlfcn.h>
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -88,6 +91,42 @@ ConnectFn real_connect() {
 gboolean on_script_message(gpointer, gpointer, gpointer, gpointer) {
   if (!first_script_seen.exchange(true)) mark("first-script", now_ns());
   return FALSE;
+}
+
+// The text after `"field":"` up to its closing quote, or empty.
+std::string json_field(const char* text, const char* field) {
+  const std::string key = std::string("\"") + field + "\":\"";
+  const char* at = std::strstr(text, key.c_str());
+  if (!at) return {};
+  at += key.size();
+  const char* end = std::strchr(at, '"');
+  return end ? std::string(at, std::min<size_t>(end - at, 64)) : std::string();
+}
+
+// The program's calls carry {"op": …, "args": …}; a command names itself in its arguments.
+gboolean on_call_message(gpointer manager, gpointer value, gpointer reply, gpointer data) {
+  const long long at = now_ns();
+  on_script_message(manager, value, reply, data);
+  if (value && JSC_IS_VALUE(value) && jsc_value_is_string(JSC_VALUE(value))) {
+    char* text = jsc_value_to_string(JSC_VALUE(value));
+    std::string name = json_field(text, "op");
+    if (name == "command") name = json_field(text, "name");
+    if (!name.empty()) mark("call", at, name.c_str());
+    g_free(text);
+  }
+  return FALSE;
+}
+
+struct Scheme {
+  WebKitURISchemeRequestCallback callback;
+  gpointer data;
+};
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer scheme) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  mark("served", now_ns(), path ? path : "");
+  auto* s = static_cast<Scheme*>(scheme);
+  s->callback(request, s->data);
 }
 
 const char* title_of(GtkWidget* window) {
@@ -159,7 +198,10 @@ extern "C" {
 
 gulong g_signal_connect_data(gpointer instance, const gchar* signal, GCallback handler,
                              gpointer data, GClosureNotify destroy, GConnectFlags flags) {
-  if (signal && std::strncmp(signal, "script-message-", 15) == 0)
+  if (signal && std::strncmp(signal, "script-message-with-reply-", 26) == 0)
+    real_connect()(instance, signal, G_CALLBACK(on_call_message), nullptr, nullptr,
+                   GConnectFlags(0));
+  else if (signal && std::strncmp(signal, "script-message-", 15) == 0)
     real_connect()(instance, signal, G_CALLBACK(on_script_message), nullptr, nullptr,
                    GConnectFlags(0));
   return real_connect()(instance, signal, handler, data, destroy, flags);
@@ -182,6 +224,17 @@ void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri) {
                  GConnectFlags(0));
   real_connect()(view, "draw", G_CALLBACK(on_view_draw), nullptr, nullptr, G_CONNECT_AFTER);
   real(view, uri);
+}
+
+// The handler is wrapped; the wrapper and the handler's data live as long as the process, so the
+// data's destroy function is not run.
+void webkit_web_context_register_uri_scheme(WebKitWebContext* context, const gchar* scheme,
+                                            WebKitURISchemeRequestCallback callback, gpointer data,
+                                            GDestroyNotify) {
+  static auto real = reinterpret_cast<void (*)(
+      WebKitWebContext*, const gchar*, WebKitURISchemeRequestCallback, gpointer, GDestroyNotify)>(
+      dlsym(RTLD_NEXT, "webkit_web_context_register_uri_scheme"));
+  real(context, scheme, on_scheme_request, new Scheme{callback, data}, nullptr);
 }
 
 }  // extern "C"

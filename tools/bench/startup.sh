@@ -9,6 +9,8 @@
 # to-dos in its data (the host's copy of the list), and a second floor is the same window showing the
 # main window's DOM with that list as static HTML (static-dom.mjs, from web/dist in Chromium); the
 # targets there are within 1.3x of that floor for the page drawn and 1.2x for the PSS.
+# Below each case's figures, the program's start as its host saw it: when the pages' calls and the
+# last script file arrived, and the map and the frame, after the first script (medians).
 # Usage: tools/bench/startup.sh [-n runs] [-s settle seconds] [-c "counts"] [program]
 #        (defaults: 5, 2, "0 2000", build/tasklark)
 # Builds the floor and the probe into <build>/bench with the compiler and flags of the CMake build.
@@ -99,6 +101,22 @@ median() { # column, figures on stdin
 }
 bare=$(figures floor)
 
+# The program's start as the host saw it, per run: the first call of each name its pages made before
+# the page was drawn, the last script file served before the window was shown, the map and the
+# frame; ms after the first script. Printed as medians, in their order.
+timeline() { # kind
+  for i in $(seq 1 "$runs"); do
+    f=$results/$1-$i/probe.txt
+    [[ -f $f ]] || continue
+    awk '$1 == "first-script" && !fs { fs = $2 }
+         ($1 == "window-shown" || $1 == "page-drawn") && $3 == "tasklark" && !($1 in at) { at[$1] = $2 }
+         $1 == "call" && !drawn && !($3 in at) { at[$3] = $2; if ($3 == "window:show") shown = 1 }
+         $1 == "served" && $3 ~ /[.]js$/ && !shown { at["last script served"] = $2 }
+         $1 == "page-drawn" && $3 == "tasklark" { drawn = 1 }
+         END { if (fs) for (n in at) { ms = sprintf("%.0f", (at[n] - fs) / 1e6); print n "\t" (ms == "-0" ? 0 : ms) } }' "$f"
+  done
+}
+
 row() { # name column unit [goal as a ratio (1.25 when not given), or a note in place of the verdict;
       # "none": no ratio either]
   local a b ratio verdict goal=1.25
@@ -131,6 +149,11 @@ for count in $counts; do
   # The page shows our window itself once its start sequence ran; the floor's host shows its window at
   # once (a negative figure), so this one has no ratio to meet.
   row "  first script to shown" 6 ms none
+  echo "  start as the host saw it (median ms after the first script):"
+  steps=$(timeline "tasklark-$count")
+  while IFS= read -r name; do
+    printf '%s\t%s\n' "$(grep -F "$name"$'\t' <<<"$steps" | cut -f2 | median 1)" "$name"
+  done < <(cut -f1 <<<"$steps" | sort -u) | sort -g | awk -F'\t' '{ printf "    %6s  %s\n", $1, $2 }'
   if ((count > 0)); then
     floor=$(figures "static-$count")
     echo "$count to-dos, beside the same DOM as static HTML in the same window"
