@@ -3,7 +3,7 @@
 // has grown it.
 
 import { ListText, WIRE_CAPS } from "./ops.ts";
-import type { Todo } from "./ops.ts";
+import type { Todo, TreeCap, TreeCaps } from "./ops.ts";
 
 export const LIMITS = {
   /** To-dos in one workspace, at every depth. */
@@ -66,18 +66,34 @@ function measured(todos: readonly Todo[]): TreeSize {
   return { todos: count, depth: deepest };
 }
 
+/** The caps a batch is held to while it is applied. */
+export const TREE_CAPS: TreeCaps = {
+  todos: LIMITS.todosPerWorkspace,
+  depth: LIMITS.depth,
+  chars: LIMITS.workspaceChars,
+};
+
+/** What a tree past a cap is refused with. */
+export const CAP_REFUSALS: Readonly<Record<TreeCap, string>> = {
+  todos: `A workspace may hold at most ${LIMITS.todosPerWorkspace} to-dos.`,
+  depth: `Sub-to-dos may nest at most ${LIMITS.depth} levels deep.`,
+  chars: `A workspace may hold at most ${LIMITS.workspaceChars} characters of to-dos.`,
+};
+
+/** A stored tree's to-do count and JSON length, where a batch starts from. */
+export function treeStart(todos: readonly Todo[]): { todos: number; chars: number } {
+  return { todos: measured(todos).todos, chars: texts.todos(todos).length };
+}
+
 /**
  * A tree as it would be stored: its JSON text, or the refusal text when it is over a cap. The shape is
- * measured first: a batch may nest to-dos thousands of levels deep, too deep to write out as JSON.
+ * measured first: a tree may nest to-dos thousands of levels deep, too deep to write out as JSON.
  */
 export function storedTree(todos: readonly Todo[]): { json: string } | { tooLarge: string } {
   const size = measured(todos);
-  if (size.todos > LIMITS.todosPerWorkspace)
-    return { tooLarge: `A workspace may hold at most ${LIMITS.todosPerWorkspace} to-dos.` };
-  if (size.depth > LIMITS.depth)
-    return { tooLarge: `Sub-to-dos may nest at most ${LIMITS.depth} levels deep.` };
+  if (size.todos > LIMITS.todosPerWorkspace) return { tooLarge: CAP_REFUSALS.todos };
+  if (size.depth > LIMITS.depth) return { tooLarge: CAP_REFUSALS.depth };
   const json = texts.todos(todos);
-  if (json.length > LIMITS.workspaceChars)
-    return { tooLarge: `A workspace may hold at most ${LIMITS.workspaceChars} characters of to-dos.` };
+  if (json.length > LIMITS.workspaceChars) return { tooLarge: CAP_REFUSALS.chars };
   return { json };
 }

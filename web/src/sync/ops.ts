@@ -1,7 +1,13 @@
 // Change operations: how a shared workspace's to-do tree travels between the page and the sync server.
-// Pure functions over plain data; the sync server bundles this very file, so it imports only types.
+// Pure functions over plain data; the sync server bundles this very file, so it imports only types and
+// pure files.
 
 import type { Priority, RecurValue, Todo } from "../store/types";
+import { TreeBudget } from "./opsBudget";
+import type { CapRefusal, TreeCaps } from "./opsBudget";
+import { mergeOrder } from "./opsLists";
+
+export { compactOps, mergeOrder, stripWorkspaceColor } from "./opsLists";
 
 /** The to-do properties that operations carry, in the order they are compared and applied. */
 export const SYNCED_FIELDS = [
@@ -198,12 +204,17 @@ export interface MadeCopies {
   settle(tree: readonly Todo[], root: readonly Todo[], tops: readonly Todo[]): readonly Todo[];
 }
 
-/** Applies `ops` to `tree`, given the hits of the named to-dos in it; `made` sees what it makes. */
+/**
+ * Applies `ops` to `tree`, given the hits of the named to-dos in it; `made` sees what it makes. With a
+ * `budget`, it stops at the first operation that takes the tree past a cap (noted in the budget) and
+ * answers the tree unchanged.
+ */
 export function applyShared(
   tree: readonly Todo[],
   ops: readonly Op[],
   hits: readonly Hit[],
   made?: MadeCopies,
+  budget?: TreeBudget,
 ): readonly Todo[] {
   // Only the named to-dos and their ancestors are indexed; the first of a repeated id wins.
   const index = new Map<number, Slot>();
@@ -231,55 +242,99 @@ export function applyShared(
     if (slot.owned) return;
     const copy = { ...slot.todo, subtodos: [...slot.todo.subtodos] };
     made?.copied(copy, slot.todo);
+    budget?.copied(copy, slot.todo);
     const list = ownList(slot.parentId);
     const at = list.indexOf(slot.todo);
     if (at >= 0) list[at] = copy;
     slot.todo = copy;
     slot.owned = true;
   };
-  const takeOut = (slot: Slot): void => {
+  // The subtrees of `parentId` and every list above it changed shape.
+  const reshaped = (parentId: number | null): void => {
+    if (budget === undefined) return;
+    for (let at = parentId; at !== null; at = index.get(at)?.parentId ?? null) {
+      const slot = index.get(at);
+      if (slot !== undefined) budget.reshaped(slot.todo);
+    }
+  };
+  /** Takes the to-do out of its list; answers whether the list is empty after. */
+  const takeOut = (slot: Slot): boolean => {
     const list = ownList(slot.parentId);
     const at = list.indexOf(slot.todo);
     if (at >= 0) list.splice(at, 1);
+    reshaped(slot.parentId);
+    return at >= 0 && list.length === 0;
+  };
+  /** Adds the to-do at the end of a list; answers whether the list was empty before. */
+  const putInto = (parentId: number | null, todo: Todo): boolean => {
+    const list = ownList(parentId);
+    list.push(todo);
+    reshaped(parentId);
+    return list.length === 1;
   };
   // Whether putting `id` under `parentId` would make it its own ancestor.
   const wouldCycle = (id: number, parentId: number | null): boolean => {
     for (let at = parentId; at !== null; at = index.get(at)?.parentId ?? null) if (at === id) return true;
     return false;
   };
-  const below = (id: number, ancestor: number): boolean => {
-    for (let at = index.get(id)?.parentId ?? null; at !== null; at = index.get(at)?.parentId ?? null)
-      if (at === ancestor) return true;
-    return false;
+  // The level a child of `parentId` is at (the root list is 1).
+  const levelBelow = (parentId: number | null): number => {
+    let level = 1;
+    for (let at = parentId; at !== null; at = index.get(at)?.parentId ?? null) level += 1;
+    return level;
+  };
+  // Forgets the indexed to-dos of a deleted subtree: it alone is walked, not the whole index.
+  const forget = (todo: Todo): number => {
+    let count = 0;
+    const stack: Todo[] = [todo];
+    for (let next = stack.pop(); next !== undefined; next = stack.pop()) {
+      count += 1;
+      if (index.get(next.id)?.todo === next) index.delete(next.id);
+      for (const child of next.subtodos) stack.push(child);
+    }
+    return count;
   };
 
-  for (const op of ops) {
+  for (const [at, op] of ops.entries()) {
+    // The level of the deepest to-do this op placed, for the depth cap.
+    let level = 0;
     if (op.type === "put") {
       const slot = index.get(op.id);
       const hasTarget = op.parentId === null || index.has(op.parentId);
       if (slot) {
         if (slot.parentId !== op.parentId && hasTarget && !wouldCycle(op.id, op.parentId)) {
-          takeOut(slot);
-          ownList(op.parentId).push(slot.todo);
+          const emptied = takeOut(slot);
+          const intoEmpty = putInto(op.parentId, slot.todo);
           slot.parentId = op.parentId;
+          if (budget !== undefined) {
+            budget.moved(emptied, intoEmpty);
+            level = levelBelow(op.parentId) + budget.height(slot.todo) - 1;
+          }
         }
         if (Object.keys(op.fields).length > 0) {
           own(slot);
+          const before = budget === undefined ? undefined : fieldsOf(slot.todo, op.fields);
           applyFields(slot.todo, op.fields);
+          if (before !== undefined)
+            for (const [name, value] of before) budget?.changed(name, value, slot.todo[name]);
         }
       } else if (op.new === true && hasTarget) {
         const todo: Todo = { id: op.id, text: "", done: false, subtodos: [] };
         made?.copied(todo, undefined);
         applyFields(todo, op.fields);
-        ownList(op.parentId).push(todo);
+        const intoEmpty = putInto(op.parentId, todo);
         index.set(op.id, { todo, parentId: op.parentId, owned: true });
+        if (budget !== undefined) {
+          budget.made(todo, intoEmpty);
+          level = levelBelow(op.parentId);
+        }
       }
     } else if (op.type === "delete") {
       const slot = index.get(op.id);
       if (!slot) continue;
-      takeOut(slot);
-      const gone = [...index.keys()].filter((id) => below(id, op.id));
-      for (const id of [op.id, ...gone]) index.delete(id);
+      const emptied = takeOut(slot);
+      const count = forget(slot.todo);
+      budget?.removed(slot.todo, count, emptied);
     } else {
       const list = listOf(op.parentId);
       if (!list) continue;
@@ -290,12 +345,18 @@ export function applyShared(
       const owned = ownList(op.parentId);
       owned.splice(0, owned.length, ...merged.flatMap((id) => byId.get(id) ?? []));
     }
+    if (budget?.check(at, level) === true) return tree;
   }
   if (made === undefined) return root;
   if (!rootOwned) return made.settle(tree, root, []);
   const tops: Todo[] = [];
   for (const slot of index.values()) if (slot.owned && slot.parentId === null) tops.push(slot.todo);
   return made.settle(tree, root, tops);
+}
+
+/** The values a put's fields replace, for the budget. */
+function fieldsOf(todo: Todo, fields: PutFields): [SyncedField, unknown][] {
+  return SYNCED_FIELDS.filter((name) => Object.hasOwn(fields, name)).map((name) => [name, todo[name]]);
 }
 
 /**
@@ -314,69 +375,24 @@ export function applyOps(tree: readonly Todo[], ops: readonly Op[]): readonly To
 }
 
 /**
- * A child list's order after an order operation: the named ids that the list holds, in the operation's
- * order; every other id of the list right after the id it followed before (at the front when it was first).
+ * `applyOps` held to caps: the result, or the first operation that takes the tree past one. `start` is
+ * the input tree's to-do count and JSON length.
  */
-export function mergeOrder(current: readonly number[], ids: readonly number[]): number[] {
-  const present = new Set(current);
-  const placed = new Set<number>();
-  // A singly linked list, so that each insertion after a known id costs nothing.
-  const next = new Map<number, number | null>();
-  let head: number | null = null;
-  let tail: number | null = null;
-  for (const id of ids) {
-    if (!present.has(id) || placed.has(id)) continue;
-    placed.add(id);
-    next.set(id, null);
-    if (tail === null) head = id;
-    else next.set(tail, id);
-    tail = id;
-  }
-  let previous: number | null = null;
-  for (const id of current) {
-    if (!placed.has(id)) {
-      placed.add(id);
-      if (previous === null) {
-        next.set(id, head);
-        head = id;
-      } else {
-        next.set(id, next.get(previous) ?? null);
-        next.set(previous, id);
-      }
-    }
-    previous = id;
-  }
-  const result: number[] = [];
-  for (let at = head; at !== null; at = next.get(at) ?? null) result.push(at);
-  return result;
-}
-
-/** Shortens a queue by merging neighbours: puts of one id under one parent, orders of one parent. */
-export function compactOps(ops: readonly Op[]): Op[] {
-  const out: Op[] = [];
-  for (const op of ops) {
-    const last = out[out.length - 1];
-    if (last?.type === "put" && op.type === "put" && last.id === op.id && last.parentId === op.parentId) {
-      out[out.length - 1] = {
-        type: "put",
-        id: last.id,
-        parentId: last.parentId,
-        ...(last.new === true || op.new === true ? { new: true as const } : {}),
-        fields: { ...last.fields, ...op.fields },
-      };
-    } else if (last?.type === "order" && op.type === "order" && last.parentId === op.parentId) {
-      out[out.length - 1] = op;
-    } else {
-      out.push(op);
-    }
-  }
-  return out;
-}
-
-/** A copy of the tree without the Show all view's `workspaceColor` on any to-do. */
-export function stripWorkspaceColor(tree: readonly Todo[]): Todo[] {
-  return tree.map((todo) => {
-    const { workspaceColor: _colour, ...rest } = todo;
-    return { ...rest, subtodos: stripWorkspaceColor(todo.subtodos) };
-  });
+export function applyOpsWithin(
+  tree: readonly Todo[],
+  ops: readonly Op[],
+  caps: TreeCaps,
+  start: { readonly todos: number; readonly chars: number },
+): { readonly todos: readonly Todo[] } | { readonly refused: CapRefusal } {
+  if (ops.length === 0) return { todos: tree };
+  const budget = new TreeBudget(caps, start);
+  const found = hitFinder(namedIds(ops))(tree);
+  const todos = applyShared(
+    tree,
+    ops,
+    found.flatMap((root) => root.hits),
+    undefined,
+    budget,
+  );
+  return budget.refused === null ? { todos } : { refused: budget.refused };
 }
