@@ -13,6 +13,7 @@ import type { TokenVerifier } from "./auth/tokens.ts";
 import type { Config } from "./config.ts";
 import { SyncService } from "./domain/service.ts";
 import { authenticate } from "./http/auth.ts";
+import { capConnectionsPerAddress, requestsPerAccount } from "./http/connections.ts";
 import { cappedJsonBodies } from "./http/bodyReader.ts";
 import { errorHandler, sendRefusal } from "./http/errors.ts";
 import { apiRoutes, configRoute } from "./http/routes.ts";
@@ -80,7 +81,17 @@ export async function startServer(config: Config): Promise<RunningServer> {
   const service = new SyncService(storage);
   const verify = tokenVerifier(config);
   const app = Fastify({
-    https: { cert: readFileSync(config.tlsCert), key: readFileSync(config.tlsKey) },
+    https: {
+      cert: readFileSync(config.tlsCert),
+      key: readFileSync(config.tlsKey),
+      // Every stage of a request has a time limit: the TLS handshake and the headers, the whole request,
+      // the idle time between requests; they are checked every second.
+      handshakeTimeout: config.headersTimeoutSeconds * 1000,
+      headersTimeout: config.headersTimeoutSeconds * 1000,
+      connectionsCheckingInterval: 1000,
+    },
+    requestTimeout: config.requestTimeoutSeconds * 1000,
+    keepAliveTimeout: config.keepAliveTimeoutSeconds * 1000,
     bodyLimit: config.maxBodyBytes,
     forceCloseConnections: true,
     // One line per answered request, written below, with the path only (never the query).
@@ -90,11 +101,14 @@ export async function startServer(config: Config): Promise<RunningServer> {
   const hub = new Hub({
     keepAliveMs: config.keepAliveSeconds * 1000,
     clientTimeoutMs: config.clientTimeoutSeconds * 1000,
+    handshakeTimeoutMs: config.hubHandshakeSeconds * 1000,
+    maxConnectionsPerUser: config.maxHubConnectionsPerAccount,
     members: (id) => service.members(id),
     workspacesOf: (user) => storage.workspacesOf(user).map((entry) => entry.id),
     onError: (error) => app.log.error({ err: { message: (error as Error).message } }, "hub failed"),
   });
   service.listen(hub);
+  capConnectionsPerAddress(app.server, config.maxConnectionsPerAddress);
 
   // Bodies are JSON or nothing: a text body is refused as a wrong media type, not read as a string.
   app.removeContentTypeParser("text/plain");
@@ -122,7 +136,10 @@ export async function startServer(config: Config): Promise<RunningServer> {
   });
   configRoute(app, config.signIn);
   await app.register(async (scope) => {
-    scope.addHook("onRequest", authenticate(verify, service));
+    scope.addHook(
+      "onRequest",
+      authenticate(verify, service, requestsPerAccount(config.maxRequestsPerAccount)),
+    );
     apiRoutes(scope, service, hub);
   });
 

@@ -33,6 +33,24 @@ export interface Config {
   /** A hub connection that sends nothing for this long is closed. */
   readonly clientTimeoutSeconds: number;
   readonly maxBodyBytes: number;
+  /** A connection must finish its TLS handshake and its request's headers within this. */
+  readonly headersTimeoutSeconds: number;
+  /** A request must arrive whole, body included, within this. */
+  readonly requestTimeoutSeconds: number;
+  /** A kept-alive connection idle this long between requests is closed. */
+  readonly keepAliveTimeoutSeconds: number;
+  /** A hub connection must send its handshake within this. */
+  readonly hubHandshakeSeconds: number;
+  /** Open connections from one network address, REST and hub together. */
+  readonly maxConnectionsPerAddress: number;
+  /** REST requests of one account in progress at once. */
+  readonly maxRequestsPerAccount: number;
+  /** Hub connections of one account. */
+  readonly maxHubConnectionsPerAccount: number;
+  /** `Here` calls one hub connection may make per second; the rest are refused. */
+  readonly herePerSecond: number;
+  /** The shortest time between two `presence` snapshots of one workspace. */
+  readonly presenceIntervalMs: number;
   readonly logLevel: LogLevel;
 }
 
@@ -48,6 +66,16 @@ export const DEFAULTS = {
   clientTimeoutSeconds: 30,
   // The page keeps its batches under the shared table's body cap; a smaller setting refuses big batches.
   maxBodyBytes: WIRE_CAPS.bodyBytes,
+  headersTimeoutSeconds: 10,
+  requestTimeoutSeconds: 60,
+  keepAliveTimeoutSeconds: 5,
+  hubHandshakeSeconds: 10,
+  // An office behind one address shares this.
+  maxConnectionsPerAddress: 256,
+  maxRequestsPerAccount: 32,
+  maxHubConnectionsPerAccount: 16,
+  herePerSecond: 20,
+  presenceIntervalMs: 150,
   logLevel: "info",
 } as const;
 
@@ -102,6 +130,15 @@ const FILE_KEYS = new Set([
   "keepAliveSeconds",
   "clientTimeoutSeconds",
   "maxBodyBytes",
+  "headersTimeoutSeconds",
+  "requestTimeoutSeconds",
+  "keepAliveTimeoutSeconds",
+  "hubHandshakeSeconds",
+  "maxConnectionsPerAddress",
+  "maxRequestsPerAccount",
+  "maxHubConnectionsPerAccount",
+  "herePerSecond",
+  "presenceIntervalMs",
   "logLevel",
 ]);
 const PATH_KEYS = new Set(["tlsCert", "tlsKey", "dataFile"]);
@@ -226,7 +263,7 @@ export function loadConfig(args: readonly string[]): Config {
   if (isRecord(fromFile["signIn"]) && isRecord(flags.values["signIn"])) {
     raw["signIn"] = { ...fromFile["signIn"], ...flags.values["signIn"] };
   }
-  return {
+  const config: Config = {
     host: text(raw, "host", DEFAULTS.host),
     port: count(raw, "port", DEFAULTS.port, 0, 65535),
     tlsCert: text(raw, "tlsCert"),
@@ -241,6 +278,30 @@ export function loadConfig(args: readonly string[]): Config {
     keepAliveSeconds: count(raw, "keepAliveSeconds", DEFAULTS.keepAliveSeconds, 1, 3600),
     clientTimeoutSeconds: count(raw, "clientTimeoutSeconds", DEFAULTS.clientTimeoutSeconds, 2, 7200),
     maxBodyBytes: count(raw, "maxBodyBytes", DEFAULTS.maxBodyBytes, 1024, 64 * 1024 * 1024),
+    headersTimeoutSeconds: count(raw, "headersTimeoutSeconds", DEFAULTS.headersTimeoutSeconds, 1, 600),
+    requestTimeoutSeconds: count(raw, "requestTimeoutSeconds", DEFAULTS.requestTimeoutSeconds, 1, 3600),
+    keepAliveTimeoutSeconds: count(raw, "keepAliveTimeoutSeconds", DEFAULTS.keepAliveTimeoutSeconds, 1, 600),
+    hubHandshakeSeconds: count(raw, "hubHandshakeSeconds", DEFAULTS.hubHandshakeSeconds, 1, 600),
+    maxConnectionsPerAddress: count(
+      raw,
+      "maxConnectionsPerAddress",
+      DEFAULTS.maxConnectionsPerAddress,
+      1,
+      1_000_000,
+    ),
+    maxRequestsPerAccount: count(raw, "maxRequestsPerAccount", DEFAULTS.maxRequestsPerAccount, 1, 100_000),
+    maxHubConnectionsPerAccount: count(
+      raw,
+      "maxHubConnectionsPerAccount",
+      DEFAULTS.maxHubConnectionsPerAccount,
+      1,
+      100_000,
+    ),
+    herePerSecond: count(raw, "herePerSecond", DEFAULTS.herePerSecond, 1, 100_000),
+    presenceIntervalMs: count(raw, "presenceIntervalMs", DEFAULTS.presenceIntervalMs, 0, 60_000),
     logLevel: logLevel(text(raw, "logLevel", DEFAULTS.logLevel)),
   };
+  if (config.headersTimeoutSeconds > config.requestTimeoutSeconds)
+    throw new ConfigError(`"headersTimeoutSeconds" must not be longer than "requestTimeoutSeconds"`);
+  return config;
 }

@@ -35,9 +35,17 @@ const MAX_TIMER_MS = 2 ** 31 - 1;
 export const TOKEN_EXPIRED = "The access token has expired; connect again with a new one.";
 const MAX_NEGOTIATIONS = 10_000;
 
+export const TOO_MANY_CONNECTIONS =
+  "This account has too many connections to the server open; close some of the program's windows elsewhere.";
+export const NO_HANDSHAKE = "The handshake did not come in time.";
+
 export interface HubOptions {
   readonly keepAliveMs: number;
   readonly clientTimeoutMs: number;
+  /** A connection must send its handshake within this. */
+  readonly handshakeTimeoutMs: number;
+  /** Handshaken connections one user may hold; the next is refused at its handshake. */
+  readonly maxConnectionsPerUser: number;
   /** Member ids of a committed workspace (empty when there is none). */
   readonly members: (workspace: string) => readonly string[];
   /** The ids of the workspaces the user belongs to. */
@@ -50,6 +58,7 @@ class Connection {
   lastHeard = Date.now();
   readonly reader = new RecordReader(MAX_MESSAGE_BYTES);
   private expiry: NodeJS.Timeout | undefined;
+  private handshakeTimer: NodeJS.Timeout | undefined;
 
   constructor(
     readonly socket: WebSocket,
@@ -68,8 +77,23 @@ class Connection {
     );
   }
 
+  /** Closes the connection unless its handshake comes within `ms`. */
+  awaitHandshake(ms: number): void {
+    this.handshakeTimer = setTimeout(() => {
+      if (this.handshaken) return;
+      this.send(frame({ error: NO_HANDSHAKE }));
+      this.socket.close(1000);
+    }, ms);
+  }
+
+  handshake(): void {
+    this.handshaken = true;
+    clearTimeout(this.handshakeTimer);
+  }
+
   forget(): void {
     clearTimeout(this.expiry);
+    clearTimeout(this.handshakeTimer);
   }
 
   send(text: string): void {
@@ -164,6 +188,7 @@ export class Hub implements ChangeListener {
   private open(socket: WebSocket, caller: Caller, expires: number | undefined): void {
     const connection = new Connection(socket, caller);
     this.all.add(connection);
+    connection.awaitHandshake(this.options.handshakeTimeoutMs);
     if (expires !== undefined) connection.endAt(expires);
     // A fault while handling one client (storage unreadable, say) ends that connection, not the server.
     socket.on("message", (data) => {
@@ -197,13 +222,14 @@ export class Hub implements ChangeListener {
     for (const record of records) {
       if (connection.socket.readyState !== connection.socket.OPEN) return;
       if (!connection.handshaken) {
-        const error = checkHandshake(record);
+        const full = (this.byUser.get(connection.caller.id)?.size ?? 0) >= this.options.maxConnectionsPerUser;
+        const error = full ? TOO_MANY_CONNECTIONS : checkHandshake(record);
         if (error !== null) {
           connection.send(frame({ error }));
           connection.socket.close(1000);
           return;
         }
-        connection.handshaken = true;
+        connection.handshake();
         connection.send("{}" + RECORD_SEPARATOR);
         this.join(connection);
         continue;

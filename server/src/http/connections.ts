@@ -1,0 +1,50 @@
+// Limits on what one network address and one account may hold open: connections per address (counted
+// when the TCP connection arrives, before TLS, REST and hub alike) and REST requests in progress per
+// account, so that one client cannot take the file descriptors and the time of everybody else.
+
+import type { ServerResponse } from "node:http";
+import type { Server, Socket } from "node:net";
+
+/** A count per key that forgets keys at zero. */
+class Counts {
+  private readonly counts = new Map<string, number>();
+
+  /** Counts one more for `key` unless it holds `max` already; answers whether it did. */
+  enter(key: string, max: number): boolean {
+    const count = this.counts.get(key) ?? 0;
+    if (count >= max) return false;
+    this.counts.set(key, count + 1);
+    return true;
+  }
+
+  leave(key: string): void {
+    const left = (this.counts.get(key) ?? 1) - 1;
+    if (left <= 0) this.counts.delete(key);
+    else this.counts.set(key, left);
+  }
+}
+
+/** Closes at once every connection from an address that holds `max` open already. */
+export function capConnectionsPerAddress(server: Server, max: number): void {
+  const open = new Counts();
+  server.on("connection", (socket: Socket) => {
+    const address = socket.remoteAddress ?? "";
+    if (!open.enter(address, max)) {
+      socket.destroy();
+      return;
+    }
+    socket.once("close", () => open.leave(address));
+  });
+}
+
+export const TOO_MANY_REQUESTS = "Too many requests of this account at once; try again in a moment.";
+
+/** Requests in progress per account: `enter` answers false past the cap, else counts until the answer ends. */
+export function requestsPerAccount(max: number): (account: string, response: ServerResponse) => boolean {
+  const open = new Counts();
+  return (account, response) => {
+    if (!open.enter(account, max)) return false;
+    response.once("close", () => open.leave(account));
+    return true;
+  };
+}
