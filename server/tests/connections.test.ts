@@ -3,7 +3,7 @@
 
 import { readFileSync } from "node:fs";
 import { request } from "node:https";
-import type { ClientRequest } from "node:https";
+import type { ClientRequest } from "node:http";
 import { connect as tcpConnect } from "node:net";
 import type { Socket } from "node:net";
 import { join } from "node:path";
@@ -126,7 +126,11 @@ describe("caps per address and per account", () => {
   it("closes an address's connection past its cap at once; other addresses are served", async () => {
     // Another loopback address than the test's own requests come from.
     const from = (): Socket =>
-      tlsConnect({ host: "127.0.0.1", port: portOf(server), ca: ca(), localAddress: "127.0.0.2" });
+      tlsConnect({
+        socket: tcpConnect({ host: "127.0.0.1", port: portOf(server), localAddress: "127.0.0.2" }),
+        ca: ca(),
+        servername: "localhost",
+      });
     const held = Array.from({ length: PER_ADDRESS }, from);
     await Promise.all(held.map((socket) => opened(socket, "secureConnect")));
     const past = from();
