@@ -103,6 +103,8 @@ export async function startServer(config: Config): Promise<RunningServer> {
     clientTimeoutMs: config.clientTimeoutSeconds * 1000,
     handshakeTimeoutMs: config.hubHandshakeSeconds * 1000,
     maxConnectionsPerUser: config.maxHubConnectionsPerAccount,
+    herePerSecond: config.herePerSecond,
+    presenceIntervalMs: config.presenceIntervalMs,
     members: (id) => service.members(id),
     workspacesOf: (user) => storage.workspacesOf(user).map((entry) => entry.id),
     onError: (error) => app.log.error({ err: { message: (error as Error).message } }, "hub failed"),

@@ -19,7 +19,10 @@ const tokens: Record<string, string> = {};
 const open: HubConnection[] = [];
 
 beforeAll(async () => {
-  server = await startServer({ settings: { keepAliveSeconds: 1, clientTimeoutSeconds: 3 } });
+  // Every move its own snapshot, so that each shows.
+  server = await startServer({
+    settings: { keepAliveSeconds: 1, clientTimeoutSeconds: 3, presenceIntervalMs: 0 },
+  });
   for (const user of ["ann", "bob", "cid", "dan"]) tokens[user] = await server.signer.token(user);
 });
 

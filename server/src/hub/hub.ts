@@ -11,7 +11,8 @@ import type { Caller } from "../auth/tokens.ts";
 import { isWorkspaceId } from "../domain/bodies.ts";
 import type { ChangeListener } from "../domain/service.ts";
 import { Presence } from "./presence.ts";
-import type { PresenceEntry, PresenceSnapshot } from "./presence.ts";
+import type { PresenceEntry } from "./presence.ts";
+import { PresenceFanout } from "./presenceFanout.ts";
 import {
   PING_FRAME,
   RECORD_SEPARATOR,
@@ -46,6 +47,10 @@ export interface HubOptions {
   readonly handshakeTimeoutMs: number;
   /** Handshaken connections one user may hold; the next is refused at its handshake. */
   readonly maxConnectionsPerUser: number;
+  /** `Here` calls one connection may make per second (and at once). */
+  readonly herePerSecond: number;
+  /** The shortest time between two `presence` snapshots of one workspace (0: every change at once). */
+  readonly presenceIntervalMs: number;
   /** Member ids of a committed workspace (empty when there is none). */
   readonly members: (workspace: string) => readonly string[];
   /** The ids of the workspaces the user belongs to. */
@@ -59,6 +64,9 @@ class Connection {
   readonly reader = new RecordReader(MAX_MESSAGE_BYTES);
   private expiry: NodeJS.Timeout | undefined;
   private handshakeTimer: NodeJS.Timeout | undefined;
+  /** `Here` calls this connection may still make now, refilled at the allowed rate. */
+  private hereCalls = Infinity;
+  private hereCounted = Date.now();
 
   constructor(
     readonly socket: WebSocket,
@@ -91,6 +99,16 @@ class Connection {
     clearTimeout(this.handshakeTimer);
   }
 
+  /** Counts a `Here` call; false when the connection made too many in the last second. */
+  mayMove(perSecond: number): boolean {
+    const now = Date.now();
+    this.hereCalls = Math.min(perSecond, this.hereCalls + ((now - this.hereCounted) * perSecond) / 1000);
+    this.hereCounted = now;
+    if (this.hereCalls < 1) return false;
+    this.hereCalls -= 1;
+    return true;
+  }
+
   forget(): void {
     clearTimeout(this.expiry);
     clearTimeout(this.handshakeTimer);
@@ -118,9 +136,13 @@ export class Hub implements ChangeListener {
   /** connectionToken → who negotiated it, until the WebSocket arrives or it expires. */
   private readonly negotiations = new Map<string, { user: string; expires: number }>();
   private readonly presence = new Presence<Connection>(Date.now());
+  private readonly fanout: PresenceFanout;
   private readonly timer: NodeJS.Timeout;
 
   constructor(private readonly options: HubOptions) {
+    this.fanout = new PresenceFanout(options.presenceIntervalMs, (workspace, members) =>
+      this.sendTo(members, invocation("presence", [workspace, this.presence.snapshot([workspace])])),
+    );
     this.timer = setInterval(() => this.keepAlive(), options.keepAliveMs);
     this.timer.unref();
   }
@@ -181,6 +203,7 @@ export class Hub implements ChangeListener {
   /** Sends every client a close that lets it reconnect, then closes. */
   close(): void {
     clearInterval(this.timer);
+    this.fanout.close();
     for (const connection of this.all) connection.end(undefined, true);
     this.sockets.close();
   }
@@ -283,6 +306,8 @@ export class Hub implements ChangeListener {
 
   private here(connection: Connection, args: readonly unknown[]): { result: unknown } | { error: string } {
     if (args.length !== 2) return { error: "Here takes a workspace id (or null) and a to-do id (or null)." };
+    if (!connection.mayMove(this.options.herePerSecond))
+      return { error: `Too many Here calls: at most ${this.options.herePerSecond} a second.` };
     const [workspace, todo] = args;
     if (workspace !== null && !isWorkspaceId(workspace))
       return { error: "The workspace id must be a UUID or null." };
@@ -303,8 +328,7 @@ export class Hub implements ChangeListener {
   }
 
   private publish(workspace: string, members: readonly string[]): void {
-    const snapshot: PresenceSnapshot = this.presence.snapshot([workspace]);
-    this.sendTo(members, invocation("presence", [workspace, snapshot]));
+    this.fanout.publish(workspace, members);
   }
 
   private sendTo(users: readonly string[], text: string): void {
