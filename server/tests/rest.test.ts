@@ -134,7 +134,7 @@ describe("REST", () => {
     const id = newId();
     const body = { id, name: "W", members: [], todos: [] };
     expect((await call(server.url, "POST", "/workspaces", { token: ann, body })).status).toBe(200);
-    const again = await call(server.url, "POST", "/workspaces", { token: bob, body });
+    const again = await call(server.url, "POST", "/workspaces", { token: ann, body });
     expect(again).toMatchObject({ status: 409, body: { error: expect.any(String) } });
   });
 

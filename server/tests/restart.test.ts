@@ -54,14 +54,14 @@ describe("restart", () => {
       workspaces: [{ id, version }],
     });
 
-    // A deleted workspace's version is used up: a new workspace of the same id starts above it.
+    // A deleted workspace's version is used up: the next workspace starts above it.
     expect((await call(second.url, "DELETE", `/workspaces/${id}`, { token: ann })).status).toBe(204);
     expect(await second.stop()).toBe(0);
     const third = await second.restart();
     servers.push(third);
     const again = await call(third.url, "POST", "/workspaces", {
       token: ann,
-      body: { id, name: "Again", members: [], todos: [] },
+      body: { id: newId(), name: "Again", members: [], todos: [] },
     });
     expect((again.body as { version: number }).version).toBeGreaterThan(version + 1);
     // Three whole server starts, one after another: the budget of three tests.

@@ -1,6 +1,6 @@
 // The shared workspaces: who may do what, the changes, their versions. Every accepted change takes the
 // next version from one counter for the whole server, kept in storage, so a workspace's version only
-// ever grows, across restarts and even across a delete and a new workspace of the same id.
+// ever grows, across restarts and deletes.
 
 import type { Caller } from "../auth/tokens.ts";
 import { EncodedText } from "../http/encoding.ts";
@@ -105,9 +105,11 @@ export class SyncService {
   }
 
   create(caller: Caller, body: CreateBody): Promise<Outcome<SnapshotText>> {
-    if (this.commits.workspace(body.id) !== undefined) {
+    // Only a member learns that the id is taken; to anyone else, and for a deleted workspace's id, which
+    // is never used again, it is one more workspace they are not in.
+    if (this.commits.workspace(body.id)?.members.includes(caller.id) === true)
       return Promise.resolve(refuse(409, "A workspace with this id exists already."));
-    }
+    if (this.commits.used(body.id)) return Promise.resolve(refuse(404, GONE));
     const stored = storedTree(body.todos);
     if ("tooLarge" in stored) return Promise.resolve(refuse(413, stored.tooLarge));
     const todosJson = stored.json;

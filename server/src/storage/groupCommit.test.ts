@@ -17,6 +17,7 @@ function memoryStorage(fail = false) {
   const storage: Storage = {
     lastVersion: () => 0,
     workspace: () => undefined,
+    wasDeleted: () => false,
     workspacesOf: () => [],
     accounts: () => [],
     async commit(changes) {

@@ -37,6 +37,12 @@ export class GroupCommit {
     return this.committed(id);
   }
 
+  /** Whether the id was ever used: by a workspace staged, stored or deleted. */
+  used(id: string): boolean {
+    if (this.staged.records.has(id) || this.writing?.records.has(id) === true) return true;
+    return this.committed(id) !== undefined || this.storage.wasDeleted(id);
+  }
+
   /** The workspace as it is on disk. */
   committed(id: string): WorkspaceRecord | undefined {
     const kept = this.recent.get(id);

@@ -28,6 +28,7 @@ CREATE TABLE IF NOT EXISTS members (
 ) STRICT, WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS members_by_user ON members(user);
 CREATE TABLE IF NOT EXISTS accounts (id TEXT PRIMARY KEY, name TEXT NOT NULL) STRICT;
+CREATE TABLE IF NOT EXISTS deleted_workspaces (id TEXT PRIMARY KEY, version INTEGER NOT NULL) STRICT;
 `;
 
 interface WorkspaceRow {
@@ -90,6 +91,9 @@ export async function openSqliteStorage(file: string): Promise<Storage> {
   const selectOf = db.prepare<[string], { id: string; version: number }>(
     "SELECT w.id, w.version FROM members m JOIN workspaces w ON w.id = m.workspace WHERE m.user = ? ORDER BY w.id",
   );
+  const selectDeleted = db.prepare<[string], { id: string }>(
+    "SELECT id FROM deleted_workspaces WHERE id = ?",
+  );
   const selectAccounts = db.prepare<[], Account>("SELECT id, name FROM accounts ORDER BY name, id");
   const writer = new Worker(new URL("./sqliteWriter.js", import.meta.url), { workerData: { file } });
   const pending = new Map<number, { resolve: () => void; reject: (error: Error) => void }>();
@@ -130,6 +134,7 @@ export async function openSqliteStorage(file: string): Promise<Storage> {
       };
       return record;
     },
+    wasDeleted: (id) => selectDeleted.get(id) !== undefined,
     workspacesOf: (userId) => selectOf.all(userId),
     accounts: () => selectAccounts.all(),
     commit(changes) {

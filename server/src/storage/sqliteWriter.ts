@@ -27,6 +27,9 @@ const insertMember = db.prepare<[string, string, number]>(
   "INSERT INTO members (workspace, user, position) VALUES (?, ?, ?)",
 );
 const deleteWorkspace = db.prepare<[string]>("DELETE FROM workspaces WHERE id = ?");
+const insertDeleted = db.prepare<[string, number]>(
+  "INSERT INTO deleted_workspaces (id, version) VALUES (?, ?) ON CONFLICT (id) DO NOTHING",
+);
 const upsertAccount = db.prepare<[string, string]>(
   "INSERT INTO accounts (id, name) VALUES (?, ?) ON CONFLICT (id) DO UPDATE SET name = excluded.name",
 );
@@ -49,6 +52,7 @@ function apply(change: WriterChange): number {
       return change.version;
     case "delete":
       deleteWorkspace.run(change.id);
+      insertDeleted.run(change.id, change.version);
       return change.version;
     case "account":
       upsertAccount.run(change.id, change.name);

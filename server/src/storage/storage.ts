@@ -35,6 +35,8 @@ export interface Storage {
   /** The highest version ever committed (0 for a new store); a deletion uses up a version too. */
   lastVersion(): number;
   workspace(id: string): WorkspaceRecord | undefined;
+  /** Whether a workspace of this id was deleted: its id is never used again. */
+  wasDeleted(id: string): boolean;
   /** The workspaces the user is a member of, as {id, version}. */
   workspacesOf(userId: string): { id: string; version: number }[];
   accounts(): Account[];
