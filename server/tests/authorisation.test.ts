@@ -17,7 +17,10 @@ type Role =
   | "otherIssuer"
   | "strangerKey"
   | "otherAudience"
-  | "expired";
+  | "expired"
+  | "noScope"
+  | "otherScope"
+  | "appOnly";
 const ROLES: Role[] = [
   "owner",
   "member",
@@ -28,6 +31,9 @@ const ROLES: Role[] = [
   "strangerKey",
   "otherAudience",
   "expired",
+  "noScope",
+  "otherScope",
+  "appOnly",
 ];
 
 interface Case {
@@ -46,6 +52,9 @@ const BAD = {
   strangerKey: 401,
   otherAudience: 401,
   expired: 401,
+  noScope: 403,
+  otherScope: 403,
+  appOnly: 403,
 } as const;
 
 const CASES: Case[] = [
@@ -134,6 +143,10 @@ beforeAll(async () => {
   );
   tokens.set("otherAudience", await sign("member", { audience: "api://someone-else" }));
   tokens.set("expired", await sign("member", { expiresIn: -3600 }));
+  tokens.set("noScope", await sign("member", { scp: null }));
+  tokens.set("otherScope", await sign("member", { scp: "Mail.Read" }));
+  // An application's own token of the tenant: roles, no user's scope.
+  tokens.set("appOnly", await sign("member", { scp: null, claims: { idtyp: "app", roles: ["Sync"] } }));
 });
 
 afterAll(() => server.dispose());
@@ -174,8 +187,14 @@ describe("authorisation", () => {
   it("lets everyone of the issuer in when the group is 'everyone'", async () => {
     const open = await startServer({ settings: { group: "everyone" } });
     try {
-      const token = await open.signer.token("loner", { groups: null });
+      const token = await open.signer.token("loner", { groups: null, scp: "openid Sync" });
       expect((await call(open.url, "GET", "/state", { token })).status).toBe(200);
+      // Only for this program's scope, granted by a user.
+      const unscoped = await open.signer.token("loner", { groups: null, scp: null });
+      expect(await call(open.url, "GET", "/state", { token: unscoped })).toMatchObject({
+        status: 403,
+        body: { error: "The access token does not grant this program's sharing (scope Sync)." },
+      });
     } finally {
       await open.dispose();
     }

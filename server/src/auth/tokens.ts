@@ -66,6 +66,18 @@ export function inGroup(payload: JWTPayload, group: string | null): boolean {
   return Array.isArray(groups) && groups.includes(group);
 }
 
+/** A scope's name as the token's `scp` carries it: the part after the resource's address. */
+export function scopeName(scope: string): string {
+  return scope.slice(scope.lastIndexOf("/") + 1);
+}
+
+/** Whether a user granted this program the scope: an app's own token (roles, no `scp`) never does. */
+export function grants(payload: JWTPayload, scope: string): boolean {
+  const scp = payload["scp"];
+  if (payload["idtyp"] === "app" || typeof scp !== "string") return false;
+  return scp.split(" ").includes(scope);
+}
+
 /** Verified tokens kept, so a client's every request does not pay for a signature check. */
 const CACHE_ENTRIES = 10_000;
 
@@ -98,6 +110,7 @@ export function tokenVerifier(config: Config): TokenVerifier {
 
 function signatureVerifier(config: Config): TokenVerifier {
   const keys = keySet(config);
+  const scope = scopeName(config.signIn.scope);
   return async (token) => {
     let payload: JWTPayload;
     try {
@@ -112,6 +125,13 @@ function signatureVerifier(config: Config): TokenVerifier {
     }
     const id = shortText(payload["oid"]);
     if (id === undefined) return { ok: false, status: 401, error: "The access token names no user (oid)." };
+    if (!grants(payload, scope)) {
+      return {
+        ok: false,
+        status: 403,
+        error: `The access token does not grant this program's sharing (scope ${scope}).`,
+      };
+    }
     if (!inGroup(payload, config.group)) {
       return { ok: false, status: 403, error: "This account is not in the group that may use sharing." };
     }

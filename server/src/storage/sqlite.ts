@@ -3,6 +3,7 @@
 // (sqliteWriter.ts, built beside main.js) so the disk sync does not stop request handling; reads run
 // here, on a second connection that sees every committed transaction.
 
+import { chmodSync, closeSync, openSync } from "node:fs";
 import { Worker } from "node:worker_threads";
 import Database from "better-sqlite3";
 import type { WriterChange, WriterReply, WriterRequest } from "./sqliteWire.ts";
@@ -63,7 +64,23 @@ function wire(change: StorageChange): WriterChange {
   }
 }
 
+/**
+ * Makes the data file (and its log, which SQLite makes with the file's rights) the server's own user's
+ * alone, whatever the umask, before anything is written to it.
+ */
+function ownFile(file: string): void {
+  closeSync(openSync(file, "a", 0o600));
+  for (const path of [file, `${file}-wal`, `${file}-shm`]) {
+    try {
+      chmodSync(path, 0o600);
+    } catch (error) {
+      if ((error as NodeJS.ErrnoException).code !== "ENOENT") throw error;
+    }
+  }
+}
+
 export async function openSqliteStorage(file: string): Promise<Storage> {
+  ownFile(file);
   const db = new Database(file);
   db.pragma("journal_mode = WAL");
   db.pragma("synchronous = FULL");

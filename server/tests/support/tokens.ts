@@ -13,6 +13,8 @@ export const GROUP = "velmora-group";
 export interface TokenOptions {
   readonly name?: string;
   readonly groups?: readonly string[] | null;
+  /** The delegated scopes granted (default the sign-in's `Sync`); null for none. */
+  readonly scp?: string | null;
   readonly issuer?: string;
   readonly audience?: string;
   /** Seconds from now; negative for a token that has expired. */
@@ -44,10 +46,12 @@ function signerWith(privateKey: CryptoKey, jwks: { keys: JWK[] }): Signer {
     async token(oid, options = {}) {
       const now = Math.floor(Date.now() / 1000);
       const groups = options.groups === undefined ? [GROUP] : options.groups;
+      const scp = options.scp === undefined ? "Sync" : options.scp;
       return new SignJWT({
         oid,
         name: options.name ?? `User ${oid}`,
         ...(groups === null ? {} : { groups }),
+        ...(scp === null ? {} : { scp }),
         ...options.claims,
       })
         .setProtectedHeader({ alg: "ES256", kid: "test-key" })

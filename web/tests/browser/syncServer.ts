@@ -46,6 +46,8 @@ export class Signer {
       oid,
       name,
       groups: options.groups ?? [GROUP],
+      // The sign-in's scope, granted by the user.
+      scp: SIGN_IN.scope.slice(SIGN_IN.scope.lastIndexOf("/") + 1),
       iat: now - 60,
       nbf: now - 60,
       exp: now + (options.expiresIn ?? 3600),
