@@ -339,6 +339,32 @@ describe("hub: protocol", () => {
     client.socket.close();
   });
 
+  it("spreads its pings over the interval instead of sending them all at once", async () => {
+    // The hub has 16 windows of the one-second interval; 16 connections, opened one after another, fall
+    // into windows of their own.
+    const clients = [];
+    for (let n = 0; n < 16; n += 1) {
+      const client = await rawClient("ann");
+      client.socket.send('{"protocol":"json","version":1}\u001e');
+      await client.until((all) => all.length >= 1);
+      clients.push(client);
+    }
+    const since = Date.now();
+    const firstPing = await Promise.all(
+      clients.map(
+        (client) =>
+          new Promise<number>((done) =>
+            client.socket.on("message", (data: Buffer) => {
+              if (data.toString().includes('{"type":6}')) done(Date.now() - since);
+            }),
+          ),
+      ),
+    );
+    // All at once they would fall into one or two windows of 50 ms.
+    expect(new Set(firstPing.map((ms) => Math.floor(ms / 50))).size).toBeGreaterThanOrEqual(6);
+    for (const client of clients) client.socket.close();
+  });
+
   it("refuses a protocol it does not speak in the handshake", async () => {
     const client = await rawClient("ann");
     client.socket.send('{"protocol":"messagepack","version":1}\u001e');

@@ -28,6 +28,29 @@ describe("cachedVerifier", () => {
   });
 });
 
+describe("the cache of accepted tokens", () => {
+  it("keeps the tokens in use when a flood of fresh ones passes its size", async () => {
+    const calls: string[] = [];
+    const verify = cachedVerifier(
+      async (token): Promise<TokenCheck> => {
+        calls.push(token);
+        return { ok: true, caller: { id: token, name: token }, expires: Infinity };
+      },
+      () => 0,
+      3,
+    );
+    await verify("in use");
+    for (const token of ["flood 1", "flood 2", "flood 3", "flood 4"]) {
+      await verify(token);
+      await verify("in use");
+    }
+    expect(calls.filter((token) => token === "in use")).toEqual(["in use"]);
+    // One past the size: the least recently used goes, and is checked again when it comes back.
+    await verify("flood 1");
+    expect(calls.at(-1)).toBe("flood 1");
+  });
+});
+
 describe("bearerToken", () => {
   it.each([
     ["Bearer abc.def.ghi", "abc.def.ghi"],

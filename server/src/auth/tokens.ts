@@ -86,18 +86,26 @@ const CACHE_ENTRIES = 10_000;
  * it is refreshed, and a signature check costs more than the rest of a small request. A key removed
  * from the key set stops new tokens at once; tokens accepted before stay valid until they expire.
  */
-export function cachedVerifier(verify: TokenVerifier, now: () => number = Date.now): TokenVerifier {
+export function cachedVerifier(
+  verify: TokenVerifier,
+  now: () => number = Date.now,
+  entries: number = CACHE_ENTRIES,
+): TokenVerifier {
   const accepted = new Map<string, { caller: Caller; expires: number }>();
   return async (token) => {
     const hit = accepted.get(token);
     if (hit !== undefined) {
-      if (hit.expires > now()) return { ok: true, caller: hit.caller, expires: hit.expires };
       accepted.delete(token);
+      if (hit.expires > now()) {
+        // Used last, so kept longest: a flood of fresh tokens pushes out only tokens nobody uses.
+        accepted.set(token, hit);
+        return { ok: true, caller: hit.caller, expires: hit.expires };
+      }
     }
     const check = await verify(token);
     if (check.ok && check.expires !== undefined) {
-      // Oldest first: a Map keeps insertion order.
-      if (accepted.size >= CACHE_ENTRIES) accepted.delete(accepted.keys().next().value as string);
+      // The least recently used first: a Map keeps insertion order.
+      if (accepted.size >= entries) accepted.delete(accepted.keys().next().value as string);
       accepted.set(token, { caller: check.caller, expires: check.expires });
     }
     return check;

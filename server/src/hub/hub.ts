@@ -35,6 +35,11 @@ const NEGOTIATION_LIFETIME_MS = 60_000;
 const MAX_TIMER_MS = 2 ** 31 - 1;
 export const TOKEN_EXPIRED = "The access token has expired; connect again with a new one.";
 const MAX_NEGOTIATIONS = 10_000;
+/**
+ * Connections are pinged in this many slices spread over the keep-alive interval, not all in one loop
+ * that would stall every request behind it at thousands of connections.
+ */
+const PING_SLICES = 16;
 
 export const TOO_MANY_CONNECTIONS =
   "This account has too many connections to the server open; close some of the program's windows elsewhere.";
@@ -60,6 +65,8 @@ export interface HubOptions {
 
 class Connection {
   handshaken = false;
+  /** Which of the hub's ping slices it is in. */
+  slice = 0;
   lastHeard = Date.now();
   readonly reader = new RecordReader(MAX_MESSAGE_BYTES);
   private expiry: NodeJS.Timeout | undefined;
@@ -133,6 +140,9 @@ export class Hub implements ChangeListener {
   private readonly sockets = new WebSocketServer({ noServer: true, maxPayload: MAX_MESSAGE_BYTES });
   private readonly byUser = new Map<string, Set<Connection>>();
   private readonly all = new Set<Connection>();
+  private readonly slices = Array.from({ length: PING_SLICES }, () => new Set<Connection>());
+  private nextSlice = 0;
+  private tick = 0;
   /** connectionToken → who negotiated it, until the WebSocket arrives or it expires. */
   private readonly negotiations = new Map<string, { user: string; expires: number }>();
   private readonly presence = new Presence<Connection>(Date.now());
@@ -143,7 +153,7 @@ export class Hub implements ChangeListener {
     this.fanout = new PresenceFanout(options.presenceIntervalMs, (workspace, members) =>
       this.sendTo(members, invocation("presence", [workspace, this.presence.snapshot([workspace])])),
     );
-    this.timer = setInterval(() => this.keepAlive(), options.keepAliveMs);
+    this.timer = setInterval(() => this.keepAlive(), options.keepAliveMs / PING_SLICES);
     this.timer.unref();
   }
 
@@ -211,6 +221,9 @@ export class Hub implements ChangeListener {
   private open(socket: WebSocket, caller: Caller, expires: number | undefined): void {
     const connection = new Connection(socket, caller);
     this.all.add(connection);
+    connection.slice = this.nextSlice;
+    this.nextSlice = (this.nextSlice + 1) % PING_SLICES;
+    this.slices[connection.slice]?.add(connection);
     connection.awaitHandshake(this.options.handshakeTimeoutMs);
     if (expires !== undefined) connection.endAt(expires);
     // A fault while handling one client (storage unreadable, say) ends that connection, not the server.
@@ -340,15 +353,19 @@ export class Hub implements ChangeListener {
   private closed(connection: Connection): void {
     connection.forget();
     this.all.delete(connection);
+    this.slices[connection.slice]?.delete(connection);
     const set = this.byUser.get(connection.caller.id);
     set?.delete(connection);
     if (set?.size === 0) this.byUser.delete(connection.caller.id);
     this.move(connection, null);
   }
 
+  /** One slice of the connections: each is looked at once per interval. */
   private keepAlive(): void {
     const now = Date.now();
-    for (const connection of this.all) {
+    const slice = this.slices[this.tick] ?? new Set();
+    this.tick = (this.tick + 1) % PING_SLICES;
+    for (const connection of slice) {
       if (now - connection.lastHeard > this.options.clientTimeoutMs) {
         // The client stopped talking (its own pings come every 15 s): the connection is dead.
         connection.socket.terminate();
@@ -356,7 +373,7 @@ export class Hub implements ChangeListener {
       }
       if (connection.handshaken) connection.send(PING_FRAME);
     }
-    this.expireNegotiations();
+    if (this.tick === 0) this.expireNegotiations();
   }
 
   private expireNegotiations(): void {
