@@ -71,6 +71,7 @@ async function setUp() {
       directory: () => {},
       removed: () => {},
       refused: () => {},
+      replaced: () => {},
       presence: () => {},
     },
     {

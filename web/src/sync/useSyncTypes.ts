@@ -37,6 +37,8 @@ export interface UseSyncInput {
   readonly onRemoved: (name: string, owner: string) => void;
   /** The server refused changes of the shared workspace `name`, which were taken back: its reasons. */
   readonly onRefused: (name: string, reasons: readonly string[]) => void;
+  /** The server holds another owner's workspace under the id of the shared workspace `name`. */
+  readonly onReplaced: (name: string) => void;
   readonly location: PresenceLocation | null;
 }
 

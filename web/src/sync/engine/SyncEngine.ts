@@ -66,6 +66,7 @@ export class SyncEngine {
       batchEnded: (id) => this.inbox.batchEnded(id),
       applySnapshot: (snapshot, sent, force) => this.inbox.applySnapshot(snapshot, sent, force),
       drop: (id, notify) => this.refresher.drop(id, notify),
+      keepApart: (id) => this.refresher.keepApart(id),
       fail: (error) => this.refresher.fail(error),
       learnNames: (ids) => this.refresher.learnNames(ids),
       forgetPresence: (id) => this.hub.forgetPresence(id),

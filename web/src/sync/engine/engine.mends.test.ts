@@ -10,6 +10,7 @@ import { FakeServer } from "./testing/fakeServer";
 import {
   ANN,
   BO,
+  CY,
   SHARED_ID,
   online,
   rig,
@@ -323,5 +324,29 @@ describe("a member who left and was added again", () => {
     r.hub().emit("changed", SHARED_ID);
     await settle();
     expect(r.removed).toEqual([["Team", ANN.id]]);
+  });
+});
+
+describe("a workspace of another owner under the id of a shared one", () => {
+  it("is refused: the copy here stays the user's own, unsent changes and all, and the user is told", async () => {
+    const r = await online();
+    // The user's edit cannot go up yet.
+    r.server.next("POST", /\/ops$/, "network");
+    typeText(r, 1, "typed while it went");
+    await vi.advanceTimersByTimeAsync(FLUSH_DELAY_MS);
+    // Meanwhile Ann's workspace was deleted, and Cy made one of the same id with Ann in it.
+    r.server.workspaces.delete(SHARED_ID);
+    r.server.seed({ id: SHARED_ID, name: "Cy's", owner: CY.id, members: [CY.id, ANN.id], todos: [todo(9)] });
+    r.hub().emit("changed", SHARED_ID);
+    await settle();
+    expect(r.replaced).toEqual(["Team"]);
+    const team = r.store.workspaces().find((w) => w.name === "Team");
+    expect([team?.shared, texts(team?.todos)]).toEqual([undefined, ["typed while it went", "t2"]]);
+    expect(r.stored()).not.toHaveProperty(SHARED_ID);
+    // Nothing of it goes to Cy's workspace, now or on the next tries.
+    const sent = r.server.count("POST", /\/ops$/);
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(r.server.count("POST", /\/ops$/)).toBe(sent);
+    expect(texts(r.server.workspaces.get(SHARED_ID)?.todos)).toEqual(["t9"]);
   });
 });

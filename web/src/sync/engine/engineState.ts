@@ -40,6 +40,8 @@ export interface EngineCalls {
   applySnapshot(snapshot: WorkspaceSnapshot, sent?: readonly Op[], force?: boolean): void;
   /** Takes the workspace out of the list and the records; `notify` tells the user it went. */
   drop(id: string, notify: boolean): void;
+  /** Makes the workspace the user's own, as the list shows it (unsent changes too), and tells them. */
+  keepApart(id: string): void;
   fail(error: unknown): void;
   learnNames(ids: readonly string[]): void;
   forgetPresence(id: string): void;

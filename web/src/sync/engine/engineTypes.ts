@@ -79,5 +79,10 @@ export interface SyncHost {
   removed(name: string, owner: string): void;
   /** The server refused changes of this workspace, which were taken back: its reason for each. */
   refused(name: string, reasons: readonly string[]): void;
+  /**
+   * The server answered a shared workspace with another owner's workspace under its id: the local copy,
+   * with the changes not sent yet, was kept as a workspace of the user's own.
+   */
+  replaced(name: string): void;
   presence(presence: PresenceMap): void;
 }

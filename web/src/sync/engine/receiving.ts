@@ -25,6 +25,11 @@ export class Inbox {
     const id = snapshot.id;
     const todos = snapshot.todos;
     const list = state.host.workspaces();
+    const known = list.find((workspace) => workspace.shared?.id === id)?.shared?.owner;
+    if (known !== undefined && known !== snapshot.owner) {
+      this.calls.keepApart(id);
+      return;
+    }
     let record = state.records.get(id);
     if (record !== undefined) {
       const inList = list.some((workspace) => workspace.shared?.id === id);

@@ -12,7 +12,7 @@ import {
   type Directory,
 } from "./engineTypes";
 import { isServerTrouble, type EngineCalls, type EngineState } from "./engineState";
-import { removeShared } from "./listChanges";
+import { removeShared, unshare } from "./listChanges";
 import { loadDirectory, saveDirectory } from "./storedDirectory";
 
 type Timer = ReturnType<typeof setTimeout>;
@@ -124,6 +124,21 @@ export class Refresher {
     if (!notify || workspace?.shared === undefined) return;
     if (state.expected.delete(id)) return;
     state.host.removed(workspace.name, workspace.shared.owner);
+  }
+
+  /**
+   * The server holds another owner's workspace under this id (never the one shared here): nothing more
+   * goes to it, and the copy here, unsent changes and all, stays as the user's own.
+   */
+  keepApart(id: string): void {
+    const state = this.state;
+    const workspace = state.host.workspaces().find((w) => w.shared?.id === id);
+    state.records.delete(id);
+    state.live.delete(id);
+    this.calls.forgetPresence(id);
+    state.persist();
+    state.host.applyRemote(unshare(id));
+    if (workspace !== undefined) state.host.replaced(workspace.name);
   }
 
   fail(error: unknown): void {

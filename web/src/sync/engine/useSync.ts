@@ -50,6 +50,7 @@ export function useSync(input: UseSyncInput, options: SyncEngineOptions = {}): U
           clearHistory: () => latest.current.clearHistory(),
           removed: (name, owner) => latest.current.onRemoved(name, owner),
           refused: (name, reasons) => latest.current.onRefused(name, reasons),
+          replaced: (name) => latest.current.onReplaced(name),
           account: setAccount,
           status: setStatus,
           directory: setDirectory,

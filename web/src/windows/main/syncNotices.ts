@@ -50,6 +50,17 @@ export function removedNotice(name: string, ownerName: string | undefined): Moda
   };
 }
 
+/** A shared workspace whose id the server gave another owner's workspace: the copy here was kept. */
+export function replacedNotice(name: string): ModalConfig {
+  return {
+    title: `“${name}” is no longer shared`,
+    subtitle:
+      "The server now holds someone else's workspace under its name, so your copy stays here as a workspace of your own, with the changes that hadn't synced yet.",
+    iconType: "info",
+    isNotification: true,
+  };
+}
+
 /** Changes of a shared workspace that the server refused: they were taken back; the first reason says why. */
 export function refusedNotice(name: string, reasons: readonly string[]): ModalConfig {
   const one = reasons.length === 1;

@@ -22,6 +22,7 @@ import type { ShareTarget } from "./shareTarget";
 import {
   refusedNotice,
   removedNotice,
+  replacedNotice,
   shareClosedNotice,
   signOutQuestion,
   syncErrorNotice,
@@ -56,6 +57,7 @@ export function useSharing(input: SharingInput) {
     (name: string, reasons: readonly string[]) => showDialog(refusedNotice(name, reasons)),
     [showDialog],
   );
+  const onReplaced = useCallback((name: string) => showDialog(replacedNotice(name)), [showDialog]);
   const sync = input.useSync({
     workspaces,
     currentWorkspaces: () => store.workspaces(),
@@ -63,6 +65,7 @@ export function useSharing(input: SharingInput) {
     clearHistory: store.operations.clearHistory,
     onRemoved,
     onRefused,
+    onReplaced,
     location: reportedLocation(input, input.collapsed, focused),
   });
   const { engine, account, status, directory } = sync;

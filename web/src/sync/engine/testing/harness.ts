@@ -75,6 +75,8 @@ export interface Rig {
   readonly removed: [string, string][];
   /** Refused changes told to the user: workspace name and the server's reason. */
   readonly refused: [string, string][];
+  /** Shared workspaces whose id the server gave another owner's workspace, kept as the user's own. */
+  readonly replaced: string[];
   readonly presences: PresenceMap[];
   /** Console lines of the engine. */
   readonly logged: string[];
@@ -134,6 +136,7 @@ export function rig(options: RigOptions = {}): Rig {
   const directories: Directory[] = [];
   const removed: [string, string][] = [];
   const refused: [string, string][] = [];
+  const replaced: string[] = [];
   const presences: PresenceMap[] = [];
   const logged: string[] = [];
   const log = (...args: unknown[]): void =>
@@ -148,6 +151,7 @@ export function rig(options: RigOptions = {}): Rig {
       directory: (directory) => directories.push(directory),
       removed: (name, owner) => removed.push([name, owner]),
       refused: (name, reasons) => refused.push(...reasons.map((reason): [string, string] => [name, reason])),
+      replaced: (name) => replaced.push(name),
       presence: (presence) => presences.push(presence),
     },
     {
@@ -178,6 +182,7 @@ export function rig(options: RigOptions = {}): Rig {
     directories,
     removed,
     refused,
+    replaced,
     presences,
     logged,
     hub: () => {

@@ -98,6 +98,7 @@ export function makeMember(
       status: () => {},
       directory: () => {},
       removed: () => {},
+      replaced: () => {},
       refused: (_name, reasons) => void refused.push(...reasons),
       presence: () => void (presence.published += 1),
     },
