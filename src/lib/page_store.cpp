@@ -1,5 +1,6 @@
 #include "tasklark/host/page_store.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,24 @@ shell::Error key_error(std::string_view key) {
   return shell::Error{"page_store: a key is 1 to 64 letters, not \"" + std::string(key) + "\""};
 }
 
+// Beside the key's file; a dot makes it no key, so read_all leaves it out.
+fs::path version_file(const fs::path& folder, std::string_view key) {
+  return folder / (std::string(key) + ".version");
+}
+
+shell::Result<void> make_owner_only_folder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) == 0) return {};
+  if (errno != EEXIST) {
+    std::error_code made;
+    fs::create_directories(folder, made);
+    if (made) return shell::Error{"page_store: cannot make " + folder + ": " + made.message()};
+    if (::chmod(folder.c_str(), 0700) != 0)
+      return shell::Error{"page_store: cannot make " + folder +
+                          " owner-only: " + std::strerror(errno)};
+  }
+  return {};
+}
+
 }  // namespace
 
 PageStore::PageStore(std::string folder) : folder_(std::move(folder)) {}
@@ -40,25 +59,29 @@ shell::Result<std::string> PageStore::default_folder() {
   return (fs::path(*folder) / "page-store").string();
 }
 
-shell::Result<void> PageStore::set(std::string_view key,
-                                   const std::optional<std::string>& value) const {
+shell::Result<void> PageStore::set(std::string_view key, const std::optional<std::string>& value,
+                                   std::optional<std::uint64_t> version) const {
   if (!valid_key(key)) return key_error(key);
   const std::string file = (fs::path(folder_) / std::string(key)).string();
-  auto remove = [&]() -> shell::Result<void> {
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
-      return shell::Error{"page_store: cannot remove " + file + ": " + std::strerror(errno)};
+  const std::string version_path = version_file(folder_, key).string();
+  auto remove = [&](const std::string& path) -> shell::Result<void> {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+      return shell::Error{"page_store: cannot remove " + path + ": " + std::strerror(errno)};
     return {};
   };
-  if (!value) return remove();
-  std::error_code made;
-  fs::create_directories(folder_, made);
-  if (made) return shell::Error{"page_store: cannot make " + folder_ + ": " + made.message()};
-  auto written = shell::write_file_atomically(file, *value, shell::FileMode::OwnerOnly);
-  if (!written) {
-    (void)remove();
-    return written.take_error();
+  if (!value) {
+    if (auto removed = remove(file); !removed) return removed;
+    return remove(version_path);
   }
-  return {};
+  if (auto made = make_owner_only_folder(folder_); !made) return made;
+  // Written whole beside the old file and renamed over it: a failure leaves the old one in place.
+  if (auto written = shell::write_file_atomically(file, *value, shell::FileMode::OwnerOnly);
+      !written)
+    return written;
+  // A version describes the value beside it, or there is none.
+  if (!version) return remove(version_path);
+  return shell::write_file_atomically(version_path, std::to_string(*version),
+                                      shell::FileMode::OwnerOnly);
 }
 
 shell::Result<std::optional<std::string>> PageStore::read(std::string_view key) const {
@@ -90,18 +113,38 @@ shell::Result<json> PageStore::read_all() const {
   return kept;
 }
 
+shell::Result<json> PageStore::versions() const {
+  json kept = json::object();
+  std::error_code listed;
+  fs::directory_iterator entries(folder_, listed);
+  if (listed == std::errc::no_such_file_or_directory) return kept;
+  if (listed) return shell::Error{"page_store: cannot read " + folder_ + ": " + listed.message()};
+  for (const fs::directory_entry& entry : entries) {
+    const fs::path name = entry.path().filename();
+    const std::string key = name.stem().string();
+    if (name.extension() != ".version" || !valid_key(key) || !entry.is_regular_file()) continue;
+    // A version that is not a whole number (a damaged file) counts as none.
+    std::ifstream in(entry.path());
+    std::uint64_t version = 0;
+    if (in >> version && (in >> std::ws).eof()) kept[key] = version;
+  }
+  return kept;
+}
+
 void PageStoreQueue::post(shell::App& app, const PageStore& store, std::string key,
-                          std::optional<std::string> value, shell::Resolver resolver) {
+                          std::optional<std::string> value, std::optional<std::uint64_t> version,
+                          shell::Resolver resolver) {
   bool start = false;
   {
     std::lock_guard guard(mutex_);
-    start = enqueue(store, std::move(key), std::move(value), std::move(resolver));
+    start = enqueue(store, std::move(key), std::move(value), version, std::move(resolver));
   }
   if (start) app.spawn([this] { drain(); });
 }
 
 void PageStoreQueue::splice(shell::App& app, const PageStore& store, std::string key,
-                            const Splice& change, shell::Resolver resolver) {
+                            const Splice& change, std::optional<std::uint64_t> version,
+                            shell::Resolver resolver) {
   bool start = false;
   {
     std::lock_guard guard(mutex_);
@@ -123,22 +166,24 @@ void PageStoreQueue::splice(shell::App& app, const PageStore& store, std::string
       resolver.reject(text.error());
       return;
     }
-    start = enqueue(store, std::move(key), std::move(*text), std::move(resolver));
+    start = enqueue(store, std::move(key), std::move(*text), version, std::move(resolver));
   }
   if (start) app.spawn([this] { drain(); });
 }
 
 bool PageStoreQueue::enqueue(const PageStore& store, std::string key,
-                             std::optional<std::string> value, shell::Resolver resolver) {
+                             std::optional<std::string> value, std::optional<std::uint64_t> version,
+                             shell::Resolver resolver) {
   if (value) {
     newest_.insert_or_assign(key, *value);
   } else {
     newest_.erase(key);
   }
-  auto [entry, added] = waiting_.try_emplace(key, Waiting{store, std::nullopt, {}});
+  auto [entry, added] = waiting_.try_emplace(key, Waiting{store, std::nullopt, std::nullopt, {}});
   if (added) order_.push_back(std::move(key));
   entry->second.store = store;
   entry->second.value = std::move(value);
+  entry->second.version = version;
   entry->second.resolvers.push_back(std::move(resolver));
   if (running_) return false;
   running_ = true;
@@ -161,7 +206,7 @@ void PageStoreQueue::drain() {
       next.emplace(std::move(first->second));
       waiting_.erase(first);
     }
-    const auto done = next->store.set(key, next->value);
+    const auto done = next->store.set(key, next->value, next->version);
     for (const shell::Resolver& resolver : next->resolvers) {
       if (done) {
         resolver.resolve(nullptr);
@@ -193,6 +238,16 @@ shell::Result<std::size_t> units_arg(const json& args, std::string_view key) {
   return given.get<std::size_t>();
 }
 
+// The page's version of the value, when it gives one.
+shell::Result<std::optional<std::uint64_t>> version_arg(const json& args,
+                                                        std::string_view command) {
+  if (!args.contains("version") || args["version"].is_null()) return std::optional<std::uint64_t>{};
+  if (!args["version"].is_number_unsigned())
+    return shell::Error{"invalid args `version` for command `" + std::string(command) +
+                        "`: not a whole number from 0 up"};
+  return std::optional<std::uint64_t>{args["version"].get<std::uint64_t>()};
+}
+
 shell::Result<Splice> splice_arg(const json& args) {
   Splice splice;
   for (auto [name, into] : {std::pair{"at", &splice.at}, std::pair{"remove", &splice.remove},
@@ -211,7 +266,8 @@ shell::Result<Splice> splice_arg(const json& args) {
 
 bool invoke_page_store_command(shell::App& app, std::string_view name, const json& args,
                                const shell::Resolver& resolver) {
-  if (name != "page_store_set" && name != "page_store_read" && name != "page_store_splice")
+  if (name != "page_store_set" && name != "page_store_read" && name != "page_store_splice" &&
+      name != "page_store_versions")
     return false;
   auto folder = PageStore::default_folder();
   if (!folder) {
@@ -219,8 +275,8 @@ bool invoke_page_store_command(shell::App& app, std::string_view name, const jso
     return true;
   }
   const PageStore store(*folder);
-  if (name == "page_store_read") {
-    auto kept = store.read_all();
+  if (name == "page_store_read" || name == "page_store_versions") {
+    auto kept = name == "page_store_read" ? store.read_all() : store.versions();
     if (kept) {
       resolver.resolve(std::move(*kept));
     } else {
@@ -229,14 +285,19 @@ bool invoke_page_store_command(shell::App& app, std::string_view name, const jso
     return true;
   }
   auto key = string_arg(args, name, "key");
+  auto version = version_arg(args, name);
+  if (!key || !version) {
+    resolver.reject(!key ? key.error() : version.error());
+    return true;
+  }
   if (name == "page_store_splice") {
     auto change = splice_arg(args);
-    if (!key || !change) {
-      resolver.reject(!key ? key.error() : change.error());
+    if (!change) {
+      resolver.reject(change.error());
       return true;
     }
     if (auto* queue = app.try_state<PageStoreQueue>()) {
-      queue->splice(app, store, std::move(*key), *change, resolver);
+      queue->splice(app, store, std::move(*key), *change, *version, resolver);
       return true;
     }
     auto kept = store.read(*key);
@@ -247,7 +308,7 @@ bool invoke_page_store_command(shell::App& app, std::string_view name, const jso
     auto text = *kept ? apply_splice(**kept, *change)
                       : shell::Result<std::string>{
                             shell::Error{"page_store: no copy of " + *key + " to change"}};
-    auto done = text ? store.set(*key, *text) : shell::Result<void>{text.take_error()};
+    auto done = text ? store.set(*key, *text, *version) : shell::Result<void>{text.take_error()};
     if (done) {
       resolver.resolve(nullptr);
     } else {
@@ -256,15 +317,15 @@ bool invoke_page_store_command(shell::App& app, std::string_view name, const jso
     return true;
   }
   auto value = value_arg(args);
-  if (!key || !value) {
-    resolver.reject(!key ? key.error() : value.error());
+  if (!value) {
+    resolver.reject(value.error());
     return true;
   }
   if (auto* queue = app.try_state<PageStoreQueue>()) {
-    queue->post(app, store, std::move(*key), std::move(*value), resolver);
+    queue->post(app, store, std::move(*key), std::move(*value), *version, resolver);
     return true;
   }
-  if (auto done = store.set(*key, *value); done) {
+  if (auto done = store.set(*key, *value, *version); done) {
     resolver.resolve(nullptr);
   } else {
     resolver.reject(done.error());

@@ -72,10 +72,10 @@ TEST_F(PageStoreTest, LeavesOutFilesThatAreNoKeys) {
   EXPECT_EQ(*store.read_all(), (json{{"workspaces", "[]"}}));
 }
 
-// A copy that cannot be brought up to date must not stand in for the newer local storage later.
-TEST_F(PageStoreTest, ACopyThatCannotBeWrittenIsRemoved) {
+// A full disk or a file size limit: the last good copy and its version stay as they were.
+TEST_F(PageStoreTest, AValueThatCannotBeWrittenLeavesThePreviousCopy) {
   const PageStore store(folder());
-  ASSERT_TRUE(store.set("workspaces", std::string("[\"old\"]")));
+  ASSERT_TRUE(store.set("workspaces", std::string("[\"old\"]"), 7));
   // A file size limit fails the write for any user, the superuser too.
   rlimit before{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
@@ -83,11 +83,37 @@ TEST_F(PageStoreTest, ACopyThatCannotBeWrittenIsRemoved) {
   rlimit small = before;
   small.rlim_cur = 64;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto done = store.set("workspaces", std::string(4096, 'x'));
+  auto done = store.set("workspaces", std::string(4096, 'x'), 8);
   ::setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, signal_before);
-  EXPECT_FALSE(done);
-  EXPECT_EQ(*store.read_all(), json::object());
+  ASSERT_FALSE(done);
+  EXPECT_NE(done.error().find("File too large"), std::string::npos) << done.error();
+  EXPECT_EQ(*store.read_all(), (json{{"workspaces", "[\"old\"]"}}));
+  EXPECT_EQ(*store.versions(), (json{{"workspaces", 7}}));
+  // No temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 2);
+}
+
+TEST_F(PageStoreTest, KeepsEachKeysVersionBesideItAndForgetsItWithTheKey) {
+  const PageStore store(folder());
+  EXPECT_EQ(*store.versions(), json::object());
+  ASSERT_TRUE(store.set("workspaces", std::string("[1]"), 1));
+  ASSERT_TRUE(store.set("workspaces", std::string("[1,2]"), 2));
+  ASSERT_TRUE(store.set("sharedSync", std::string("{}")));
+  ASSERT_TRUE(store.set("sharedSyncAccount", std::string("me"), 5));
+  std::ofstream(fs::path(folder()) / "damaged.version") << "12x";
+  EXPECT_EQ(*store.versions(), (json{{"workspaces", 2}, {"sharedSyncAccount", 5}}));
+  EXPECT_EQ(*store.read_all(),
+            (json{{"workspaces", "[1,2]"}, {"sharedSync", "{}"}, {"sharedSyncAccount", "me"}}));
+  ASSERT_TRUE(store.set("sharedSyncAccount", std::nullopt));
+  EXPECT_EQ(*store.versions(), (json{{"workspaces", 2}}));
+  struct stat info {};
+  ASSERT_EQ(::stat(folder().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((fs::path(folder()) / "workspaces.version").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_TRUE(store.set("workspaces", std::string("[3]")));
+  EXPECT_EQ(*store.versions(), json::object());
 }
 
 // The page counts its texts in UTF-16 units; the host keeps UTF-8.
@@ -151,6 +177,29 @@ TEST_F(PageStoreCommandTest, AnswersOnceTheValueIsOnDisk) {
   ASSERT_EQ(command("page_store_set", {{"key", "workspaces"}, {"value", nullptr}}), ok());
   EXPECT_FALSE(fs::exists(file("workspaces")));
   EXPECT_EQ(command("page_store_read"), ok({{"sharedSync", "{}"}}));
+}
+
+TEST_F(PageStoreCommandTest, KeepsThePagesVersionOfEachWrite) {
+  using testing_support::err;
+  using testing_support::ok;
+  EXPECT_EQ(command("page_store_versions"), ok(json::object()));
+  ASSERT_EQ(
+      command("page_store_set", {{"key", "workspaces"}, {"value", "[\"milk\"]"}, {"version", 3}}),
+      ok());
+  ASSERT_EQ(command("page_store_splice", {{"key", "workspaces"},
+                                          {"at", 2},
+                                          {"remove", 4},
+                                          {"insert", "eggs"},
+                                          {"base", 8},
+                                          {"length", 8},
+                                          {"version", 4}}),
+            ok());
+  EXPECT_EQ(command("page_store_versions"), ok({{"workspaces", 4}}));
+  EXPECT_EQ(text_of(file("workspaces")), "[\"eggs\"]");
+  EXPECT_EQ(
+      command("page_store_set", {{"key", "workspaces"}, {"value", "[]"}, {"version", -1}}),
+      err("invalid args `version` for command `page_store_set`: not a whole number from 0 up"));
+  EXPECT_EQ(command("page_store_versions"), ok({{"workspaces", 4}}));
 }
 
 TEST_F(PageStoreCommandTest, ChangesTheKeptTextAndRefusesAChangeMadeToAnother) {

@@ -1,9 +1,11 @@
 #pragma once
 // The host's copy of the page's keys that must outlive a crash: the to-do list and the sync queue.
-// The web engine commits local storage in batches half a second apart, so a program killed
-// meanwhile loses the last edits there; these files are written whole at every change, before the
-// page's call is answered. The page puts them back into its local storage when it starts.
+// It is the copy of record: the web engine commits local storage in batches half a second apart
+// and refuses what passes its quota, so these files are written whole at every change, before the
+// page's call is answered, and the page starts from them. Each may carry the page's version of it,
+// so that the page can tell an older copy from a newer one.
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -26,11 +28,16 @@ class PageStore {
   // page-store in the program's per-user data folder.
   static shell::Result<std::string> default_folder();
 
-  // A key is 1 to 64 ASCII letters. No value removes the key. A copy that could not be written is
-  // removed, so that an older one never stands in for what local storage has.
-  shell::Result<void> set(std::string_view key, const std::optional<std::string>& value) const;
+  // A key is 1 to 64 ASCII letters. No value removes the key (and its version). A value that
+  // cannot be written (a full disk, a read-only folder) leaves the previous copy as it was: it is
+  // the last good one. The version, when given, is kept beside the value once the value is on disk;
+  // a value without one has none.
+  shell::Result<void> set(std::string_view key, const std::optional<std::string>& value,
+                          std::optional<std::uint64_t> version = std::nullopt) const;
   // {key: text} of every key kept.
   shell::Result<nlohmann::json> read_all() const;
+  // {key: version} of every key kept with one.
+  shell::Result<nlohmann::json> versions() const;
   // The text kept under `key`, or none.
   shell::Result<std::optional<std::string>> read(std::string_view key) const;
 
@@ -60,19 +67,21 @@ shell::Result<std::string> apply_splice(std::string_view base, const Splice& spl
 class PageStoreQueue {
  public:
   void post(shell::App& app, const PageStore& store, std::string key,
-            std::optional<std::string> value, shell::Resolver resolver);
+            std::optional<std::string> value, std::optional<std::uint64_t> version,
+            shell::Resolver resolver);
   // The change made to the newest text of the key (the one waiting, else the one on disk) and
   // written as post writes; a change that does not fit is refused and changes nothing.
   void splice(shell::App& app, const PageStore& store, std::string key, const Splice& change,
-              shell::Resolver resolver);
+              std::optional<std::uint64_t> version, shell::Resolver resolver);
 
  private:
   // With the lock held; true when the drain is to be started.
   bool enqueue(const PageStore& store, std::string key, std::optional<std::string> value,
-               shell::Resolver resolver);
+               std::optional<std::uint64_t> version, shell::Resolver resolver);
   struct Waiting {
     PageStore store;
     std::optional<std::string> value;
+    std::optional<std::uint64_t> version;
     std::vector<shell::Resolver> resolvers;
   };
   void drain();
@@ -86,9 +95,9 @@ class PageStoreQueue {
   bool running_ = false;
 };
 
-// page_store_read, answered at once; page_store_set {key, value: text | null} and
-// page_store_splice {key, at, remove, insert, base, length}, through the queue (at once without
-// one); false for any other command.
+// page_store_read and page_store_versions, answered at once; page_store_set {key, value: text |
+// null, version?} and page_store_splice {key, at, remove, insert, base, length, version?}, through
+// the queue (at once without one); false for any other command.
 bool invoke_page_store_command(shell::App& app, std::string_view name, const nlohmann::json& args,
                                const shell::Resolver& resolver);
 
