@@ -5,8 +5,9 @@
 import type { Caller } from "../auth/tokens.ts";
 import { EncodedText } from "../http/encoding.ts";
 import { GroupCommit } from "../storage/groupCommit.ts";
-import type { Account, Storage, StorageChange, WorkspaceRecord } from "../storage/storage.ts";
+import type { Storage, StorageChange, WorkspaceRecord } from "../storage/storage.ts";
 import type { CreateBody } from "./bodies.ts";
+import { Directory } from "./directory.ts";
 import { CAP_REFUSALS, TREE_CAPS, storedTree, treeStart, treeText } from "./limits.ts";
 import { applyOpsWithin } from "./ops.ts";
 import type { Op, ServerState, WorkspaceSnapshot } from "./ops.ts";
@@ -56,8 +57,7 @@ const OWNER_ONLY = "Only the owner of this workspace can do that.";
 export class SyncService {
   private readonly commits: GroupCommit;
   private version: number;
-  /** The directory: every account that has called the server, by id. */
-  private readonly directory = new Map<string, Account>();
+  private readonly directory: Directory;
   private listener: ChangeListener | undefined;
   /** Each version's answer, made once: after a change every member pulls the same record. */
   private readonly answers = new WeakMap<WorkspaceRecord, SnapshotText>();
@@ -65,7 +65,7 @@ export class SyncService {
   constructor(private readonly storage: Storage) {
     this.commits = new GroupCommit(storage);
     this.version = storage.lastVersion();
-    for (const account of storage.accounts()) this.directory.set(account.id, account);
+    this.directory = new Directory(storage.accounts());
   }
 
   listen(listener: ChangeListener): void {
@@ -77,20 +77,14 @@ export class SyncService {
     const known = this.directory.get(caller.id);
     if (known?.name === caller.name) return;
     const account = { id: caller.id, name: caller.name };
-    this.directory.set(caller.id, account);
+    this.directory.set(account);
     // Losing a directory entry to a failed commit is harmless: the next request writes it again.
     this.commits.stage([{ type: "account", account }]).catch(() => this.directory.delete(caller.id));
   }
 
-  state(caller: Caller): ServerState {
-    const people = [...this.directory.values()].sort(
-      (a, b) => a.name.localeCompare(b.name) || a.id.localeCompare(b.id),
-    );
-    return {
-      members: people.filter((person) => person.id !== caller.id),
-      people,
-      workspaces: this.storage.workspacesOf(caller.id),
-    };
+  /** The caller's `ServerState` as JSON text, with its ETag. */
+  state(caller: Caller): { text: string; etag: string } {
+    return this.directory.answer(caller.id, this.storage.workspacesOf(caller.id));
   }
 
   /** Member ids of a committed workspace (empty when there is none). */

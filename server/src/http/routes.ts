@@ -38,9 +38,13 @@ export function configRoute(app: FastifyInstance, signIn: SignInSettings): void 
 }
 
 export function apiRoutes(app: FastifyInstance, service: SyncService, hub: Hub): void {
-  app.get("/api/state", async (request, reply) =>
-    sendJson(reply, new EncodedText(JSON.stringify(service.state(callerOf(request))))),
-  );
+  app.get("/api/state", async (request, reply) => {
+    const { text, etag } = service.state(callerOf(request));
+    // Checked again every time; unchanged, it is answered without a body.
+    void reply.header("ETag", etag).header("Cache-Control", "private, no-cache");
+    if (request.headers["if-none-match"] === etag) return reply.code(304).send();
+    return sendJson(reply, new EncodedText(text));
+  });
 
   app.post("/api/workspaces", async (request, reply) => {
     const body = checkCreate(request.body);

@@ -106,14 +106,23 @@ class Connection {
     clearTimeout(this.handshakeTimer);
   }
 
-  /** Counts a `Here` call; false when the connection made too many in the last second. */
+  /**
+   * Counts a `Here` call; false when the connection made too many in the last second. Then nothing more
+   * of it is read until the next call is allowed: a flood waits in the flooder's own buffers.
+   */
   mayMove(perSecond: number): boolean {
     const now = Date.now();
     this.hereCalls = Math.min(perSecond, this.hereCalls + ((now - this.hereCounted) * perSecond) / 1000);
     this.hereCounted = now;
-    if (this.hereCalls < 1) return false;
-    this.hereCalls -= 1;
-    return true;
+    if (this.hereCalls >= 1) {
+      this.hereCalls -= 1;
+      return true;
+    }
+    if (!this.socket.isPaused) {
+      this.socket.pause();
+      setTimeout(() => this.socket.resume(), Math.ceil(((1 - this.hereCalls) * 1000) / perSecond)).unref();
+    }
+    return false;
   }
 
   forget(): void {

@@ -1,0 +1,150 @@
+// Attacks beside a legitimate member: Ann types in a shared workspace at a person's pace (a batch every
+// 200 ms, as the engine flushes), Bob watches it on the hub, and each attack runs from another account or
+// address for a while. Prints Bob's p95 from Ann's sending a batch to his `changed`, quiet and under the
+// attack, and the apply time of the chain-and-delete batch of 5,000.
+//
+//   npm run bench:hostile [-- --seconds N]
+
+import { join } from "node:path";
+import { performance } from "node:perf_hooks";
+import { Worker } from "node:worker_threads";
+import { applyOpsWithin } from "../../web/src/sync/ops.ts";
+import { call, hubConnection, newId } from "../tests/support/client.ts";
+import { startServer } from "../tests/support/server.ts";
+import type { TestServer } from "../tests/support/server.ts";
+import { percentile } from "./loadRun.ts";
+import { chainAndDelete } from "./attackBatches.ts";
+import type { AttackKind } from "./attack.worker.ts";
+
+const dir = process.env["TASKLARK_BENCH_DIR"];
+if (dir === undefined) throw new Error("run through bench/launch.mjs (npm run bench:hostile)");
+process.env["TASKLARK_TEST_TLS_DIR"] = join(dir, "tls");
+
+const at = process.argv.indexOf("--seconds");
+const SECONDS = at >= 0 ? Number(process.argv[at + 1]) : 8;
+const TYPING_MS = 200;
+const GOAL = 1.5;
+
+const ATTACKS: readonly [AttackKind, string][] = [
+  ["chain", "chain-and-delete batches of 5,000, back to back"],
+  ["slowBody", "200 requests that announce a body and send none"],
+  ["slowHeaders", "2,000 connections that start TLS and stall"],
+  ["hubFlood", "hub connections of one account, opened in a loop"],
+  ["hereFlood", "Here in a loop, 100 at a time"],
+];
+
+const ms = (value: number): string => `${value.toFixed(1)} ms`;
+
+/** Ann's batches for `seconds`: the ms from sending each to Bob's `changed` of its version. */
+async function typing(server: TestServer, tokens: Record<string, string>, id: string, seconds: number) {
+  const bob = hubConnection(server.url, () => tokens["bob"] as string);
+  const heard = new Map<number, number>();
+  const waiting = new Map<number, number>();
+  const latencies: number[] = [];
+  bob.on("changed", (workspace: string, version: number) => {
+    if (workspace !== id) return;
+    const sent = waiting.get(version);
+    if (sent === undefined) heard.set(version, performance.now());
+    else latencies.push(performance.now() - sent);
+  });
+  await bob.start();
+  const until = performance.now() + seconds * 1000;
+  for (let n = 0; performance.now() < until; n += 1) {
+    const sent = performance.now();
+    const answer = await call(server.url, "POST", `/workspaces/${id}/ops`, {
+      token: tokens["ann"],
+      body: { ops: [{ type: "put", id: 1, parentId: null, fields: { text: `typed ${n}` } }] },
+    });
+    const { version } = answer.body as { version: number };
+    const early = heard.get(version);
+    if (early !== undefined) latencies.push(early - sent);
+    else waiting.set(version, sent);
+    await new Promise((wait) => setTimeout(wait, Math.max(0, TYPING_MS - (performance.now() - sent))));
+  }
+  await new Promise((wait) => setTimeout(wait, 500));
+  await bob.stop();
+  return latencies;
+}
+
+async function startAttack(kind: AttackKind, url: string, token: string, workspace: string) {
+  const worker = new Worker(new URL("./attack.worker.mjs", import.meta.url), {
+    workerData: { kind, url, token, workspace },
+  });
+  await new Promise((started) => worker.once("message", started));
+  return async (): Promise<number> => {
+    const report = new Promise<{ done: number }>((done) => worker.once("message", done));
+    worker.postMessage("stop");
+    const { done } = await report;
+    await worker.terminate();
+    return done;
+  };
+}
+
+function applyTimes(): string[] {
+  const lines: string[] = [];
+  const caps = { todos: 10_000, depth: 64, chars: 8 * 1024 * 1024 };
+  for (const [name, ops] of [
+    ["one chain 5,000 deep (refused at the depth cap)", chainAndDelete(5_000)],
+    ["5,000 in chains of 64, deleted again (applied)", chainAndDelete(5_000, 64)],
+  ] as const) {
+    const times: number[] = [];
+    let outcome = "";
+    for (let run = 0; run < 20; run += 1) {
+      const began = performance.now();
+      const result = applyOpsWithin([], ops as never, caps, { todos: 0, chars: 2 });
+      times.push(performance.now() - began);
+      outcome = "refused" in result ? `refused at op ${result.refused.at + 1}` : "applied";
+    }
+    lines.push(`  ${name}: median ${ms(percentile(times, 50))}, max ${ms(Math.max(...times))} (${outcome})`);
+  }
+  return lines;
+}
+
+console.log("tasklark-server attack benchmark: Ann types a batch every 200 ms, Bob hears it on the hub");
+console.log(`each row: ${SECONDS} s quiet, then ${SECONDS} s under the attack, on a fresh server`);
+console.log("apply time of the chain-and-delete batch of 5,000 (10,000 ops, in process):");
+for (const line of applyTimes()) console.log(line);
+
+const rows: string[] = [];
+let worst = 0;
+for (const [kind, name] of ATTACKS) {
+  const server = await startServer({ settings: { logLevel: "warn", host: "127.0.0.1" } });
+  try {
+    const tokens: Record<string, string> = {};
+    for (const user of ["ann", "bob", "eve"]) tokens[user] = await server.signer.token(user);
+    const id = newId();
+    const todos = [{ id: 1, text: "typed", done: false, subtodos: [] }];
+    await call(server.url, "POST", "/workspaces", {
+      token: tokens["ann"],
+      body: { id, name: "Team", members: ["bob", "eve"], todos },
+    });
+    // Eve's own workspace for the batches; Ann's for the moves.
+    const eves = newId();
+    await call(server.url, "POST", "/workspaces", {
+      token: tokens["eve"],
+      body: { id: eves, name: "Eve's", members: [], todos: [] },
+    });
+    await typing(server, tokens, id, 2);
+    const quiet = percentile(await typing(server, tokens, id, SECONDS), 95);
+    const stop = await startAttack(
+      kind,
+      server.url,
+      tokens["eve"] as string,
+      kind === "hereFlood" ? id : eves,
+    );
+    const attacked = await typing(server, tokens, id, SECONDS);
+    const done = await stop();
+    const p95 = percentile(attacked, 95);
+    const ratio = p95 / quiet;
+    worst = Math.max(worst, ratio);
+    rows.push(
+      `${name.padEnd(52)} quiet p95 ${ms(quiet).padStart(9)}, attacked ${ms(p95).padStart(9)} = ` +
+        `${ratio.toFixed(2)}x (${attacked.length} batches; the attacker: ${done})`,
+    );
+    console.log(rows.at(-1));
+  } finally {
+    await server.dispose();
+  }
+}
+console.log(`worst: ${worst.toFixed(2)}x of quiet (goal at most ${GOAL}x)`);
+process.exitCode = worst <= GOAL ? 0 : 1;
