@@ -23,6 +23,19 @@ export function benchTodos(total) {
   return roots;
 }
 
+/**
+ * A list as big as the users' lists that met the storage faults: `benchTodos` with each text but the
+ * first root's longer (7.8 MB for 60,000 to-dos); answers its JSON text.
+ */
+export function bigListText(count) {
+  const padded = (todo) => ({
+    ...todo,
+    text: todo.id === 10 ? todo.text : `${todo.text} ${"-".repeat(62)}`,
+    subtodos: todo.subtodos.map(padded),
+  });
+  return JSON.stringify([{ name: "TODO", todos: benchTodos(count).map(padded) }]);
+}
+
 /** The grandchild of the middle root, as the page's typing benchmark types into. */
 export const typedId = (roots) => (Math.floor(roots.length / 2) + 1) * 10 + 4;
 

@@ -3,7 +3,9 @@ import type { ComponentType } from "preact";
 import { applyStoredAppearance, followStoredAppearance } from "./appearance/storedAppearance";
 import { currentWindow, installShell, invoke, windowLabel } from "./shell";
 import { nativeBoot } from "./shell/native";
-import { keptByHost, restoreFromHost } from "./store/hostCopy";
+import { readHostCopy } from "./store/hostCopy";
+import { KeptStorage } from "./store/keptStorage";
+import { startingCopy } from "./store/startingCopy";
 import { setDefaultStorage } from "./store/storage";
 import { rootViewFor, type RootView } from "./rootView";
 import "./styles.css";
@@ -62,16 +64,18 @@ function start(): void {
     void SECONDARY_VIEWS[view]().then((View) => render(<View />, root));
     return;
   }
-  // The main window alone writes the to-do list and the sync queue: the host's copies come first.
-  // Its window is placed meanwhile, and shows once the view is drawn.
+  // The main window alone writes the to-do list and the sync queue: it starts from the newer of the
+  // host's copy and local storage's, whatever local storage can hold. Its window is placed
+  // meanwhile, and shows once the view is drawn.
   const app = loadApp();
   const placed = import("./windows/main/MainWindow").then(({ MainWindow }) => {
     const mainWindow = new MainWindow(currentWindow(), window.localStorage);
     void mainWindow.prepare();
     return mainWindow;
   });
-  void restoreFromHost(window.localStorage, invoke, console).then(async () => {
-    setDefaultStorage(keptByHost(window.localStorage, invoke, console));
+  void readHostCopy(invoke).then(async (host) => {
+    const start = startingCopy(window.localStorage, host);
+    setDefaultStorage(new KeptStorage(window.localStorage, invoke, start, console));
     const [App, mainWindow] = await Promise.all([app, placed]);
     render(<App createWindow={() => mainWindow} />, root);
   });

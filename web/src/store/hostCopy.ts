@@ -1,16 +1,18 @@
-// The keys whose loss in a crash loses work: the to-do list and the sync queue. The web engine commits
-// local storage in batches half a second apart, so each write of these keys also goes to the host,
-// which keeps it on disk before it answers; at start the host's copies go back into local storage.
+// The host's copy of the keys whose loss loses work: the to-do list and the sync queue. It is the
+// copy of record: the web engine commits local storage in batches half a second apart and refuses
+// what passes its quota, so each write of these keys goes to the host, which keeps it on disk before
+// it answers, and the page starts from the host's copy (startingCopy.ts).
 
-import type { StorageLike } from "./storage";
 import {
   CURRENT_WORKSPACE_INDEX_KEY,
   SHARED_SYNC_ACCOUNT_KEY,
   SHARED_SYNC_KEY,
   SHARED_SYNC_PARKED_KEY,
+  WORKSPACES_BACKUP_KEY,
   WORKSPACES_KEY,
 } from "./storageKeys";
 
+/** Kept by the host and in local storage, which the other windows read. */
 export const HOST_KEPT_KEYS: ReadonlySet<string> = new Set([
   WORKSPACES_KEY,
   CURRENT_WORKSPACE_INDEX_KEY,
@@ -19,32 +21,49 @@ export const HOST_KEPT_KEYS: ReadonlySet<string> = new Set([
   SHARED_SYNC_PARKED_KEY,
 ]);
 
+/** Kept by the host alone: no other window reads them, and local storage has no room to spare. */
+export const HOST_ONLY_KEYS: ReadonlySet<string> = new Set([WORKSPACES_BACKUP_KEY]);
+
 /**
- * The host commands: `page_store_read` → {key: text}; `page_store_set` {key, value: text | null};
- * `page_store_splice` {key, at, remove, insert, base, length}, a change of the kept text (in UTF-16
- * units, as the page counts) that the host refuses unless its copy is `base` units long.
+ * The host commands: `page_store_read` → {key: text}; `page_store_versions` → {key: version};
+ * `page_store_set` {key, value: text | null, version}; `page_store_splice` {key, at, remove, insert,
+ * base, length, version}, a change of the kept text (in UTF-16 units, as the page counts) that the
+ * host refuses unless its copy is `base` units long. A write the host cannot keep (a full disk, a
+ * read-only folder) is refused with the system's words and leaves its previous copy in place.
  */
 export type HostInvoke = (name: string, args?: Record<string, unknown>) => Promise<unknown>;
 
 type Log = Pick<Console, "error">;
 
-/**
- * Puts the host's copies of the kept keys into `storage` where they differ: the host has every write
- * the page made, local storage may lack the last ones. A host that answers nothing usable leaves
- * local storage as it is.
- */
-export async function restoreFromHost(storage: StorageLike, invoke: HostInvoke, log: Log): Promise<void> {
-  let kept: unknown;
+/** What the host keeps: each key's text and the page's version of it (0 when it has none). */
+export interface HostCopy {
+  readonly values: ReadonlyMap<string, string>;
+  readonly versions: ReadonlyMap<string, number>;
+}
+
+function entries(answer: unknown): [string, unknown][] {
+  return typeof answer === "object" && answer !== null && !Array.isArray(answer)
+    ? Object.entries(answer)
+    : [];
+}
+
+/** The host's copy, or the host's words when it cannot read it. */
+export async function readHostCopy(invoke: HostInvoke): Promise<HostCopy | { readonly error: string }> {
   try {
-    kept = await invoke("page_store_read");
+    const [values, versions] = await Promise.all([invoke("page_store_read"), invoke("page_store_versions")]);
+    const wanted = (key: string) => HOST_KEPT_KEYS.has(key) || HOST_ONLY_KEYS.has(key);
+    return {
+      values: new Map(
+        entries(values).filter((e): e is [string, string] => wanted(e[0]) && typeof e[1] === "string"),
+      ),
+      versions: new Map(
+        entries(versions).filter(
+          (e): e is [string, number] => wanted(e[0]) && Number.isSafeInteger(e[1]) && (e[1] as number) >= 0,
+        ),
+      ),
+    };
   } catch (error) {
-    log.error("tasklark: the host's copy of the to-do list could not be read", error);
-    return;
-  }
-  if (typeof kept !== "object" || kept === null) return;
-  for (const [key, value] of Object.entries(kept)) {
-    if (!HOST_KEPT_KEYS.has(key) || typeof value !== "string") continue;
-    if (storage.getItem(key) !== value) storage.setItem(key, value);
+    return { error: String(error) };
   }
 }
 
@@ -101,48 +120,119 @@ export function textChange(before: string, after: string): TextChange {
   return { at: start, remove: before.length - start - end, insert: after.slice(start, after.length - end) };
 }
 
+/** How long after a write the host could not keep the newest text is sent again. */
+export const HOST_RETRY_MS = 3000;
+
+/** Why the host could not keep the kept keys, or none when it keeps them all. */
+export type HostTrouble = { readonly key: string; readonly error: string } | undefined;
+
 /**
- * `storage` whose writes of the kept keys are sent to the host too, in the order they are made. A long
- * text goes as the change from the one sent before it, so a keystroke sends the keystroke, not the
- * list; the host refuses a change made to another text than its own, and the whole text follows.
+ * Sends the writes of the kept keys to the host in the order they are made. A long text goes as the
+ * change from the one sent before it, so a keystroke sends the keystroke, not the list; the host
+ * refuses a change made to another text than its own, and the whole text follows. A write the host
+ * cannot keep is said (`onTrouble`) and the newest text goes again every `HOST_RETRY_MS` until the
+ * host keeps it; meanwhile the page keeps it in memory.
  */
-export function keptByHost(storage: StorageLike, invoke: HostInvoke, log: Log): StorageLike {
+export class HostSender {
   // What the host has been sent for each key, in full or as changes.
-  const sent = new Map<string, string>();
-  const failed = (key: string) => (error: unknown) =>
-    log.error(`tasklark: the host could not keep ${key}`, error);
-  const whole = (key: string, value: string | null) => {
-    if (value === null) sent.delete(key);
-    else sent.set(key, value);
-    invoke("page_store_set", { key, value }).catch((error: unknown) => {
-      // The host dropped its copy: the next write goes again, even of the same text.
-      if (sent.get(key) === value) sent.delete(key);
-      failed(key)(error);
-    });
-  };
-  const send = (key: string, value: string | null) => {
-    if (!HOST_KEPT_KEYS.has(key)) return;
-    const before = sent.get(key);
-    // Each change of the list writes the unchanged index again; the host has it.
-    if (value !== null && before === value) return;
-    if (value === null || before === undefined || value.length < SPLICE_FROM) return whole(key, value);
+  private readonly sent = new Map<string, string | null>();
+  private readonly newest = new Map<string, { value: string | null; version: number }>();
+  private readonly failing = new Map<string, string>();
+  private readonly listeners = new Set<(trouble: HostTrouble) => void>();
+  /** Keys not sent until the host keeps another key (key → that key). */
+  private readonly held = new Map<string, string>();
+  private retry: ReturnType<typeof setTimeout> | undefined;
+
+  constructor(
+    private readonly invoke: HostInvoke,
+    private readonly log: Log,
+    private readonly timers: Pick<typeof globalThis, "setTimeout" | "clearTimeout"> = globalThis,
+  ) {}
+
+  get trouble(): HostTrouble {
+    const [first] = this.failing;
+    return first && { key: first[0], error: first[1] };
+  }
+
+  onTrouble(listener: (trouble: HostTrouble) => void): () => void {
+    this.listeners.add(listener);
+    return () => void this.listeners.delete(listener);
+  }
+
+  /** `key`'s writes wait until the host has kept the newest text of `first`. */
+  holdUntilKept(key: string, first: string): void {
+    this.held.set(key, first);
+  }
+
+  send(key: string, value: string | null, version: number): void {
+    const before = this.sent.get(key);
+    this.newest.set(key, { value, version });
+    // Nothing goes to a host that cannot keep the key until the retry: a keystroke stays cheap.
+    if (this.failing.has(key) || this.held.has(key)) return;
+    if (value === null || before === undefined || before === null || value.length < SPLICE_FROM)
+      return this.whole(key, value, version);
     const change = textChange(before, value);
-    if (change.insert.length * 2 > value.length) return whole(key, value);
-    sent.set(key, value);
-    invoke("page_store_splice", { key, ...change, base: before.length, length: value.length }).catch(() => {
-      // The host's copy is not the text the change was made to: it gets the newest whole.
-      whole(key, storage.getItem(key));
-    });
-  };
-  return {
-    getItem: (key) => storage.getItem(key),
-    setItem: (key, value) => {
-      storage.setItem(key, value);
-      send(key, String(value));
-    },
-    removeItem: (key) => {
-      storage.removeItem(key);
-      send(key, null);
-    },
-  };
+    if (change.insert.length * 2 > value.length) return this.whole(key, value, version);
+    this.sent.set(key, value);
+    this.invoke("page_store_splice", {
+      key,
+      ...change,
+      base: before.length,
+      length: value.length,
+      version,
+    }).then(
+      () => this.kept(key, version),
+      () => {
+        // The host's copy is not the text the change was made to, or it could not keep it: the
+        // newest whole follows, and says which.
+        const newest = this.newest.get(key);
+        if (newest && newest.version === version) this.whole(key, newest.value, version);
+      },
+    );
+  }
+
+  private whole(key: string, value: string | null, version: number): void {
+    this.sent.set(key, value);
+    this.invoke("page_store_set", { key, value, version }).then(
+      () => this.kept(key, version),
+      (error: unknown) => this.refused(key, version, error),
+    );
+  }
+
+  private kept(key: string, version: number): void {
+    if (this.newest.get(key)?.version !== version) return;
+    for (const [waiting, first] of [...this.held])
+      if (first === key) {
+        this.held.delete(waiting);
+        const newest = this.newest.get(waiting);
+        if (newest) this.whole(waiting, newest.value, newest.version);
+      }
+    if (this.failing.delete(key)) this.changed();
+  }
+
+  private refused(key: string, version: number, error: unknown): void {
+    this.log.error(`tasklark: the host could not keep ${key}`, error);
+    // A later write already went out; its own answer tells.
+    if (this.newest.get(key)?.version !== version) return;
+    // The host may hold no copy to change now: the next text goes whole.
+    this.sent.delete(key);
+    const words = String(error);
+    const was = this.failing.get(key);
+    this.failing.set(key, words);
+    if (was !== words) this.changed();
+    if (this.retry === undefined) this.retry = this.timers.setTimeout(() => this.again(), HOST_RETRY_MS);
+  }
+
+  private again(): void {
+    this.retry = undefined;
+    for (const key of [...this.failing.keys()]) {
+      const newest = this.newest.get(key);
+      if (newest) this.whole(key, newest.value, newest.version);
+    }
+  }
+
+  private changed(): void {
+    const trouble = this.trouble;
+    for (const listener of [...this.listeners]) listener(trouble);
+  }
 }

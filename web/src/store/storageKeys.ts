@@ -34,3 +34,6 @@ export const SHARED_DIRECTORY_KEY = "sharedDirectory";
 export const SHARED_SYNC_ACCOUNT_KEY = "sharedSyncAccount";
 /** The records of other accounts (user id → records as in `sharedSync`), kept for their next sign-in. */
 export const SHARED_SYNC_PARKED_KEY = "sharedSyncParked";
+
+/** The version of each host-kept key's text that local storage holds (JSON map key → version). */
+export const KEPT_VERSIONS_KEY = "keptVersions";

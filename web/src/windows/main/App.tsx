@@ -40,6 +40,8 @@ import { useMainWindow } from "./useMainWindow";
 import { useSharedTextUpdate } from "./useSharedTextUpdate";
 import { useCelebration } from "./useCelebration";
 import { useDueReset } from "./useDueReset";
+import { SaveNoticeBar } from "./SaveNotice";
+import { useSaveNotice } from "./useSaveNotice";
 import { useSearchResult } from "./useSearchResult";
 import { useSharing } from "./useSharing";
 import { useUpdates } from "./useUpdates";
@@ -80,19 +82,7 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
   );
   const quickAdd = useQuickAddShortcut();
   useQuickAddListener(store);
-  // Local storage refused a write: the change stays in memory; say so once.
-  useEffect(
-    () =>
-      store.onStorageFailure(() =>
-        setModal({
-          title: "Changes not saved",
-          subtitle: "Storage is full: your latest changes will be lost when tasklark closes.",
-          iconType: "info",
-          isNotification: true,
-        }),
-      ),
-    [store],
-  );
+  const saveNotice = useSaveNotice(store);
   const focusMemo = useRef(EMPTY_FOCUS_MEMO);
   const searchField = useRef<HTMLInputElement>(null);
 
@@ -365,6 +355,7 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
               {cheer.text}
             </div>
           )}
+          {saveNotice && <SaveNoticeBar notice={saveNotice} />}
           <WorkspaceTabBar {...tabBar} />
         </>
       )}
