@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -56,6 +57,9 @@ std::string temporary_name(const std::string& name) {
   return out;
 }
 
+// Set once at start, before any thread; none: the process's own umask applies.
+std::optional<mode_t> user_umask;
+
 Result<std::string> file_name(const std::string& path) {
   std::string name = fs::path(path).filename().string();
   if (name.empty() || name == "." || name == "..") return Error{path + ": not a file name"};
@@ -98,6 +102,9 @@ Result<void> write_in(int folder, const std::string& path, const std::string& na
     written += static_cast<std::size_t>(n);
   }
   if (keep_mode && ::fchmod(file.get(), old.st_mode & 0777) != 0) return abandon(errno);
+  if (!replacing && mode == FileMode::Usual && user_umask &&
+      ::fchmod(file.get(), 0666 & ~*user_umask) != 0)
+    return abandon(errno);
   if (::fsync(file.get()) != 0) return abandon(errno);
   if (file.close() != 0) return abandon(errno);
   if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) return abandon(errno);
@@ -106,6 +113,10 @@ Result<void> write_in(int folder, const std::string& path, const std::string& na
 }
 
 }  // namespace
+
+void remember_user_umask(std::optional<mode_t> mask) {
+  user_umask = mask ? std::optional<mode_t>{*mask & 0777} : std::nullopt;
+}
 
 Result<void> write_file_atomically(const std::string& path, const std::string& contents,
                                    FileMode mode) {

@@ -147,6 +147,23 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"PrivateOverAWiderFile", ts::FileMode::OwnerOnly, 022, 0644, 0600}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
+// The program runs with an owner-only umask of its own; what the user saves still follows theirs.
+TEST_F(TemporaryHome, NewFilesTheUserSavesTakeTheUsersUmask) {
+  ::umask(077);
+  ts::remember_user_umask(022);
+  const fs::path saved = home / "docs/export.json";
+  const fs::path kept = home / "docs/kept.json";
+  put(kept, "old", 0640);
+  ASSERT_TRUE(ts::write_file_atomically(saved.string(), "[1]"));
+  ASSERT_TRUE(ts::write_file_atomically(kept.string(), "[1]"));
+  ASSERT_TRUE(
+      ts::write_file_atomically((home / "docs/private").string(), "x", ts::FileMode::OwnerOnly));
+  ts::remember_user_umask(std::nullopt);
+  EXPECT_EQ(mode_of(saved), 0644u) << std::oct << mode_of(saved);
+  EXPECT_EQ(mode_of(kept), 0640u);
+  EXPECT_EQ(mode_of(home / "docs/private"), 0600u);
+}
+
 TEST_F(TemporaryHome, FailedWritesLeaveNoDescriptorNorTemporaryFile) {
   const fs::path target = home / "docs/todos.json";
   put(target, "old", 0600);

@@ -2,6 +2,9 @@
 // Whole-file writes: a temporary file in the target's folder, synced, then renamed over the target,
 // all relative to the folder opened once.
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 #include "tasklark/shell/result.hpp"
@@ -14,6 +17,11 @@ enum class FileMode {
   // Readable and writable by the owner only (0600), new or not, and never wider meanwhile.
   OwnerOnly,
 };
+
+// The umask the user started the program with, where the program runs with a narrower one of its
+// own: new files of FileMode::Usual (what the user saves) get 0666 less this one. None: the
+// process's umask applies.
+void remember_user_umask(std::optional<mode_t> mask);
 
 // Links in the path are followed, as any program's write would.
 Result<void> write_file_atomically(const std::string& path, const std::string& contents,
