@@ -38,7 +38,8 @@ export class ListText {
   /** Root to-dos serialised (not taken from the kept texts) so far: what the writes cost. */
   built = 0;
 
-  private rootText = (todo: Todo): string => {
+  /** Equal to JSON.stringify(todo), for a root to-do. */
+  readonly rootText = (todo: Todo): string => {
     let text = isRecord(todo) ? this.roots.get(todo) : undefined;
     if (text === undefined) {
       this.built += 1;

@@ -5,7 +5,7 @@
 
 import type { StorageLike } from "../../store/storage";
 import { defaultStorage } from "../../store/storage";
-import type { Workspace } from "../../store/types";
+import type { Workspace, WorkspaceList } from "../../store/types";
 import { syncClient } from "../client";
 import { SignInRequiredError } from "../errors";
 import type { Account, PresenceLocation, SyncHost, SyncStatus } from "./engineTypes";
@@ -17,6 +17,7 @@ import { browserPage, type PageEvents } from "./pageEvents";
 import { Inbox } from "./receiving";
 import { Refresher } from "./refreshing";
 import { Outbox } from "./sending";
+import { SameRoots } from "./sameRoots";
 import { newSharedId } from "./sharedMeta";
 import {
   loadRecordsAccount,
@@ -35,6 +36,8 @@ export interface SyncEngineOptions {
   readonly page?: PageEvents;
   readonly now?: () => number;
   readonly console?: EngineConsole;
+  /** The list as the store loaded it, which the stored records point into (else the host's list). */
+  readonly storedList?: WorkspaceList;
 }
 
 export class SyncEngine {
@@ -49,12 +52,15 @@ export class SyncEngine {
   constructor(host: SyncHost, options: SyncEngineOptions = {}) {
     const storage = options.storage ?? defaultStorage();
     const log = options.console ?? globalThis.console;
+    const roots = new SameRoots();
+    const list = options.storedList ?? host.workspaces();
     this.state = new EngineState(
       host,
       options.client ?? syncClient,
       storage,
       log,
-      loadSyncRecords(storage, log),
+      loadSyncRecords(storage, log, { list, roots }),
+      roots,
     );
     this.page = options.page ?? browserPage();
     const calls: EngineCalls = {
@@ -183,6 +189,8 @@ export class SyncEngine {
         state.records.set(id, { server: answer.todos, version: answer.version, pending: [] });
         state.persist();
         state.host.applyRemote(shareInto(workspace, answer));
+        // Now that the list holds it as shared, the record's copy points at it.
+        state.persist();
         state.host.clearHistory();
       });
     } finally {

@@ -3,6 +3,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { makeStore, todo } from "../../store/testSupport";
 import { FLUSH_DELAY_MS } from "./engineTypes";
+import { keepBases } from "./keptBases";
+import { SameRoots } from "./sameRoots";
 import { FakeServer } from "./testing/fakeServer";
 import { ANN, BO, SHARED_ID, rig, seedShared, settle, sharedIndex, texts, typeText } from "./testing/harness";
 
@@ -116,10 +118,13 @@ describe("sending", () => {
     first.engine.start();
     await settle();
     first.engine.stop();
-    // The page's store alone, as while the engine's code loads: the list is saved, the records stand.
+    // The page's store alone, as while the engine's code loads: the list is saved, and the records
+    // keep what the server had of the root it changed (useSync does so until the engine runs).
     const alone = makeStore({ storage: first.storage });
+    const loaded = alone.store.workspaces();
     alone.store.switchWorkspace(sharedIndex(first));
     alone.store.updateTodoText(2, "typed early");
+    keepBases(first.storage, loaded, alone.store.workspaces(), new SameRoots());
 
     const again = rig({ server, storage: first.storage, keepStoredList: true });
     expect(again.stored()[SHARED_ID]?.pending).toEqual([

@@ -8,6 +8,7 @@ import type { Op } from "../ops";
 import type { WorkspaceSnapshot } from "../serverRecords";
 import type { SyncClient } from "../SyncClient";
 import type { Account, LiveSyncState, SyncHost, SyncRecord } from "./engineTypes";
+import { SameRoots } from "./sameRoots";
 import { saveSyncRecords } from "./storedSync";
 import { TouchLedger } from "./touchLedger";
 
@@ -73,6 +74,8 @@ export class EngineState {
     readonly storage: StorageLike,
     readonly console: EngineConsole,
     readonly records: Map<string, SyncRecord>,
+    /** Which roots of the server copies the list holds alike, and their sums, kept by identity. */
+    readonly roots: SameRoots = new SameRoots(),
   ) {}
 
   liveOf(id: string): LiveSyncState {
@@ -86,7 +89,7 @@ export class EngineState {
 
   persist(): void {
     try {
-      saveSyncRecords(this.storage, this.records, this.live, this.texts);
+      saveSyncRecords(this.storage, this.records, this.live, this.texts, this.host.workspaces(), this.roots);
     } catch (error) {
       this.console.error("tasklark: the sync queue could not be stored", error);
     }

@@ -61,11 +61,14 @@ export class Inbox {
       applyOps(todos, [...(live.inflight ?? []), ...record.pending]),
     );
     live.local = next;
+    // Kept before the list changes, and again after it: the copy then points at the roots the list
+    // holds alike, which the first write could not while the list still held the older ones.
     state.persist();
     state.host.applyRemote(
       snapshotIntoList(snapshot, next, previous),
       snapshotIntoHistory(snapshot, delta, next),
     );
+    state.persist();
   }
 
   /**

@@ -9,7 +9,9 @@ import { hostAccount } from "../hostAccount";
 import type { UseSyncInput, UseSyncResult as UseSyncResultOfViews } from "../useSyncTypes";
 import { holdsSharedWorkspace, needsEngine } from "./engineNeeded";
 import type { Account, Directory, PresenceMap, SyncStatus } from "./engineTypes";
+import { keepBases } from "./keptBases";
 import { lazyEngine, type LazyEngine } from "./lazyEngine";
+import { SameRoots } from "./sameRoots";
 import type { SyncEngine, SyncEngineOptions } from "./SyncEngine";
 import { loadDirectory } from "./storedDirectory";
 
@@ -31,8 +33,13 @@ interface Life {
 export function useSync(input: UseSyncInput, options: SyncEngineOptions = {}): UseSyncResult {
   const latest = useRef(input);
   latest.current = input;
-  // The first render's options stand, as the engine's own always did.
-  const [given] = useState(() => ({ ...options, storage: options.storage ?? defaultStorage() }));
+  // The first render's options stand, as the engine's own always did. Its list is the one the store
+  // loaded, which the stored records point into; edits made while the engine loads are diffed against it.
+  const [given] = useState(() => ({
+    ...options,
+    storage: options.storage ?? defaultStorage(),
+    storedList: options.storedList ?? input.workspaces,
+  }));
   const [account, setAccount] = useState<Account | null>(null);
   const [status, setStatus] = useState<SyncStatus>("signedOut");
   const [directory, setDirectory] = useState<Directory>(() => loadDirectory(given.storage));
@@ -87,10 +94,15 @@ export function useSync(input: UseSyncInput, options: SyncEngineOptions = {}): U
 
   // The list of each render reaches the engine once it runs: its first one holds every edit made
   // while the engine loaded. A shared workspace that turns up (an import) is a reason to load it.
+  const [roots] = useState(() => new SameRoots());
   useEffect(() => {
-    if (engine) engine.localChanged(input.workspaces);
-    else if (holdsSharedWorkspace(input.workspaces)) load();
-  }, [engine, load, input.workspaces]);
+    if (engine) {
+      engine.localChanged(input.workspaces);
+      return;
+    }
+    keepBases(given.storage, given.storedList, input.workspaces, roots);
+    if (holdsSharedWorkspace(input.workspaces)) load();
+  }, [engine, load, input.workspaces, given, roots]);
 
   const workspace = input.location?.workspace ?? null;
   const todo = input.location?.todo ?? null;
