@@ -9,3 +9,4 @@ export type { Todo } from "../../../web/src/store/types.ts";
 export { isCssColor } from "../../../web/src/store/cssColor.ts";
 export type { ServerState, WorkspaceSnapshot } from "../../../web/src/sync/serverRecords.ts";
 export { ListText } from "../../../web/src/store/listText.ts";
+export { LIMIT_STATUS } from "../../../web/src/sync/errors.ts";

@@ -9,10 +9,11 @@ import type { Storage, StorageChange, WorkspaceRecord } from "../storage/storage
 import type { CreateBody } from "./bodies.ts";
 import { Directory } from "./directory.ts";
 import { CAP_REFUSALS, TREE_CAPS, storedTree, treeStart, treeText } from "./limits.ts";
-import { applyOpsWithin } from "./ops.ts";
+import { memberRefusal } from "./memberCaps.ts";
+import { LIMIT_STATUS, applyOpsWithin } from "./ops.ts";
 import type { Op, ServerState, WorkspaceSnapshot } from "./ops.ts";
 import { ok, refuse } from "./outcome.ts";
-import type { Outcome } from "./outcome.ts";
+import type { Outcome, Refusal } from "./outcome.ts";
 
 // The records answered are the page's own.
 export type { ServerState, WorkspaceSnapshot };
@@ -107,6 +108,8 @@ export class SyncService {
     const stored = storedTree(body.todos);
     if ("tooLarge" in stored) return Promise.resolve(refuse(413, stored.tooLarge));
     const todosJson = stored.json;
+    const overCap = this.sharedCapRefusal(caller.id, body.members, todosJson.length);
+    if (overCap !== undefined) return Promise.resolve(overCap);
     const record: WorkspaceRecord = {
       id: body.id,
       name: body.name,
@@ -138,6 +141,10 @@ export class SyncService {
     const current = this.ownerOf(caller, id);
     if (!current.ok) return Promise.resolve(current);
     const next = [current.value.owner, ...members.filter((member) => member !== current.value.owner)];
+    const added = next.filter((member) => !current.value.members.includes(member));
+    const chars = treeText(current.value.todos).length;
+    const overCap = this.sharedCapRefusal(current.value.owner, added, chars);
+    if (overCap !== undefined) return Promise.resolve(overCap);
     const record = { ...current.value, members: next, version: this.nextVersion() };
     const told = [...new Set([...current.value.members, ...next])];
     return this.commit(record, [this.put(record, true)], told);
@@ -191,6 +198,25 @@ export class SyncService {
   /** A put of a record whose to-dos did not change since they were measured. */
   private put(record: WorkspaceRecord, membersChanged: boolean): StorageChange {
     return { type: "put", workspace: record, todosJson: treeText(record.todos), membersChanged };
+  }
+
+  /** The refusal when giving one of `added` a workspace of `chars` would pass what others may share with them. */
+  private sharedCapRefusal(owner: string, added: readonly string[], chars: number): Refusal | undefined {
+    for (const member of new Set(added)) {
+      if (member === owner) continue;
+      let count = 0;
+      let held = 0;
+      for (const { id } of this.storage.workspacesOf(member)) {
+        const record = this.commits.workspace(id);
+        if (record === undefined || record.owner === member || !record.members.includes(member)) continue;
+        count += 1;
+        held += treeText(record.todos).length;
+      }
+      const name = this.directory.get(member)?.name ?? "This person";
+      const reason = memberRefusal(name, { count, chars: held }, chars);
+      if (reason !== undefined) return refuse(LIMIT_STATUS, reason);
+    }
+    return undefined;
   }
 
   private nextVersion(): number {

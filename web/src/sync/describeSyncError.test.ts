@@ -18,6 +18,11 @@ describe("describeSyncError", () => {
     ["a 500", new HttpError(500, "boom"), "The tasklark server couldn't do that (500)."],
     ["a 400", new HttpError(400, "ops[0] must be an object"), "The tasklark server couldn't do that (400)."],
     [
+      "a cap of what one person may be given, in the server's words",
+      new HttpError(422, JSON.stringify({ error: "Bo Baker has 100 workspaces shared with them already." })),
+      "Bo Baker has 100 workspaces shared with them already.",
+    ],
+    [
       "a refused sign-in settings request, even a 404",
       new SignInConfigError(404, "Couldn't load the sign-in settings"),
       "Couldn't load the sign-in settings from the tasklark server (404).",

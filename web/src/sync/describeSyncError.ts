@@ -1,4 +1,4 @@
-import { HttpError, NetworkError, SignInConfigError, SignInRequiredError } from "./errors";
+import { HttpError, LIMIT_STATUS, NetworkError, SignInConfigError, SignInRequiredError } from "./errors";
 
 /** The one-line user text for any failure of the sync client or the sync engine. */
 export function describeSyncError(error: unknown): string {
@@ -13,6 +13,7 @@ export function describeSyncError(error: unknown): string {
       return "You're not allowed to do that. Only the owner can, and only members of the velmora group can use sharing.";
     }
     if (error.status === 404) return "This workspace isn't shared with you anymore.";
+    if (error.status === LIMIT_STATUS && error.reason !== "") return error.reason;
     return `The tasklark server couldn't do that (${error.status}).`;
   }
   if (error instanceof NetworkError)

@@ -10,7 +10,22 @@ export class HttpError extends Error {
   ) {
     super(message);
   }
+
+  /** The server's own words in a refusal ({"error": text}), else its whole answer. */
+  get reason(): string {
+    try {
+      const body = JSON.parse(this.message) as unknown;
+      if (typeof body === "object" && body !== null && "error" in body && typeof body.error === "string")
+        return body.error;
+    } catch {
+      // Not JSON: the text as it came.
+    }
+    return this.message;
+  }
 }
+
+/** The status of a refusal whose words are for the user: a cap of what one person may be given. */
+export const LIMIT_STATUS = 422;
 
 /** The host has no usable session: its token command failed with "signin_required". */
 export class SignInRequiredError extends Error {

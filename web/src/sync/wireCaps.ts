@@ -23,4 +23,15 @@ export const WIRE_CAPS = {
   tags: 100,
   tagLength: 200,
   assigneeLength: 256,
+  /**
+   * Workspaces that others may share with one account (those it owns do not count): each is kept in
+   * full in that person's tasklark, which they did not choose.
+   */
+  sharedWithAccount: 100,
+  /**
+   * Characters of to-dos (as stored, JSON) of the workspaces others share with one account, together:
+   * four workspaces of nearly a megabyte fit, with room left in the web engine's local storage
+   * (5,242,880 characters per origin) for the person's own list.
+   */
+  sharedWithAccountChars: 4 * 1024 * 1024,
 } as const;

@@ -20,16 +20,7 @@ const isRefusal = (error: unknown): boolean =>
   error instanceof HttpError && (error.status === 400 || error.status === 413);
 
 /** The server's own words in a refusal ({"error": text}), else its whole answer. */
-export function refusalReason(error: HttpError): string {
-  try {
-    const body = JSON.parse(error.message) as unknown;
-    if (typeof body === "object" && body !== null && "error" in body && typeof body.error === "string")
-      return body.error;
-  } catch {
-    // Not JSON: the text as it came.
-  }
-  return error.message;
-}
+export const refusalReason = (error: HttpError): string => error.reason;
 
 export class Outbox {
   private flushTimer: ReturnType<typeof setTimeout> | undefined;
