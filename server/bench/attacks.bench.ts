@@ -3,7 +3,10 @@
 // address for a while. Prints Bob's p95 from Ann's sending a batch to his `changed`, quiet and under the
 // attack, and the apply time of the chain-and-delete batch of 5,000.
 //
-//   npm run bench:hostile [-- --seconds N]
+//   npm run bench:hostile [-- --seconds N] [--rounds R]
+//
+// Quiet and attacked windows take turns (R rounds of N seconds each), so that the machine's own load
+// weighs on both alike.
 
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
@@ -21,7 +24,9 @@ if (dir === undefined) throw new Error("run through bench/launch.mjs (npm run be
 process.env["TASKLARK_TEST_TLS_DIR"] = join(dir, "tls");
 
 const at = process.argv.indexOf("--seconds");
-const SECONDS = at >= 0 ? Number(process.argv[at + 1]) : 8;
+const SECONDS = at >= 0 ? Number(process.argv[at + 1]) : 4;
+const atRounds = process.argv.indexOf("--rounds");
+const ROUNDS = atRounds >= 0 ? Number(process.argv[atRounds + 1]) : 3;
 const TYPING_MS = 200;
 const GOAL = 1.5;
 
@@ -101,7 +106,9 @@ function applyTimes(): string[] {
 }
 
 console.log("tasklark-server attack benchmark: Ann types a batch every 200 ms, Bob hears it on the hub");
-console.log(`each row: ${SECONDS} s quiet, then ${SECONDS} s under the attack, on a fresh server`);
+console.log(
+  `each row: ${ROUNDS} rounds of ${SECONDS} s quiet and ${SECONDS} s under the attack, on a fresh server`,
+);
 console.log("apply time of the chain-and-delete batch of 5,000 (10,000 ops, in process):");
 for (const line of applyTimes()) console.log(line);
 
@@ -125,15 +132,17 @@ for (const [kind, name] of ATTACKS) {
       body: { id: eves, name: "Eve's", members: [], todos: [] },
     });
     await typing(server, tokens, id, 2);
-    const quiet = percentile(await typing(server, tokens, id, SECONDS), 95);
-    const stop = await startAttack(
-      kind,
-      server.url,
-      tokens["eve"] as string,
-      kind === "hereFlood" ? id : eves,
-    );
-    const attacked = await typing(server, tokens, id, SECONDS);
-    const done = await stop();
+    const calm: number[] = [];
+    const attacked: number[] = [];
+    let done = 0;
+    const target = kind === "hereFlood" ? id : eves;
+    for (let round = 0; round < ROUNDS; round += 1) {
+      calm.push(...(await typing(server, tokens, id, SECONDS)));
+      const stop = await startAttack(kind, server.url, tokens["eve"] as string, target);
+      attacked.push(...(await typing(server, tokens, id, SECONDS)));
+      done += await stop();
+    }
+    const quiet = percentile(calm, 95);
     const p95 = percentile(attacked, 95);
     const ratio = p95 / quiet;
     worst = Math.max(worst, ratio);

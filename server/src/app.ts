@@ -13,7 +13,7 @@ import type { TokenVerifier } from "./auth/tokens.ts";
 import type { Config } from "./config.ts";
 import { SyncService } from "./domain/service.ts";
 import { authenticate } from "./http/auth.ts";
-import { capConnectionsPerAddress, requestsPerAccount } from "./http/connections.ts";
+import { bodyBudgetPerAccount, capConnectionsPerAddress, requestsPerAccount } from "./http/connections.ts";
 import { cappedJsonBodies } from "./http/bodyReader.ts";
 import { errorHandler, sendRefusal } from "./http/errors.ts";
 import { apiRoutes, configRoute } from "./http/routes.ts";
@@ -140,7 +140,11 @@ export async function startServer(config: Config): Promise<RunningServer> {
   await app.register(async (scope) => {
     scope.addHook(
       "onRequest",
-      authenticate(verify, service, requestsPerAccount(config.maxRequestsPerAccount)),
+      authenticate(verify, service, {
+        admit: requestsPerAccount(config.maxRequestsPerAccount),
+        upload: bodyBudgetPerAccount(config.uploadBytesPerSecond, config.uploadBurstBytes),
+        maxBodyBytes: config.maxBodyBytes,
+      }),
     );
     apiRoutes(scope, service, hub);
   });

@@ -45,6 +45,9 @@ export interface Config {
   readonly maxConnectionsPerAddress: number;
   /** REST requests of one account in progress at once. */
   readonly maxRequestsPerAccount: number;
+  /** Bytes of request bodies one account may send per second, and at once. */
+  readonly uploadBytesPerSecond: number;
+  readonly uploadBurstBytes: number;
   /** Hub connections of one account. */
   readonly maxHubConnectionsPerAccount: number;
   /** `Here` calls one hub connection may make per second; the rest are refused. */
@@ -74,6 +77,9 @@ export const DEFAULTS = {
   maxConnectionsPerAddress: 256,
   maxRequestsPerAccount: 32,
   maxHubConnectionsPerAccount: 16,
+  // A paste of ten thousand to-dos (a few MB in batches of 256 KiB) goes at once.
+  uploadBytesPerSecond: 1024 * 1024,
+  uploadBurstBytes: 8 * 1024 * 1024,
   herePerSecond: 20,
   presenceIntervalMs: 150,
   logLevel: "info",
@@ -137,6 +143,8 @@ const FILE_KEYS = new Set([
   "maxConnectionsPerAddress",
   "maxRequestsPerAccount",
   "maxHubConnectionsPerAccount",
+  "uploadBytesPerSecond",
+  "uploadBurstBytes",
   "herePerSecond",
   "presenceIntervalMs",
   "logLevel",
@@ -297,6 +305,8 @@ export function loadConfig(args: readonly string[]): Config {
       1,
       100_000,
     ),
+    uploadBytesPerSecond: count(raw, "uploadBytesPerSecond", DEFAULTS.uploadBytesPerSecond, 1024, 2 ** 40),
+    uploadBurstBytes: count(raw, "uploadBurstBytes", DEFAULTS.uploadBurstBytes, 1024, 2 ** 40),
     herePerSecond: count(raw, "herePerSecond", DEFAULTS.herePerSecond, 1, 100_000),
     presenceIntervalMs: count(raw, "presenceIntervalMs", DEFAULTS.presenceIntervalMs, 0, 60_000),
     logLevel: logLevel(text(raw, "logLevel", DEFAULTS.logLevel)),

@@ -108,6 +108,7 @@ describe("caps per address and per account", () => {
   const PER_ADDRESS = 16;
   const PER_ACCOUNT = 3;
   const HUBS = 2;
+  const UPLOAD_PER_SECOND = 10_000;
   let server: TestServer;
   const tokens: Record<string, string> = {};
   beforeAll(async () => {
@@ -117,6 +118,8 @@ describe("caps per address and per account", () => {
         maxConnectionsPerAddress: PER_ADDRESS,
         maxRequestsPerAccount: PER_ACCOUNT,
         maxHubConnectionsPerAccount: HUBS,
+        uploadBytesPerSecond: UPLOAD_PER_SECOND,
+        uploadBurstBytes: 2 * UPLOAD_PER_SECOND,
       },
     });
     for (const user of ["ann", "bob"]) tokens[user] = await server.signer.token(user);
@@ -221,5 +224,43 @@ describe("caps per address and per account", () => {
     const again = hubConnection(server.url, () => tokens["ann"] as string);
     await again.start();
     await Promise.all([...hubs, again].map((hub) => hub.stop()));
+  });
+
+  it("answers an account's upload past its budget 429 until it has room again; others go on", async () => {
+    const batch = (user: string, text: string) => {
+      const id = ids[user] as string;
+      const ops = [{ type: "put", id: 1, parentId: null, new: true, fields: { text } }];
+      // 8,000 bytes: two fit the budget of 20,000 at once, the third does not.
+      const body = JSON.stringify({ ops }).padEnd(8_000, " ");
+      return call(server.url, "POST", `/workspaces/${id}/ops`, {
+        token: tokens[user] as string,
+        rawBody: body,
+      });
+    };
+    const ids: Record<string, string> = {};
+    for (const user of ["ann", "bob"]) {
+      ids[user] = newId();
+      const body = { id: ids[user], name: "W", members: [], todos: [] };
+      expect(
+        (await call(server.url, "POST", "/workspaces", { token: tokens[user] as string, body })).status,
+      ).toBe(200);
+    }
+    expect((await batch("ann", "one")).status).toBe(200);
+    expect((await batch("ann", "two")).status).toBe(200);
+    const past = await batch("ann", "three");
+    expect(past).toMatchObject({
+      status: 429,
+      body: { error: "This account is sending too much at once; try again in a moment." },
+    });
+    const wait = Number(past.headers.get("retry-after"));
+    expect(wait).toBeGreaterThanOrEqual(1);
+    expect((await batch("bob", "bob's")).status).toBe(200);
+    // Sent again once the budget has room, as the sync engine does: it arrives.
+    await new Promise((done) => setTimeout(done, wait * 1000));
+    expect((await batch("ann", "three")).status).toBe(200);
+    const after = await call(server.url, "GET", `/workspaces/${ids["ann"]}`, {
+      token: tokens["ann"] as string,
+    });
+    expect(after.body).toMatchObject({ todos: [{ id: 1, text: "three" }] });
   });
 });

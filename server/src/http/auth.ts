@@ -5,7 +5,7 @@ import type { FastifyReply, FastifyRequest } from "fastify";
 import { bearerToken } from "../auth/tokens.ts";
 import type { Caller, TokenVerifier } from "../auth/tokens.ts";
 import type { SyncService } from "../domain/service.ts";
-import { TOO_MANY_REQUESTS } from "./connections.ts";
+import { TOO_MANY_REQUESTS, UPLOADING_TOO_MUCH } from "./connections.ts";
 import { sendRefusal } from "./errors.ts";
 
 declare module "fastify" {
@@ -14,12 +14,16 @@ declare module "fastify" {
   }
 }
 
-/** `admit` counts the caller's request in progress, or answers false when the account holds too many. */
-export function authenticate(
-  verify: TokenVerifier,
-  service: SyncService,
-  admit: (account: string, response: ServerResponse) => boolean,
-) {
+export interface AccountLimits {
+  /** Counts the caller's request in progress, or answers false when the account holds too many. */
+  readonly admit: (account: string, response: ServerResponse) => boolean;
+  /** Counts a body's bytes, or answers the seconds until the account may send it. */
+  readonly upload: (account: string, bytes: number) => number;
+  /** What a body of unknown length (chunked) counts as. */
+  readonly maxBodyBytes: number;
+}
+
+export function authenticate(verify: TokenVerifier, service: SyncService, limits: AccountLimits) {
   return async (request: FastifyRequest, reply: FastifyReply): Promise<FastifyReply | undefined> => {
     const token = bearerToken(request.headers.authorization);
     if (token === undefined) {
@@ -31,14 +35,26 @@ export function authenticate(
       if (check.status === 401) void reply.header("WWW-Authenticate", 'Bearer error="invalid_token"');
       return sendRefusal(reply, check.status, check.error);
     }
-    if (!admit(check.caller.id, reply.raw)) {
+    if (!limits.admit(check.caller.id, reply.raw)) {
       void reply.header("Retry-After", "1");
       return sendRefusal(reply, 429, TOO_MANY_REQUESTS);
+    }
+    const wait = limits.upload(check.caller.id, bodyBytes(request, limits.maxBodyBytes));
+    if (wait > 0) {
+      void reply.header("Retry-After", String(wait));
+      return sendRefusal(reply, 429, UPLOADING_TOO_MUCH);
     }
     service.seen(check.caller);
     request.caller = check.caller;
     return undefined;
   };
+}
+
+/** The bytes a request announces: its Content-Length, `unknown` for a chunked body, 0 for none. */
+function bodyBytes(request: FastifyRequest, unknown: number): number {
+  const length = Number(request.headers["content-length"]);
+  if (Number.isSafeInteger(length) && length >= 0) return length;
+  return request.headers["transfer-encoding"] === undefined ? 0 : unknown;
 }
 
 export function callerOf(request: FastifyRequest): Caller {

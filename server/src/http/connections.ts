@@ -37,6 +37,35 @@ export function capConnectionsPerAddress(server: Server, max: number): void {
   });
 }
 
+/**
+ * What one account may upload: `perSecond` bytes of request bodies a second, `burst` at once. Answers
+ * the seconds to wait before a body of `bytes` fits, or 0 (and counts it) when it fits now.
+ */
+export function bodyBudgetPerAccount(
+  perSecond: number,
+  burst: number,
+  now: () => number = Date.now,
+): (account: string, bytes: number) => number {
+  const left = new Map<string, { bytes: number; at: number }>();
+  return (account, bytes) => {
+    const time = now();
+    const last = left.get(account);
+    const have =
+      last === undefined ? burst : Math.min(burst, last.bytes + ((time - last.at) * perSecond) / 1000);
+    // A body larger than the burst fits once the budget is full.
+    const needed = Math.min(bytes, burst);
+    if (have < needed) {
+      left.set(account, { bytes: have, at: time });
+      return Math.ceil((needed - have) / perSecond);
+    }
+    left.set(account, { bytes: have - needed, at: time });
+    if (left.size > 100_000) left.delete(left.keys().next().value as string);
+    return 0;
+  };
+}
+
+export const UPLOADING_TOO_MUCH = "This account is sending too much at once; try again in a moment.";
+
 export const TOO_MANY_REQUESTS = "Too many requests of this account at once; try again in a moment.";
 
 /** Requests in progress per account: `enter` answers false past the cap, else counts until the answer ends. */
