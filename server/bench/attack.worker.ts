@@ -37,7 +37,10 @@ function connection(secure: boolean): Socket {
   return socket;
 }
 
-/** Keeps `count` connections open, each stalling as `stall` makes it, opening a new one for each closed. */
+/**
+ * Keeps `count` connections open, each stalling as `stall` makes it; a closed one is opened again a second
+ * later, as a client trying again would.
+ */
 async function holdOpen(count: number, stall: (socket: Socket) => void, secure: boolean): Promise<void> {
   const open = (): void => {
     if (stopping) return;
@@ -45,7 +48,7 @@ async function holdOpen(count: number, stall: (socket: Socket) => void, secure: 
     socket.once(secure ? "secureConnect" : "connect", () => stall(socket));
     socket.once("close", () => {
       done += 1;
-      setTimeout(open, 10);
+      setTimeout(open, 1_000);
     });
   };
   for (let n = 0; n < count; n += 1) open();

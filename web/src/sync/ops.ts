@@ -251,7 +251,7 @@ export function applyShared(
   };
   // The subtrees of `parentId` and every list above it changed shape.
   const reshaped = (parentId: number | null): void => {
-    if (budget === undefined) return;
+    if (budget?.measuring !== true) return;
     for (let at = parentId; at !== null; at = index.get(at)?.parentId ?? null) {
       const slot = index.get(at);
       if (slot !== undefined) budget.reshaped(slot.todo);

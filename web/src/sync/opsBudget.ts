@@ -38,6 +38,7 @@ export class TreeBudget {
   refused: CapRefusal | null = null;
   /** Heights of subtrees by object; an entry is dropped when the subtree below it changes. */
   private readonly heights = new WeakMap<Todo, number>();
+  private measured = false;
 
   constructor(
     readonly caps: TreeCaps,
@@ -49,6 +50,7 @@ export class TreeBudget {
 
   /** Levels of the subtree of `todo`, itself included. */
   height(todo: Todo): number {
+    this.measured = true;
     let known = this.heights.get(todo);
     if (known === undefined) {
       known = 1;
@@ -56,6 +58,11 @@ export class TreeBudget {
       this.heights.set(todo, known);
     }
     return known;
+  }
+
+  /** Whether any height is known, which a change of shape would make wrong. */
+  get measuring(): boolean {
+    return this.measured;
   }
 
   /** A copy stands for its original: same subtree, same height. */
