@@ -96,39 +96,48 @@ shell::Result<std::optional<std::string>> PageStore::read(std::string_view key) 
   return std::optional<std::string>{text.str()};
 }
 
-shell::Result<json> PageStore::read_all() const {
+namespace {
+
+// {name: what `take` makes of each regular file of the folder it answers for}; empty when the
+// folder is not there yet.
+template <typename Take>
+shell::Result<json> each_file(const std::string& folder, Take take) {
   json kept = json::object();
   std::error_code listed;
-  fs::directory_iterator entries(folder_, listed);
+  fs::directory_iterator entries(folder, listed);
   if (listed == std::errc::no_such_file_or_directory) return kept;
-  if (listed) return shell::Error{"page_store: cannot read " + folder_ + ": " + listed.message()};
+  if (listed) return shell::Error{"page_store: cannot read " + folder + ": " + listed.message()};
   for (const fs::directory_entry& entry : entries) {
-    const std::string key = entry.path().filename().string();
-    // Temporary files of a write cut off have other names.
-    if (!valid_key(key) || !entry.is_regular_file()) continue;
-    auto text = read(key);
-    if (!text) return text.take_error();
-    if (*text) kept[key] = std::move(**text);
+    if (!entry.is_regular_file()) continue;
+    if (auto taken = take(entry.path(), kept); !taken) return taken.take_error();
   }
   return kept;
 }
 
+}  // namespace
+
+shell::Result<json> PageStore::read_all() const {
+  return each_file(folder_, [&](const fs::path& path, json& kept) -> shell::Result<void> {
+    const std::string key = path.filename().string();
+    // Temporary files of a write cut off, and versions, have other names.
+    if (!valid_key(key)) return {};
+    auto text = read(key);
+    if (!text) return text.take_error();
+    if (*text) kept[key] = std::move(**text);
+    return {};
+  });
+}
+
 shell::Result<json> PageStore::versions() const {
-  json kept = json::object();
-  std::error_code listed;
-  fs::directory_iterator entries(folder_, listed);
-  if (listed == std::errc::no_such_file_or_directory) return kept;
-  if (listed) return shell::Error{"page_store: cannot read " + folder_ + ": " + listed.message()};
-  for (const fs::directory_entry& entry : entries) {
-    const fs::path name = entry.path().filename();
-    const std::string key = name.stem().string();
-    if (name.extension() != ".version" || !valid_key(key) || !entry.is_regular_file()) continue;
+  return each_file(folder_, [](const fs::path& path, json& kept) -> shell::Result<void> {
+    const std::string key = path.stem().string();
+    if (path.extension() != ".version" || !valid_key(key)) return {};
     // A version that is not a whole number (a damaged file) counts as none.
-    std::ifstream in(entry.path());
+    std::ifstream in(path);
     std::uint64_t version = 0;
     if (in >> version && (in >> std::ws).eof()) kept[key] = version;
-  }
-  return kept;
+    return {};
+  });
 }
 
 void PageStoreQueue::post(shell::App& app, const PageStore& store, std::string key,
