@@ -1,6 +1,7 @@
 #include "tasklark/auth/sign_in.hpp"
 #include "tasklark/net/base64url.hpp"
 #include "tasklark/net/form.hpp"
+#include "tasklark/shell/files.hpp"
 
 #include <sodium.h>
 #include <spawn.h>
@@ -51,6 +52,7 @@ Result<void> open_in_browser(const std::string& address) {
   std::string program = "xdg-open";
   std::vector<char*> argv{program.data(), const_cast<char*>(address.c_str()), nullptr};
   pid_t pid = 0;
+  const shell::UserUmask user_umask;
   if (const int error =
           ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
       error != 0)

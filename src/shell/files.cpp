@@ -118,6 +118,14 @@ void remember_user_umask(std::optional<mode_t> mask) {
   user_umask = mask ? std::optional<mode_t>{*mask & 0777} : std::nullopt;
 }
 
+UserUmask::UserUmask() {
+  if (user_umask) narrowed_ = ::umask(*user_umask);
+}
+
+UserUmask::~UserUmask() {
+  if (narrowed_) ::umask(*narrowed_);
+}
+
 Result<void> write_file_atomically(const std::string& path, const std::string& contents,
                                    FileMode mode) {
   auto name = file_name(path);

@@ -158,6 +158,12 @@ TEST_F(TemporaryHome, NewFilesTheUserSavesTakeTheUsersUmask) {
   ASSERT_TRUE(ts::write_file_atomically(kept.string(), "[1]"));
   ASSERT_TRUE(
       ts::write_file_atomically((home / "docs/private").string(), "x", ts::FileMode::OwnerOnly));
+  {
+    // What the program starts (the browser, its next version) gets the user's umask.
+    const ts::UserUmask started;
+    EXPECT_EQ(::umask(022), 022u);
+  }
+  EXPECT_EQ(::umask(077), 077u);
   ts::remember_user_umask(std::nullopt);
   EXPECT_EQ(mode_of(saved), 0644u) << std::oct << mode_of(saved);
   EXPECT_EQ(mode_of(kept), 0640u);

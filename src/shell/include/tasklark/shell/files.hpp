@@ -23,6 +23,19 @@ enum class FileMode {
 // process's umask applies.
 void remember_user_umask(std::optional<mode_t> mask);
 
+// While one lives, the process's umask is the user's again: a program started from here (the
+// browser, a new version of this one) must not take this program's narrower one.
+class UserUmask {
+ public:
+  UserUmask();
+  ~UserUmask();
+  UserUmask(const UserUmask&) = delete;
+  UserUmask& operator=(const UserUmask&) = delete;
+
+ private:
+  std::optional<mode_t> narrowed_;
+};
+
 // Links in the path are followed, as any program's write would.
 Result<void> write_file_atomically(const std::string& path, const std::string& contents,
                                    FileMode mode = FileMode::Usual);
