@@ -10,7 +10,7 @@ export function SaveNoticeBar({ notice }: { readonly notice: ShownSaveNotice }) 
       role="status"
       aria-live="polite"
       data-testid="save-notice"
-      class="save-notice mx-2 mb-1 flex items-start gap-2 rounded-md bg-amber-500/15 px-2 py-1 text-xs text-zinc-100"
+      class="save-notice mx-2 mb-4 flex items-start gap-2 rounded-md bg-amber-500/15 px-2 py-1 text-xs text-zinc-100"
     >
       <div class="min-w-0 flex-1">
         <div class="font-semibold">{notice.title}</div>
