@@ -2,6 +2,8 @@
 // timer and after trouble; workspaces that went are dropped, newer ones fetched, queues sent. Failures
 // end here and set the status.
 
+import type { ListChange } from "../../store/TodoStore";
+import type { Workspace } from "../../store/types";
 import { HttpError, SignInRequiredError } from "../errors";
 import {
   FOCUS_GATE_MS,
@@ -115,12 +117,7 @@ export class Refresher {
 
   drop(id: string, notify: boolean): void {
     const state = this.state;
-    const workspace = state.host.workspaces().find((w) => w.shared?.id === id);
-    state.records.delete(id);
-    state.live.delete(id);
-    this.calls.forgetPresence(id);
-    state.persist();
-    state.host.applyRemote(removeShared(id));
+    const workspace = this.forget(id, removeShared(id));
     if (!notify || workspace?.shared === undefined) return;
     if (state.expected.delete(id)) return;
     state.host.removed(workspace.name, workspace.shared.owner);
@@ -131,14 +128,20 @@ export class Refresher {
    * goes to it, and the copy here, unsent changes and all, stays as the user's own.
    */
   keepApart(id: string): void {
+    const workspace = this.forget(id, unshare(id));
+    if (workspace !== undefined) this.state.host.replaced(workspace.name);
+  }
+
+  /** Forgets the shared workspace's record and presence and changes the list; answers it as it was. */
+  private forget(id: string, change: ListChange): Workspace | undefined {
     const state = this.state;
     const workspace = state.host.workspaces().find((w) => w.shared?.id === id);
     state.records.delete(id);
     state.live.delete(id);
     this.calls.forgetPresence(id);
     state.persist();
-    state.host.applyRemote(unshare(id));
-    if (workspace !== undefined) state.host.replaced(workspace.name);
+    state.host.applyRemote(change);
+    return workspace;
   }
 
   fail(error: unknown): void {
