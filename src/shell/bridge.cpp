@@ -3,6 +3,7 @@
 #include "tasklark/shell/bridge.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace tasklark::shell {
@@ -228,6 +229,24 @@ Result<std::vector<detail::PopupItem>> popup_items_from_json(const json& items) 
     out.push_back(std::move(item));
   }
   return out;
+}
+
+Result<std::optional<detail::PopupAnchor>> popup_anchor_from_json(const json& at) {
+  if (at.is_null()) return std::optional<detail::PopupAnchor>{};
+  if (!at.is_object()) return Error{"at must be an object"};
+  int values[4] = {};
+  const char* names[4] = {"x", "y", "width", "height"};
+  for (int i = 0; i < 4; ++i) {
+    auto it = at.find(names[i]);
+    if (it == at.end() || !it->is_number())
+      return Error{std::string(names[i]) + " must be a number"};
+    const double value = it->get<double>();
+    if (!std::isfinite(value) || std::abs(value) > 1e6) return Error{"out of range"};
+    values[i] = static_cast<int>(std::lround(value));
+  }
+  if (values[2] < 0 || values[3] < 0) return Error{"a menu anchor's size must not be negative"};
+  return std::optional<detail::PopupAnchor>{
+      detail::PopupAnchor{values[0], values[1], values[2], values[3]}};
 }
 
 Result<detail::SaveDialogOptions> save_options_from_json(const json& args) {

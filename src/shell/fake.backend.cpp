@@ -125,8 +125,10 @@ Result<std::shared_ptr<detail::TrayCore>> FakeBackend::create_tray_impl(App& tar
 }
 
 void FakeBackend::popup_menu_impl(detail::WindowCore& window, std::vector<detail::PopupItem> items,
-                                  detail::Reply reply) {
-  if (auto ok = record("menu:popup", window.label(), {{"entries", items.size()}}); !ok)
+                                  std::optional<detail::PopupAnchor> anchor, detail::Reply reply) {
+  json args{{"entries", items.size()}};
+  if (anchor) args["at"] = {anchor->x, anchor->y, anchor->width, anchor->height};
+  if (auto ok = record("menu:popup", window.label(), std::move(args)); !ok)
     return reply(ok.take_error());
   std::optional<std::string> choice;
   {

@@ -112,7 +112,7 @@ class FakeBackend final : public detail::Backend, public Controller {
                                                              TrayIconSettings settings) override;
 
   void popup_menu_impl(detail::WindowCore& window, std::vector<detail::PopupItem> items,
-                       detail::Reply reply) override;
+                       std::optional<detail::PopupAnchor> anchor, detail::Reply reply) override;
   void clipboard_read_impl(detail::Reply reply) override;
   Result<void> clipboard_write_impl(const std::string& text) override;
   void save_dialog_impl(detail::WindowCore& window, detail::SaveDialogOptions options,

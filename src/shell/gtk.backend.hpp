@@ -23,6 +23,9 @@ std::string escape_mnemonic(const std::string& text);
 
 class GtkBackend;
 
+// A GdkPixbuf of the icon's pixels (a new reference).
+GdkPixbuf* pixbuf_of(const Icon& icon);
+
 class GtkWindowCore final : public detail::WindowCore {
  public:
   GtkWindowCore(GtkBackend& backend, App& app, const WindowSettings& settings);
@@ -55,10 +58,13 @@ class GtkWindowCore final : public detail::WindowCore {
   GtkWidget* widget() const { return window_; }
   WebKitWebView* view() const { return view_; }
   GdkEvent* last_press() const { return last_press_; }
+  // The newer of the last button press and the last key press: what a popup opened now answers to.
+  GdkEvent* last_input() const;
   int scale() const;
 
   // Signal entry points.
   void on_press(GdkEventButton* event);
+  void on_key(GdkEventKey* event);
   void on_motion(GtkWidget* widget, GdkEventMotion* event);
   void on_release();
   void fix_size(int width, int height);
@@ -74,6 +80,7 @@ class GtkWindowCore final : public detail::WindowCore {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GdkEvent* last_press_ = nullptr;
+  GdkEvent* last_key_ = nullptr;
   bool drag_armed_ = false;
   std::optional<PhysicalPosition> last_position_;
   std::optional<PhysicalSize> last_size_;
@@ -105,7 +112,7 @@ class GtkBackend final : public detail::Backend {
                                                              TrayIconSettings settings) override;
 
   void popup_menu_impl(detail::WindowCore& window, std::vector<detail::PopupItem> items,
-                       detail::Reply reply) override;
+                       std::optional<detail::PopupAnchor> anchor, detail::Reply reply) override;
   void clipboard_read_impl(detail::Reply reply) override;
   Result<void> clipboard_write_impl(const std::string& text) override;
   void save_dialog_impl(detail::WindowCore& window, detail::SaveDialogOptions options,

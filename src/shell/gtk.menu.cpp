@@ -1,5 +1,7 @@
 // Menus: the notification-area menu's entries and the page's popup menus.
 
+#include <algorithm>
+
 #include "gtk.backend.hpp"
 
 namespace tasklark::shell::gtk {
@@ -167,7 +169,7 @@ GtkWidget* build_popup(const std::vector<detail::PopupItem>& items, Popup* popup
 }  // namespace
 
 void GtkBackend::popup_menu_impl(detail::WindowCore& window, std::vector<detail::PopupItem> items,
-                                 detail::Reply reply) {
+                                 std::optional<detail::PopupAnchor> anchor, detail::Reply reply) {
   auto& core = static_cast<GtkWindowCore&>(window);
   auto* popup = new Popup{std::move(reply), std::nullopt, nullptr, false};
   popup->menu = build_popup(items, popup);
@@ -185,9 +187,19 @@ void GtkBackend::popup_menu_impl(detail::WindowCore& window, std::vector<detail:
                          data);
                    }),
                    popup);
-  gtk_menu_popup_at_pointer(GTK_MENU(popup->menu), core.last_press());
+  // The page names the place when the menu belongs to what has the focus (a key opened it): the
+  // pointer may be anywhere by then, or nowhere yet.
+  if (anchor) {
+    GtkWidget* view = GTK_WIDGET(core.view());
+    const GdkRectangle rect{anchor->x, anchor->y, std::max(1, anchor->width),
+                            std::max(1, anchor->height)};
+    gtk_menu_popup_at_rect(GTK_MENU(popup->menu), gtk_widget_get_window(view), &rect,
+                           GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, core.last_input());
+  } else {
+    gtk_menu_popup_at_pointer(GTK_MENU(popup->menu), core.last_press());
+  }
   if (!gtk_widget_get_visible(popup->menu)) {
-    // No pointer to open at (no grab): answer as dismissed.
+    // Nothing to open at or no grab: answer as dismissed.
     answer_popup(popup);
     gtk_widget_destroy(popup->menu);
     delete popup;

@@ -28,15 +28,6 @@ bool status_notifier_watched() {
   return owned;
 }
 
-GdkPixbuf* pixbuf_of(const Icon& icon) {
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
-}
-
 class GtkTray final : public detail::TrayCore {
  public:
   GtkTray(App& app, TrayIconSettings settings) : TrayCore(std::move(settings)), app_(app) {}

@@ -19,6 +19,11 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
   return FALSE;  // the page still gets the press
 }
 
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
+  static_cast<GtkWindowCore*>(self)->on_key(event);
+  return FALSE;
+}
+
 gboolean on_motion_event(GtkWidget* widget, GdkEventMotion* event, gpointer self) {
   static_cast<GtkWindowCore*>(self)->on_motion(widget, event);
   return FALSE;
@@ -97,11 +102,21 @@ void give_view_its_size(GtkWidget* view, int width, int height) {
 
 }  // namespace
 
+GdkPixbuf* pixbuf_of(const Icon& icon) {
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
 GtkWindowCore::GtkWindowCore(GtkBackend& backend, App& app, const WindowSettings& settings)
     : WindowCore(backend, settings), gtk_(backend), app_(app) {}
 
 GtkWindowCore::~GtkWindowCore() {
   if (last_press_) gdk_event_free(last_press_);
+  if (last_key_) gdk_event_free(last_key_);
 }
 
 void GtkWindowCore::build(WebKitWebView* related) {
@@ -128,6 +143,12 @@ void GtkWindowCore::build(WebKitWebView* related) {
       gtk_window_set_transient_for(
           window, GTK_WINDOW(static_cast<GtkWindowCore*>(parent->core().get())->widget()));
   if (s.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  // Window lists and Alt+Tab show the program's own icon, installed or not.
+  if (const auto& icon = app_.context().default_icon; icon && !icon->rgba.empty()) {
+    GdkPixbuf* pixbuf = pixbuf_of(*icon);
+    gtk_window_set_icon(window, pixbuf);
+    g_object_unref(pixbuf);
+  }
   if (s.transparent) {
     // The visual must be set before the window is realised.
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)))
@@ -173,6 +194,7 @@ void GtkWindowCore::build(WebKitWebView* related) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(view_, "motion-notify-event", G_CALLBACK(on_motion_event), this);
   g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release_event), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -195,6 +217,17 @@ void GtkWindowCore::on_press(GdkEventButton* event) {
   if (event->type != GDK_BUTTON_PRESS) return;
   if (last_press_) gdk_event_free(last_press_);
   last_press_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+}
+
+void GtkWindowCore::on_key(GdkEventKey* event) {
+  if (last_key_) gdk_event_free(last_key_);
+  last_key_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+}
+
+GdkEvent* GtkWindowCore::last_input() const {
+  if (!last_key_) return last_press_;
+  if (!last_press_) return last_key_;
+  return gdk_event_get_time(last_key_) >= gdk_event_get_time(last_press_) ? last_key_ : last_press_;
 }
 
 void GtkWindowCore::on_motion(GtkWidget* widget, GdkEventMotion* event) {

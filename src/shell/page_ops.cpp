@@ -163,7 +163,9 @@ class PageBridge {
     if (op == "menu:popup") {
       auto items = popup_items_from_json(args.value("items", json(nullptr)));
       if (!items) return done(items.take_error());
-      return backend.popup_menu_impl(*caller, std::move(*items), std::move(done));
+      auto anchor = popup_anchor_from_json(args.value("at", json(nullptr)));
+      if (!anchor) return done(anchor.take_error());
+      return backend.popup_menu_impl(*caller, std::move(*items), *anchor, std::move(done));
     }
     if (op == "clipboard:read_text") return backend.clipboard_read_impl(std::move(done));
     if (op == "clipboard:write_text") {

@@ -147,6 +147,22 @@ TEST(PopupItems, NestedWireEntries) {
   EXPECT_FALSE(ts::popup_items_from_json(nlohmann::json::parse(R"([{"kind":"radio"}])")));
 }
 
+TEST(PopupAnchor, RectangleOfThePageOrThePointer) {
+  EXPECT_EQ(ts::popup_anchor_from_json(nullptr).value(), std::nullopt);
+  auto at = ts::popup_anchor_from_json({{"x", 8.4}, {"y", 120.6}, {"width", 384}, {"height", 42}});
+  ASSERT_TRUE(at && *at) << (at ? "" : at.error());
+  EXPECT_EQ(((*at)->x), 8);
+  EXPECT_EQ(((*at)->y), 121);
+  EXPECT_EQ(((*at)->width), 384);
+  EXPECT_EQ(((*at)->height), 42);
+  // One step past each limit: a side of -1, a place a million and one pixels away, no number.
+  EXPECT_FALSE(ts::popup_anchor_from_json({{"x", 0}, {"y", 0}, {"width", -1}, {"height", 4}}));
+  EXPECT_FALSE(ts::popup_anchor_from_json({{"x", 1e6 + 1}, {"y", 0}, {"width", 1}, {"height", 4}}));
+  EXPECT_FALSE(ts::popup_anchor_from_json({{"x", 0}, {"y", 0}, {"width", 1}}));
+  EXPECT_FALSE(ts::popup_anchor_from_json({{"x", "0"}, {"y", 0}, {"width", 1}, {"height", 4}}));
+  EXPECT_FALSE(ts::popup_anchor_from_json(nlohmann::json::array({0, 0, 1, 4})));
+}
+
 TEST(FileScope, HomeTreeAndPickedPaths) {
   const std::vector<std::string> scope{"$HOME", "$HOME/**"};
   const std::vector<std::string> picked{"/tmp/export.json"};

@@ -257,7 +257,16 @@ export function availableMonitors(): Promise<Monitor[]> {
 
 // Popup menus
 
-export async function popupMenu(items: readonly MenuItem[]): Promise<boolean> {
+/** A rectangle of the page, in CSS pixels of its viewport: a menu opened by a key opens below it. */
+export interface MenuAnchor {
+  readonly x: number;
+  readonly y: number;
+  readonly width: number;
+  readonly height: number;
+}
+
+/** The menu opens below `at` when given (what has the focus), else at the pointer. */
+export async function popupMenu(items: readonly MenuItem[], at?: MenuAnchor): Promise<boolean> {
   const actions = new Map<string, () => void>();
   const toWire = (list: readonly MenuItem[], prefix: string): WireMenuItem[] =>
     list.map((item, index): WireMenuItem => {
@@ -280,7 +289,10 @@ export async function popupMenu(items: readonly MenuItem[]): Promise<boolean> {
           return { kind: "check", id, text: item.text, enabled: item.enabled ?? true, checked: item.checked };
       }
     });
-  const chosen = await call<string | null>("menu:popup", { items: toWire(items, "") });
+  const chosen = await call<string | null>("menu:popup", {
+    items: toWire(items, ""),
+    ...(at ? { at: { x: at.x, y: at.y, width: at.width, height: at.height } } : {}),
+  });
   const action = chosen === null ? undefined : actions.get(chosen);
   if (!action) return false;
   action();

@@ -88,7 +88,7 @@ test("the hints at the right: theme name, shortcut display form, F1", async ({ p
   await page.goto(fixture("tabs-bar"));
   await open(page);
   await expect(item(page, "Theme")).toContainText("Tasklark");
-  await expect(item(page, "Quick add shortcut")).toContainText("Win+Shift+Q");
+  await expect(item(page, "Quick add shortcut")).toContainText("Super+Shift+Q");
   await expect(item(page, "Keyboard shortcuts")).toContainText("F1");
   // The theme's name is read each time the menu is drawn.
   await page.keyboard.press("Escape");

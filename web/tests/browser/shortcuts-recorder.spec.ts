@@ -34,7 +34,7 @@ test("keys: Shift+A errs, Ctrl+Enter shows Ctrl held, Ctrl+Shift+A records; Esca
   await expect(dialog.locator(".recorder-hint")).toHaveText("Waiting for keys…");
   await page.keyboard.press("Shift+A");
   await expect(dialog.locator(".recorder-error")).toHaveText(
-    "Use Ctrl, Alt or Win in the shortcut, so it doesn't get in the way of typing.",
+    "Use Ctrl, Alt or Super in the shortcut, so it doesn't get in the way of typing.",
   );
   await page.keyboard.down("Control");
   await page.keyboard.press("Enter");
@@ -94,7 +94,7 @@ test("a saved accelerator is registered, stored and shown; reset then offers the
   await expect.poll(() => held(page)).toEqual(["Control+Alt+J"]);
   expect(await page.evaluate(() => localStorage.getItem("quickAddShortcut"))).toBe("Control+Alt+J");
   await openRecorder(page);
-  await dialog.getByRole("button", { name: "Reset to Win+Shift+Q" }).click();
+  await dialog.getByRole("button", { name: "Reset to Super+Shift+Q" }).click();
   await expect(dialog).toHaveCount(0);
   await expect.poll(() => held(page)).toEqual(["Super+Shift+Q"]);
 });

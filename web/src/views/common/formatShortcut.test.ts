@@ -3,9 +3,9 @@ import { formatShortcut } from "./formatShortcut";
 
 describe("formatShortcut", () => {
   it.each([
-    ["Super+Shift+Q", ["Win", "Shift", "Q"]],
+    ["Super+Shift+Q", ["Super", "Shift", "Q"]],
     ["Control+Alt+K", ["Ctrl", "Alt", "K"]],
-    ["Control+Alt+Shift+Super+F12", ["Ctrl", "Alt", "Shift", "Win", "F12"]],
+    ["Control+Alt+Shift+Super+F12", ["Ctrl", "Alt", "Shift", "Super", "F12"]],
     ["Alt+Space", ["Alt", "Space"]],
     // Only whole parts are renamed.
     ["Superb+Controls", ["Superb", "Controls"]],

@@ -1,9 +1,7 @@
-// How an accelerator reads on screen: "Super+Shift+Q" shows as Win, Shift, Q.
+// How an accelerator reads on screen: "Super+Shift+Q" shows as Super, Shift, Q.
 
-const SHOWN_AS: ReadonlyMap<string, string> = new Map([
-  ["Super", "Win"],
-  ["Control", "Ctrl"],
-]);
+// Linux names the logo key Super, as the accelerator does.
+const SHOWN_AS: ReadonlyMap<string, string> = new Map([["Control", "Ctrl"]]);
 
 /** The accelerator's parts as shown to the user; join them with "+" for one line of text. */
 export function formatShortcut(accelerator: string): string[] {

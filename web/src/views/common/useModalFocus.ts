@@ -1,5 +1,6 @@
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { RefObject } from "preact";
+import { keyName } from "./keyName";
 
 /**
  * Keeps the keyboard inside an open modal dialog: Tab and Shift+Tab go round its own controls, focus
@@ -32,7 +33,7 @@ export function useModalFocus(panel: RefObject<HTMLElement | null>, onEscape?: (
         // It goes on to the page: a popover that raised the dialog closes with it.
         event.preventDefault();
         escape.current();
-      } else if (event.key === "Tab" && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      } else if (keyName(event) === "Tab" && !event.ctrlKey && !event.altKey && !event.metaKey) {
         event.preventDefault();
         moveFocus(element, event.shiftKey ? -1 : 1);
       }

@@ -18,6 +18,7 @@ import { useBlocksInSlices } from "./useBlocksInSlices";
 import { useLayoutAnimation } from "./useLayoutAnimation";
 import { useItemControls, type ItemControlsInput } from "./useItemControls";
 import { useTodoDrag } from "./useTodoDrag";
+import { keyName } from "../common/keyName";
 
 /** What the list passes on to every root to-do unchanged. */
 type PassedOn = Pick<
@@ -148,7 +149,8 @@ export function TodoList(props: TodoListProps) {
   const drawItem = useDrawItem(itemProps);
 
   const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key === "Tab") return event.shiftKey ? tabBackPastPending(event) : tabPastDrawn(event);
+    controls.onKeyDown(event);
+    if (keyName(event) === "Tab") return event.shiftKey ? tabBackPastPending(event) : tabPastDrawn(event);
     if (event.key !== "Enter" || event.ctrlKey || event.shiftKey || event.isComposing) return;
     if (todos.length === 0 && searchQuery === undefined) props.onAddTodo();
   };
@@ -230,8 +232,8 @@ export function TodoList(props: TodoListProps) {
         todos.length > 0 ? "todo-rows" : "flex flex-col"
       }`}
       tabIndex={-1}
-      onKeyDown={onKeyDown}
       {...controls}
+      onKeyDown={onKeyDown}
     >
       {content}
     </div>

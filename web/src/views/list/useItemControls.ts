@@ -6,6 +6,7 @@ import { useContext, useRef, useState } from "preact/hooks";
 import { ROOT_COMPLETED_GROUP, findTodo } from "../../store/tree";
 import type { Todo } from "../../store/types";
 import { SharingContext } from "../../sync/presence";
+import { isContextMenuKey, menuAnchorFor } from "../common/contextMenuKey";
 import { CONTROL_ATTRIBUTE, type ItemControl } from "../todo/itemControl";
 import {
   lowerPriority,
@@ -50,6 +51,8 @@ export interface ItemControls {
   readonly onMouseDown: (event: MouseEvent) => void;
   readonly onClick: (event: MouseEvent) => void;
   readonly onContextMenu: (event: MouseEvent) => void;
+  /** Shift+F10 or the Menu key on a to-do: its menu, below its card. */
+  readonly onKeyDown: (event: KeyboardEvent) => void;
 }
 
 export function useItemControls(input: ItemControlsInput): ItemControls {
@@ -82,17 +85,21 @@ export function useItemControls(input: ItemControlsInput): ItemControls {
       else if (hit.control === "collapse") p.onToggleCollapse(todo.id);
       else if (hit.control === "delete") p.onDelete(todo.id);
     },
-    onContextMenu(event) {
-      const { input: p, sharing: s } = latest.current;
-      const card = event.target instanceof Element ? event.target.closest("[data-todo-card]") : null;
-      const block = card?.closest(".todo-item");
-      const id = todoIdOf(block ?? null);
-      const todo = id === null ? undefined : findTodo(p.todos, id);
-      if (!block || !todo) return;
-      event.preventDefault();
-      event.stopPropagation();
-      showTodoMenu(todo, block, s, p);
+    onContextMenu: (event) => openMenu(event),
+    onKeyDown(event) {
+      if (isContextMenuKey(event)) openMenu(event);
     },
   }));
+  const openMenu = (event: Event) => {
+    const { input: p, sharing: s } = latest.current;
+    const card = event.target instanceof Element ? event.target.closest("[data-todo-card]") : null;
+    const block = card?.closest(".todo-item");
+    const id = todoIdOf(block ?? null);
+    const todo = id === null ? undefined : findTodo(p.todos, id);
+    if (!card || !block || !todo) return;
+    event.preventDefault();
+    event.stopPropagation();
+    showTodoMenu(todo, block, s, p, menuAnchorFor(event, card));
+  };
   return controls;
 }

@@ -1,7 +1,7 @@
 import { useRef } from "preact/hooks";
 import type { RefObject } from "preact";
 import type { WorkspaceList } from "../../store";
-import { isContextMenuKey } from "../common/contextMenuKey";
+import { isContextMenuKey, menuAnchorFor } from "../common/contextMenuKey";
 import { Icon } from "../common/icons";
 import { useDismiss } from "../common/useDismiss";
 import { useMenuKeys } from "../common/useMenuKeys";
@@ -67,6 +67,7 @@ export function MoreWorkspacesPopover(props: MoreWorkspacesPopoverProps) {
         remove: closing(props.onDelete, index),
         pin: { kind: "item", text: "Pin", action: closing(props.onPin, index) },
       }),
+      menuAnchorFor(event, event.currentTarget as Element | null),
     );
   };
 

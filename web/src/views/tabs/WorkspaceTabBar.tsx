@@ -2,7 +2,7 @@ import { memo } from "../common/memo";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { isPinned } from "../../store";
 import type { Workspace, WorkspaceList } from "../../store";
-import { isContextMenuKey } from "../common/contextMenuKey";
+import { isContextMenuKey, menuAnchorFor } from "../common/contextMenuKey";
 import { Icon } from "../common/icons";
 import { sameValues } from "../common/stableProps";
 import { MoreOptionsMenu } from "../menus/MoreOptionsMenu";
@@ -116,6 +116,7 @@ function WorkspaceTabBarView(props: WorkspaceTabBarProps) {
         remove: () => onDeleteWorkspace(index),
         pin: { kind: "item", text: "Unpin", action: () => onUnpinWorkspace(index) },
       }),
+      menuAnchorFor(event, event.currentTarget as Element | null),
     );
   };
 

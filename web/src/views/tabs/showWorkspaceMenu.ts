@@ -1,7 +1,7 @@
-import { popupMenu } from "../../shell";
+import { popupMenu, type MenuAnchor } from "../../shell";
 import type { WorkspaceMenuEntry } from "./workspaceMenuItems";
 
 /** A menu the shell cannot build or show simply does not appear. */
-export function showWorkspaceMenu(entries: readonly WorkspaceMenuEntry[]): void {
-  popupMenu(entries).catch(() => false);
+export function showWorkspaceMenu(entries: readonly WorkspaceMenuEntry[], at?: MenuAnchor): void {
+  popupMenu(entries, at).catch(() => false);
 }

@@ -186,7 +186,6 @@ function TodoItemView(given: TodoItemProps) {
           role="checkbox"
           aria-checked={todo.done}
           title={checkTitle(todo)}
-          tabIndex={-1}
           {...itemControl("done")}
         >
           <span

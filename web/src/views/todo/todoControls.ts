@@ -1,13 +1,14 @@
 // What a to-do's controls and its context menu do, given the to-do's block in the page.
 
 import { BOUNCE_EASING, burstConfetti, prefersReducedMotion } from "../../appearance";
-import { popupMenu } from "../../shell";
+import { popupMenu, type MenuAnchor } from "../../shell";
 import type { Todo } from "../../store/types";
 import type { TodoFields } from "../../syntax/fields";
 import type { Sharing } from "../../sync/presence";
 import { assigneeState, assigneeToggle } from "./assignee";
 import { PRIORITY_CYCLE } from "./chipLabels";
 import { buildTodoMenu, tagsWithout } from "./todoMenu";
+import { keepFocusThroughTick } from "./tickFocus";
 
 export interface TodoHandlers {
   readonly celebrations: boolean;
@@ -33,7 +34,9 @@ export function toggleDone(todo: Todo, block: Element, handlers: TodoHandlers): 
     check.animate(POP_KEYFRAMES, { duration: 450, easing: BOUNCE_EASING });
     if (handlers.celebrations) burstConfetti(check);
   }
+  const restore = keepFocusThroughTick(block);
   handlers.onToggleDone(todo.id);
+  restore();
 }
 
 export function toggleAssign(todo: Todo, sharing: Sharing, handlers: TodoHandlers): void {
@@ -45,7 +48,13 @@ export function lowerPriority(todo: Todo, handlers: TodoHandlers): void {
     handlers.onUpdateFields(todo.id, { priority: PRIORITY_CYCLE[todo.priority] });
 }
 
-export function showTodoMenu(todo: Todo, block: Element, sharing: Sharing, handlers: TodoHandlers): void {
+export function showTodoMenu(
+  todo: Todo,
+  block: Element,
+  sharing: Sharing,
+  handlers: TodoHandlers,
+  at?: MenuAnchor,
+): void {
   const set = (fields: TodoFields) => handlers.onUpdateFields(todo.id, fields);
   void popupMenu(
     buildTodoMenu(todo, assigneeState(todo, sharing), {
@@ -58,5 +67,6 @@ export function showTodoMenu(todo: Todo, block: Element, sharing: Sharing, handl
       deleteAllCompleted: handlers.onDeleteAllCompleted,
       deleteCompletedSubtodos: () => handlers.onDeleteCompletedSubtodos(todo.id),
     }),
+    at,
   );
 }

@@ -42,6 +42,8 @@ import { useCelebration } from "./useCelebration";
 import { useDueReset } from "./useDueReset";
 import { SaveNoticeBar } from "./SaveNotice";
 import { useSaveNotice } from "./useSaveNotice";
+import { useTabWrap } from "../../views/common/useTabWrap";
+import { focusBeforeSearch, restoreFocusAfterSearch } from "./searchFocus";
 import { useSearchResult } from "./useSearchResult";
 import { useSharing } from "./useSharing";
 import { useUpdates } from "./useUpdates";
@@ -185,8 +187,10 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
 
   // Search
 
+  const beforeSearch = useRef<HTMLElement | null>(null);
   const openSearch = useCallback(
     (initial?: string) => {
+      beforeSearch.current = focusBeforeSearch() ?? beforeSearch.current;
       void mainWindow.expand().catch(noop);
       setSearchOpen(true);
       if (initial !== undefined) setQuery(initial);
@@ -200,6 +204,8 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
   const closeSearch = useCallback(() => {
     setSearchOpen(false);
     setQuery("");
+    restoreFocusAfterSearch(beforeSearch.current);
+    beforeSearch.current = null;
   }, []);
   const searchTag = useCallback((tag: string) => openSearch(`#${tag}`), [openSearch]);
   const focusFirstMatch = () => {
@@ -210,6 +216,7 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
   const toggleEditMode = useCallback(() => setEditMode((on) => !on), []);
   const addTodoByKey = useCallback(() => focusNew(store.addTodo()), [store]);
   useWindowKeys({ store, latest, openSearch, closeSearch, toggleEditMode, addTodo: addTodoByKey });
+  useTabWrap();
 
   // Workspace commands
 

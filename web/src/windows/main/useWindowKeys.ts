@@ -1,6 +1,7 @@
 import { useEffect } from "preact/hooks";
 import { workspaceDisplayOrder, type TodoStore } from "../../store";
 import type { SearchResult } from "../../syntax/search";
+import { keyName } from "../../views/common/keyName";
 import { showShortcutsWindow } from "../shortcuts/shortcutsWindowShell";
 import { focusPlace, focusTodoInput } from "./focusRoutines";
 import { decideWindowKey } from "./windowKeys";
@@ -35,7 +36,7 @@ export function useWindowKeys({
       const state = store.getState();
       const place = focusPlace();
       const decision = decideWindowKey({
-        key: event.key,
+        key: keyName(event),
         ctrlKey: event.ctrlKey,
         shiftKey: event.shiftKey,
         altKey: event.altKey,

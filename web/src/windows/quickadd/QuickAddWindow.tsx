@@ -2,6 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/ho
 import { workspaceAccent } from "../../appearance/workspaceColor";
 import { currentWindow, emit } from "../../shell";
 import { hasSmartFields, parseSmartInput } from "../../syntax/smartInput";
+import { keyName } from "../../views/common/keyName";
 import { TodoChips } from "../../views/todo/TodoChips";
 import { QUICK_ADD_EVENT, type QuickAddPayload } from "./quickAddPayload";
 import { QUICK_ADD_WINDOW_WIDTH } from "./quickAddWindowShell";
@@ -82,7 +83,7 @@ export function QuickAddWindow() {
     } else if (event.key === "Escape") {
       event.preventDefault();
       hide();
-    } else if (event.key === "Tab") {
+    } else if (keyName(event) === "Tab") {
       event.preventDefault();
       cycle(event.shiftKey ? -1 : 1);
     }

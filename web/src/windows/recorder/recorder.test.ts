@@ -63,7 +63,7 @@ describe("recorder key-down", () => {
       null,
     ],
     [
-      "Win+Alt+Ctrl+F5, in accelerator order",
+      "Super+Alt+Ctrl+F5, in accelerator order",
       INITIAL_RECORDER_STATE,
       press("F5", "F5", { metaKey: true, altKey: true, ctrlKey: true }),
       { recorded: "Control+Alt+Super+F5" },
@@ -107,7 +107,7 @@ describe("recorder key-down", () => {
 
 describe("recorder display", () => {
   it.each([
-    ["nothing yet", INITIAL_RECORDER_STATE, ["Win", "Shift", "Q"], true, "Waiting for keys…"],
+    ["nothing yet", INITIAL_RECORDER_STATE, ["Super", "Shift", "Q"], true, "Waiting for keys…"],
     [
       "modifiers held",
       { ...recording, held: ["Alt"] as const },
@@ -130,7 +130,7 @@ describe("recorder display", () => {
 
   it("names the taken accelerator in display form", () => {
     expect(takenMessage("Super+Alt+K")).toBe(
-      "Win+Alt+K is already taken, probably by another app. Try another one.",
+      "Super+Alt+K is already taken, probably by another app. Try another one.",
     );
   });
 });

@@ -27,7 +27,7 @@ export type RecorderEffect =
 export const INITIAL_RECORDER_STATE: RecorderState = { recorded: null, held: [], error: null, saving: false };
 
 export const NEEDS_MODIFIER_ERROR =
-  "Use Ctrl, Alt or Win in the shortcut, so it doesn't get in the way of typing.";
+  "Use Ctrl, Alt or Super in the shortcut, so it doesn't get in the way of typing.";
 
 /** Held modifiers in accelerator order. */
 export function pressedModifiers(key: Omit<RecorderKey, "key" | "code">): Modifier[] {

@@ -1,3 +1,4 @@
+import { useTabWrap } from "../../views/common/useTabWrap";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { currentWindow, listen } from "../../shell";
 import { formatShortcut } from "../../views/common/formatShortcut";
@@ -65,6 +66,7 @@ function Row({ item, quickAdd }: { item: ShortcutItem; quickAdd: QuickAddKeys })
 }
 
 export function ShortcutsWindow() {
+  useTabWrap();
   const [shortcut, setShortcut] = useState(storedQuickAddShortcut);
   const [active, setActive] = useState<string | null | undefined>(undefined);
   const panel = useRef<HTMLDivElement>(null);

@@ -1,3 +1,4 @@
+import { useTabWrap } from "../../views/common/useTabWrap";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { applyTheme, storedThemeId } from "../../appearance/applyTheme";
 import { applyDensity, readDensity, type DensityLevel } from "../../appearance/density";
@@ -20,6 +21,7 @@ function startWindowDrag(event: MouseEvent) {
 }
 
 export function ThemesWindow() {
+  useTabWrap();
   const [selected, setSelected] = useState(storedThemeId);
   const [density, setDensity] = useState(readDensity);
   const panel = useRef<HTMLDivElement>(null);

@@ -47,6 +47,8 @@ bool valid_label(std::string_view label);
 Result<WindowSettings> window_settings_from_json(const nlohmann::json& options);
 // The page's popup-menu entries.
 Result<std::vector<detail::PopupItem>> popup_items_from_json(const nlohmann::json& items);
+// Where the page's popup menu opens: null for the pointer, else {x, y, width, height}.
+Result<std::optional<detail::PopupAnchor>> popup_anchor_from_json(const nlohmann::json& at);
 Result<detail::SaveDialogOptions> save_options_from_json(const nlohmann::json& args);
 
 // The path the file facility writes for `path`, or none when it may not: one of the paths picked in

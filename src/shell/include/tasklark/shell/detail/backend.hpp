@@ -50,6 +50,15 @@ struct PopupItem {
   std::vector<PopupItem> items;
 };
 
+// Where a popup menu opens: below this rectangle of the window's page, in its logical pixels.
+// Without one it opens at the pointer.
+struct PopupAnchor {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 struct SaveDialogOptions {
   std::optional<std::string> default_path;
   struct Filter {
@@ -165,7 +174,8 @@ class Backend {
                                                              TrayIconSettings settings) = 0;
 
   // The page's facilities. Replies may come later, on the main thread.
-  virtual void popup_menu_impl(WindowCore& window, std::vector<PopupItem> items, Reply reply) = 0;
+  virtual void popup_menu_impl(WindowCore& window, std::vector<PopupItem> items,
+                               std::optional<PopupAnchor> anchor, Reply reply) = 0;
   virtual void clipboard_read_impl(Reply reply) = 0;
   virtual Result<void> clipboard_write_impl(const std::string& text) = 0;
   virtual void save_dialog_impl(WindowCore& window, SaveDialogOptions options, Reply reply) = 0;

@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# The program used with the keyboard alone, keys sent through XTest on a virtual display with a window
+# manager, the page read through the test program's page probe:
+# - in the main window: Enter adds a to-do, Ctrl+Enter nests one under it, Shift+Tab reaches the
+#   check box, Space ticks it; Shift+F10 and the Menu key open the to-do's menu beside the focused
+#   to-do (also on a fresh start, before any click), its entries tick, set the priority and the
+#   repeat rule, and the focus stays on the to-do;
+# - a new workspace by the keyboard, Ctrl+Tab and Ctrl+Shift+Tab between the two;
+# - the dialog's focus trap goes round backwards with Shift+Tab; Escape leaves it;
+# - quick add: Shift+Tab switches the workspace back and keeps the caret, Enter adds, Escape hides;
+# - Tab past the last control goes round, Escape out of the search gives the focus back;
+# - the keyboard-shortcuts window opens and closes by keys; every window has the program's icon.
+# Screenshots are kept in the output.
+# Usage: keyboard.sh <tasklark-test> <output folder>
+set -uo pipefail
+program=$1
+out=$2/run-$$
+source "$(dirname "$0")/common.sh"
+for tool in openbox xdotool xwininfo xprop import; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
+done
+
+mkdir -p "$out/probe" && mkfifo "$out/probe/in"
+export TASKLARK_TEST_PAGE_PROBE=$out/probe E2E_PROBE=$(dirname "$0")/probe.sh
+xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
+  source "$E2E_WAIT"
+  source "$E2E_PROBE"
+  program=$0 out=$1
+  note() { echo "$*" >>"$out/seen.txt"; }
+  ask() { probe "$TASKLARK_TEST_PAGE_PROBE" "$1"; }
+  ask_in() { probe_window "$TASKLARK_TEST_PAGE_PROBE" "$1" "$2"; }
+  # Notes a label with what a script in the main page answers.
+  check() { note "$1 $(ask "$2")"; }
+  visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+  shown() { [[ -n $(visible "$1") ]]; }
+  hidden() { [[ -z $(visible "$1") ]]; }
+  # Menus are override-redirect windows of the root: their x,y,w,h, one line each.
+  popups() {
+    local w info
+    for w in $(xwininfo -root -children | sed -n "s/^ *\(0x[0-9a-f]*\) .*/\1/p"); do
+      info=$(xwininfo -id "$w" 2>/dev/null)
+      grep -q "Map State: IsViewable" <<<"$info" || continue
+      grep -q "Override Redirect State: yes" <<<"$info" || continue
+      # GTK keeps 1 x 1 windows of its own off screen.
+      (($(sed -n "s/.*Width: *//p" <<<"$info") > 10)) || continue
+      echo "$(sed -n "s/.*Absolute upper-left X: *//p" <<<"$info"),$(sed -n "s/.*Absolute upper-left Y: *//p" <<<"$info"),$(sed -n "s/.*Width: *//p" <<<"$info"),$(sed -n "s/.*Height: *//p" <<<"$info")"
+    done
+  }
+  some_popup() { (($(popups | wc -l) > base)); }
+  no_popup() { (($(popups | wc -l) <= base)); }
+  # "near" when the menu opened by a key has its corner within the main window, else where it is.
+  menu_place() {
+    local geo x y w h
+    geo=$(xdotool getwindowgeometry "$main")
+    read -r x y <<<"$(sed -n "s/ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p" <<<"$geo")"
+    read -r w h <<<"$(sed -n "s/ *Geometry: \([0-9]*\)x\([0-9]*\)/\1 \2/p" <<<"$geo")"
+    local newest; newest=$(popups | tail -1)
+    IFS=, read -r mx my _ _ <<<"$newest"
+    if ((mx >= x && mx <= x + w && my >= y && my <= y + h)); then echo near; else echo "far $newest from $x,$y"; fi
+  }
+  menu_key() { # label, key: opens the menu, notes where, then runs the remaining keys in it
+    local label=$1 key=$2; shift 2
+    xdotool key "$key"
+    if wait_until 4 some_popup; then note "$label menu $(menu_place)"; else note "$label no menu"; fi
+    import -window root "$out/$label.png"
+    xdotool key --delay 120 "$@"
+    wait_until 4 no_popup
+    sleep 0.4
+  }
+  FOCUS="const e = document.activeElement; const b = e && e.closest(\".todo-item\"); return (b ? b.querySelector(\".todo-text, textarea\").value + \"/\" : \"\") + (e ? e.tagName.toLowerCase() + (e.getAttribute(\"role\") ? \"[\" + e.getAttribute(\"role\") + \"]\" : \"\") : \"none\");"
+
+  openbox >"$out/openbox.log" 2>&1 &
+  sleep 1
+  "$program" 2>>"$out/stderr.txt" & pid=$!
+  probe_opened "$TASKLARK_TEST_PAGE_PROBE"
+  main=""
+  found() { main=$(visible tasklark); [[ -n $main ]]; }
+  wait_until 45 found || { note "no window"; exit 0; }
+  sleep 1.5
+  base=$(popups | wc -l)
+  xdotool windowactivate --sync "$main"; sleep 0.5
+
+  # To-dos, by keys alone.
+  xdotool key Return; sleep 0.5
+  xdotool type --delay 30 "Buy milk"; xdotool key Return; sleep 0.4
+  xdotool type --delay 30 "Eggs"; xdotool key ctrl+Return; sleep 0.4
+  xdotool type --delay 30 "Brown"; sleep 0.3
+  check nested "return [...document.querySelectorAll(\".todo-item\")].map((b) => b.dataset.depth + b.querySelector(\".todo-text, textarea\").value).join(\",\");"
+  # The fresh program has seen no click yet: the key alone must show the menu, beside the to-do.
+  menu_key first-menu shift+F10 Escape
+  check after-escape "$FOCUS"
+  # The check box is a stop of its own, before the text; Space ticks it. The ticked to-do goes into
+  # the folded Completed group, and the focus to the to-do above it.
+  xdotool key shift+Tab; sleep 0.3
+  check shift-tab "$FOCUS"
+  xdotool key space; sleep 0.6
+  STORED="const w = JSON.parse(localStorage.getItem(\"workspaces\")); const t = (x) => x.text + (x.done ? \"+done\" : \"\") + (x.priority ? \"+p\" + x.priority : \"\") + (x.recur ? \"+\" + x.recur : \"\") + (x.subtodos.length ? \"[\" + x.subtodos.map(t).join(\",\") + \"]\" : \"\"); return w.map((ws) => ws.name + \":\" + ws.todos.map(t).join(\",\")).join(\" \");"
+  check ticked "$STORED"
+  check after-tick "$FOCUS"
+  # Up to the first to-do: its menu sets the priority and the repeat rule,
+  # then ticks it; the focus stays on the to-do, then goes on to the one below.
+  xdotool key shift+Tab shift+Tab; sleep 0.3
+  check to-first "$FOCUS"
+  menu_key priority-menu shift+F10 Down Down Right Return
+  check focus-after-priority "$FOCUS"
+  menu_key repeat-menu Menu Down Down Down Right Return
+  check focus-after-repeat "$FOCUS"
+  menu_key done-menu shift+F10 Down Return
+  check done-by-menu "$STORED"
+  check focus-after-done "$FOCUS"
+
+  # A second workspace from the keyboard: Tab on to the tab bar'"'"'s "More workspaces", its
+  # new-workspace entry, a name.
+  at_more() { [[ $(ask "return document.activeElement.title;") == "{\"ok\":\"More workspaces\"}" ]]; }
+  for _ in $(seq 12); do at_more && break; xdotool key Tab; sleep 0.2; done
+  check tab-stop "return document.activeElement.title;"
+  xdotool key Return; sleep 0.6
+  xdotool key Tab; sleep 0.2
+  check popover "return document.activeElement.textContent.trim();"
+  xdotool key Return; sleep 0.6
+  check dialog-field "return document.activeElement.placeholder;"
+  # The dialog'"'"'s trap goes round both ways.
+  xdotool key shift+Tab; sleep 0.3
+  check dialog-back "return document.activeElement.textContent.trim();"
+  xdotool key Tab; sleep 0.3
+  check dialog-round "return document.activeElement.placeholder;"
+  import -window root "$out/new-workspace.png"
+  xdotool type --delay 30 "Work"; xdotool key Return; sleep 0.8
+  xdotool key Escape; sleep 0.4
+  CURRENT="return localStorage.getItem(\"currentWorkspaceIndex\");"
+  check created "$CURRENT"
+  xdotool key ctrl+Tab; sleep 0.4
+  check ctrl-tab "$CURRENT"
+  xdotool key ctrl+shift+Tab; sleep 0.4
+  check ctrl-shift-tab "$CURRENT"
+
+  # Past the last control (the options button) Tab goes round to the first, not out of the page.
+  at_options() { [[ $(ask "return document.activeElement.title;") == "{\"ok\":\"More options\"}" ]]; }
+  for _ in $(seq 12); do at_options && break; xdotool key Tab; sleep 0.2; done
+  xdotool key Tab; sleep 0.3
+  check past-last "return document.activeElement.title || document.activeElement.tagName;"
+  xdotool key shift+Tab; sleep 0.3
+  check before-first "return document.activeElement.title || document.activeElement.tagName;"
+  # Escape out of the search gives the focus back to where it was.
+  xdotool key Tab Tab; sleep 0.3
+  before=$(ask "$FOCUS")
+  xdotool key ctrl+f; sleep 0.5; xdotool type --delay 30 "milk"; sleep 0.3
+  xdotool key Escape; sleep 0.5
+  after=$(ask "$FOCUS")
+  [[ $before == "$after" && $before != *body* ]] && note "search-escape back" || note "search-escape $before -> $after"
+  # Every window shows the program'"'"'s icon (the window manager reads _NET_WM_ICON).
+  # The size the icon gives, and "ours" when it holds the program'"'"'s accent (0xff2f9e8f, ARGB).
+  icon() {
+    local values; values=$(xprop -id "$1" -f _NET_WM_ICON 32c " = \$0+\n" _NET_WM_ICON 2>/dev/null)
+    echo "$(sed -n "s/^_NET_WM_ICON(CARDINAL) = \([0-9]*\), \([0-9]*\),.*/\1x\2/p" <<<"$values")$(grep -q 4281310863 <<<"$values" && echo " ours")"
+  }
+  note "icon main $(icon "$main")"
+
+  # Quick add: Shift+Tab switches the workspace back and leaves the caret in the field.
+  xdotool key super+shift+q
+  wait_until 20 shown "Quick add" && note "quick add shown"
+  sleep 0.8
+  xdotool type --delay 30 "Tea"
+  note "icon quick add $(icon "$(visible "Quick add")")"
+  xdotool key shift+Tab; sleep 0.4
+  note "quick add $(ask_in quickadd "return document.activeElement.tagName + \" \" + document.querySelector(\".quickadd-workspace\").textContent.trim();")"
+  import -window root "$out/quick-add.png"
+  xdotool key Return
+  wait_until 5 hidden "Quick add" && note "quick add hidden after Enter"
+  xdotool key super+shift+q
+  wait_until 20 shown "Quick add" && sleep 0.5
+  xdotool key Escape
+  wait_until 5 hidden "Quick add" && note "quick add hidden after Escape"
+
+  # The keyboard-shortcuts window by F1, away by Escape.
+  xdotool windowactivate --sync "$main"; sleep 0.4
+  xdotool key F1
+  wait_until 20 shown "Keyboard shortcuts" && note "shortcuts shown"
+  sleep 0.6
+  note "icon shortcuts $(icon "$(visible "Keyboard shortcuts")")"
+  import -window root "$out/shortcuts.png"
+  xdotool key Escape
+  wait_until 5 hidden "Keyboard shortcuts" && note "shortcuts hidden"
+  check stored "$STORED"
+  kill "$pid"; wait "$pid" 2>/dev/null
+' "$program" "$out" 2>/dev/null
+
+failures=0
+expect() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || { echo "FAIL: expected \"$1\""; failures=1; }; }
+expect 'nested {"ok":"0Buy milk,0Eggs,1Brown"}'
+expect "first-menu menu near"
+expect 'after-escape {"ok":"Brown/input"}'
+expect 'shift-tab {"ok":"Brown/button[checkbox]"}'
+expect 'ticked {"ok":"TODO:Buy milk,Eggs[Brown+done]"}'
+expect 'after-tick {"ok":"Eggs/input"}'
+expect 'to-first {"ok":"Buy milk/input"}'
+expect "priority-menu menu near"
+expect 'focus-after-priority {"ok":"Buy milk/input"}'
+expect "repeat-menu menu near"
+expect 'focus-after-repeat {"ok":"Buy milk/input"}'
+expect "done-menu menu near"
+expect 'done-by-menu {"ok":"TODO:Eggs[Brown+done],Buy milk+done+p3+daily"}'
+expect 'focus-after-done {"ok":"Eggs/input"}'
+expect 'tab-stop {"ok":"More workspaces"}'
+expect 'popover {"ok":"New workspace"}'
+expect 'dialog-field {"ok":"Name"}'
+expect 'dialog-back {"ok":"Create"}'
+expect 'dialog-round {"ok":"Name"}'
+expect 'created {"ok":"1"}'
+expect 'ctrl-tab {"ok":"0"}'
+expect 'ctrl-shift-tab {"ok":"1"}'
+expect "quick add shown"
+expect 'quick add {"ok":"INPUT TODO"}'
+expect "quick add hidden after Enter"
+expect "quick add hidden after Escape"
+expect "shortcuts shown"
+expect "shortcuts hidden"
+expect 'past-last {"ok":"Unpin from top"}'
+expect 'before-first {"ok":"More options"}'
+expect "search-escape back"
+expect "icon main 32x32 ours"
+expect "icon quick add 32x32 ours"
+expect "icon shortcuts 32x32 ours"
+expect 'stored {"ok":"TODO:Eggs[Brown+done],Tea,Buy milk+done+p3+daily Work:"}'
+if ((failures)); then echo "seen:"; cat "$out/seen.txt" 2>/dev/null; fi
+exit $failures
