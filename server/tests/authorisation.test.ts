@@ -162,7 +162,8 @@ describe("authorisation", () => {
           body: {
             id,
             name: "Shared",
-            members: ["member"],
+            // Only where it matters: the member may be in only so many workspaces of others.
+            members: role in BAD ? [] : ["member"],
             todos: [{ id: 1, text: "a", done: false, subtodos: [] }],
           },
         });
