@@ -8,7 +8,9 @@
 # at once cost exactly one token request. While the first sign-in's browser is open, no process of
 # the machine shows the authorize address, its state or its challenge in its arguments or
 # environment, and codes sent by another process with a guessed or altered state are turned away
-# without ending the wait.
+# without ending the wait. Right after the sign-in the page reaches a server through the web engine,
+# as its sync engine then does: the engine's network process comes through its first connection
+# although XDG_DATA_DIRS hides the desktop's settings schemas, and nothing logs a GLib error.
 # Usage: sign_in.sh <tasklark-test> <identity stand-in folder> <output folder>
 set -uo pipefail
 host=$1 standin=$2
@@ -34,6 +36,7 @@ stats() { curl -s --cacert "$out/tls/ca.crt" "$base/_control/stats"; }
 
 mkdir -p "$out/empty" "$out/run" && chmod 700 "$out/run"
 export TASKLARK_TEST_IDENTITY_LOGIN_BASE=$base TASKLARK_TEST_CA_FILE=$out/tls/ca.crt
+export TASKLARK_TEST_SERVER_CERT_FILE=$out/tls/server.crt
 export BROWSER=$standin/browser.mjs STANDIN_BROWSER_LOG=$out/browser.log
 # No desktop's https handler may come before BROWSER.
 export XDG_DATA_DIRS=$out/empty XDG_RUNTIME_DIR=$out/run
@@ -43,7 +46,7 @@ export TASKLARK_TEST_PAGE_PROBE=$out/probe E2E_PROBE=$(dirname "$0")/probe.sh
 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
   source "$E2E_WAIT"
   source "$E2E_PROBE"
-  host=$0 out=$1 tenant=$2 client=$3
+  host=$0 out=$1 tenant=$2 client=$3 base=$4
   printf %s test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null
   # The page'"'"'s calls of host commands, as its shell module makes them: each answer is the reply.
   bridge="const call = async (name, args = {}) => JSON.parse(await window.webkit.messageHandlers"
@@ -57,7 +60,10 @@ xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
     local log=$out/$1
     "$host" 2>>"$out/stderr.txt" & local pid=$!
     probe_opened "$TASKLARK_TEST_PAGE_PROBE"
-    [[ -z ${2:-} ]] || ask "$log" sign_in "return await call(\"auth_sign_in\", $2);"
+    if [[ -n ${2:-} ]]; then
+      ask "$log" sign_in "return await call(\"auth_sign_in\", $2);"
+      ask "$log" reach "return await fetch(\"$base/_control/stats\", {mode: \"no-cors\"}).then((r) => r.type, (e) => String(e));"
+    fi
     ask "$log" account "return await call(\"auth_account\");"
     # Ten callers at once while no usable token is cached.
     ask "$log" tokens "return await Promise.all(Array.from({length: 10}, () => call(\"auth_token\")));"
@@ -69,7 +75,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
   stat -c %a "$XDG_DATA_HOME/com.velmora.tasklark" >"$out/folder-mode.txt" 2>/dev/null
   cp "$XDG_DATA_HOME/com.velmora.tasklark/auth.json" "$out/auth.json" 2>/dev/null
   run second.txt
-' "$host" "$out" "$tenant" "$client" 2>/dev/null &
+' "$host" "$out" "$tenant" "$client" "$base" 2>/dev/null &
 display=$!
 # The browser opens once the program has started and its page asked for the sign-in.
 if wait_until 120 test -s "$out/browser.log"; then
@@ -91,6 +97,8 @@ json() { node -e 'const v = JSON.parse(process.argv[1]); process.stdout.write(St
 signed_in=$(line sign_in "$out/first.txt")
 [[ $(json "$signed_in" 'typeof v.ok?.id') == string && $(json "$signed_in" 'v.ok.name') == "Test Person" ]] ||
   fail "auth_sign_in answered $signed_in"
+[[ $(line reach "$out/first.txt") == '"opaque"' ]] || fail "the page did not reach a server after the sign-in: $(line reach "$out/first.txt")"
+! grep -E -- "-ERROR \*\*" "$out/stderr.txt" || fail "a GLib error ended a process of the program"
 [[ $(line account "$out/first.txt") == "$signed_in" ]] || fail "auth_account after sign-in: $(line account "$out/first.txt")"
 grep -q "You're signed in to tasklark." "$out/browser.log" 2>/dev/null || fail "the browser was not shown the success page"
 [[ $(cat "$out/mode.txt" 2>/dev/null) == 600 ]] || fail "auth.json mode $(cat "$out/mode.txt" 2>/dev/null), not 600"
