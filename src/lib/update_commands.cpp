@@ -6,6 +6,7 @@
 #include "tasklark/host/update_install.hpp"
 #include "tasklark/host/update_marker.hpp"
 #include "tasklark/host/update_start.hpp"
+#include "tasklark/host/update_swap.hpp"
 #include "tasklark/update/minisign.hpp"
 #include "tasklark/update/package.hpp"
 
@@ -109,6 +110,8 @@ shell::Result<std::string> get_show_changelog_flag(const UpdateEnvironment& env)
   if (!program) return program.take_error();
   auto marker = marker_path(*program);
   if (!marker) return marker.take_error();
+  // The main page has come up: an update that put this program in place is good.
+  drop_swap_marker(*program);
   return take_marker(*marker);
 }
 

@@ -1,5 +1,7 @@
 #include "tasklark/host/update_install.hpp"
 
+#include "tasklark/host/update_swap.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -41,7 +43,7 @@ int open_folder(const fs::path& program) {
 void sync_folder(int folder) { (void)::fsync(folder); }
 
 // With the folder's lock held.
-void remove_leftovers_in(int folder, const std::string& program_name);
+void remove_leftovers_in(int folder, const fs::path& program);
 
 }  // namespace
 
@@ -62,17 +64,21 @@ void remove_install_leftovers(const fs::path& program) {
     ::close(folder);
     return;
   }
-  remove_leftovers_in(folder, program.filename().string());
+  remove_leftovers_in(folder, program);
   ::close(folder);
 }
 
 namespace {
-void remove_leftovers_in(int folder, const std::string& program_name) {
+void remove_leftovers_in(int folder, const fs::path& program) {
   DIR* entries = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
   if (!entries) return;
+  const std::string program_name = program.filename().string();
+  // The old program of a swap not yet confirmed is what a start puts back.
+  const std::string kept = read_swap_marker(program).value_or("");
   std::vector<std::string> found;
   while (const dirent* entry = ::readdir(entries))
-    if (is_install_leftover(entry->d_name, program_name)) found.emplace_back(entry->d_name);
+    if (is_install_leftover(entry->d_name, program_name) && entry->d_name != kept)
+      found.emplace_back(entry->d_name);
   ::closedir(entries);
   for (const std::string& file : found) (void)::unlinkat(folder, file.c_str(), 0);
   if (!found.empty()) sync_folder(folder);
@@ -114,7 +120,7 @@ shell::Result<ProgramInstall> ProgramInstall::stage(const fs::path& program, std
     if (errno != EINTR) return shell::fail(failure(program, errno));
   const std::string name = program.filename().string();
   // Leftovers of earlier attempts go first; the lock is ours, so none of them is under way.
-  remove_leftovers_in(folder, name);
+  remove_leftovers_in(folder, program);
 
   int file = -1;
   for (int tries = 0; file < 0; ++tries) {
@@ -157,14 +163,22 @@ shell::Result<void> ProgramInstall::swap_in() {
     if (::linkat(folder_, name.c_str(), folder_, old_name_.c_str(), 0) == 0) break;
     if (errno != EEXIST || tries == 100) return shell::fail(failure(program_, errno));
   }
+  // Whatever starts next puts the old file back unless the new program has come up by then.
+  if (auto marked = write_swap_marker(program_, old_name_); !marked) {
+    (void)::unlinkat(folder_, old_name_.c_str(), 0);
+    return shell::fail("cannot install the update: " + marked.error());
+  }
+  sync_folder(folder_);
   if (at_) at_(kStageRenaming);
   if (::renameat(folder_, new_name_.c_str(), folder_, name.c_str()) != 0) {
     const int error = errno;
+    drop_swap_marker(program_);
     (void)::unlinkat(folder_, old_name_.c_str(), 0);
     return shell::fail(failure(program_, error));
   }
   sync_folder(folder_);
   state_ = State::Swapped;
+  if (at_) at_(kStageSwapped);
   return {};
 }
 
@@ -173,6 +187,7 @@ shell::Result<void> ProgramInstall::put_back() {
   if (::renameat(folder_, old_name_.c_str(), folder_, program_.filename().c_str()) != 0)
     return shell::fail("cannot put the program back: " + path_of(old_name_).string() + ": " +
                        std::strerror(errno));
+  drop_swap_marker(program_);
   sync_folder(folder_);
   state_ = State::Done;
   return {};
@@ -181,6 +196,7 @@ shell::Result<void> ProgramInstall::put_back() {
 void ProgramInstall::commit() {
   if (state_ == State::Swapped) {
     (void)::unlinkat(folder_, old_name_.c_str(), 0);
+    drop_swap_marker(program_);
     sync_folder(folder_);
   }
   state_ = State::Done;

@@ -3,8 +3,8 @@
 // ("check {...}", "update {...}") on standard output. Its window is titled "tasklark-update-host",
 // so the program that replaces it ("tasklark") is told apart.
 // Two test settings of its install, from the environment: TASKLARK_TEST_UPDATE_KILL_AT names a
-// point of the install ("writing", "renaming") where the process kills itself (SIGKILL), and
-// TASKLARK_TEST_UPDATE_GO a file that each update waits for and removes: the page then updates
+// point of the install ("writing", "renaming", "swapped") where the process kills itself (SIGKILL),
+// and TASKLARK_TEST_UPDATE_GO a file that each update waits for and removes: the page then updates
 // again and again, each time the file appears, and a second copy can update after the first.
 
 #include <signal.h>
@@ -18,6 +18,7 @@
 #include <tasklark/host/commands.hpp>
 #include <tasklark/host/setup.hpp>
 #include <tasklark/host/update_commands.hpp>
+#include <tasklark/host/update_swap.hpp>
 #include <tasklark/manifest/context.hpp>
 #include <tasklark/manifest/icon.hpp>
 #include <tasklark/shell/shell.hpp>
@@ -76,7 +77,9 @@ bool update_or_command(ts::App& app, const ts::Window& caller, std::string name,
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+  // As the program's own start: an install of it that never finished is undone first.
+  host::undo_unconfirmed_swap(argv);
   static const std::vector<std::uint8_t> page = tasklark::e2e::pack(kPage);
   auto context = tasklark::e2e::page_host_context("tasklark-update-host", page);
   context.windows.front().visible = true;

@@ -3,6 +3,8 @@
 
 #include "tasklark/host/update_install.hpp"
 
+#include "tasklark/host/update_swap.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -53,8 +55,9 @@ TEST_F(Install, StagesBesideTheProgramSwapsKeepingTheOldAndCommits) {
   EXPECT_EQ(read_file(program_), kOld);
   ASSERT_TRUE(install->swap_in().ok());
   EXPECT_EQ(read_file(program_), kNew);
-  EXPECT_EQ(files().size(), 2u);
+  EXPECT_EQ(files().size(), 3u);
   EXPECT_EQ(leftovers(), 1u) << "the old program, kept";
+  EXPECT_TRUE(read_swap_marker(program_).has_value()) << "until the new program has come up";
   install->commit();
   EXPECT_EQ(files(), std::set<std::string>{"tasklark"});
 }
@@ -79,8 +82,9 @@ TEST_F(Install, LeftAloneItRemovesTheNewFileOrPutsTheOldBack) {
   EXPECT_EQ(files(), std::set<std::string>{"tasklark"});
 }
 
-// A process ended at any point leaves the program file as it was; what it left beside it goes at
-// the next start.
+// A process ended at any point leaves the program file as it was, or (ended once the new file has
+// its name) as the next start finds it: that start puts the old one back, and what the install left
+// beside it goes.
 class EndedHalfWay : public Install, public testing::WithParamInterface<std::string_view> {};
 
 TEST_P(EndedHalfWay, LeavesTheProgramAndItsLeftoversGoAtTheNextStart) {
@@ -94,18 +98,50 @@ TEST_P(EndedHalfWay, LeavesTheProgramAndItsLeftoversGoAtTheNextStart) {
         ::_exit(0);
       },
       testing::ExitedWithCode(9), "");
-  EXPECT_EQ(read_file(program_), kOld);
+  EXPECT_EQ(read_file(program_), where == kStageSwapped ? kNew : kOld);
   EXPECT_GE(leftovers(), 1u);
   if (where == kStageWriting) {
     for (const auto& name : files())
       if (name != "tasklark") EXPECT_LT(fs::file_size(dir_.path() / name), kNew.size()) << name;
   }
+  auto settled = settle_swap(program_);
+  ASSERT_TRUE(settled.ok()) << settled.error();
+  EXPECT_EQ(*settled, where == kStageWriting   ? SwapAtStart::None
+                      : where == kStageSwapped ? SwapAtStart::PutBack
+                                               : SwapAtStart::Kept);
   remove_install_leftovers(program_);
+  EXPECT_EQ(read_file(program_), kOld);
+  EXPECT_EQ(fs::status(program_).permissions(), fs::perms(0750));
   EXPECT_EQ(files(), std::set<std::string>{"tasklark"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, EndedHalfWay, testing::Values(kStageWriting, kStageRenaming),
+INSTANTIATE_TEST_SUITE_P(Stages, EndedHalfWay,
+                         testing::Values(kStageWriting, kStageRenaming, kStageSwapped),
                          [](const auto& info) { return std::string(info.param); });
+
+TEST_F(Install, AStartDuringAnInstallLeavesItsSwapToIt) {
+  auto install = ProgramInstall::stage(program_, kNew);
+  ASSERT_TRUE(install.ok() && install->swap_in().ok());
+  auto settled = settle_swap(program_);
+  ASSERT_TRUE(settled.ok()) << settled.error();
+  EXPECT_EQ(*settled, SwapAtStart::UnderWay);
+  EXPECT_EQ(read_file(program_), kNew);
+  install->commit();
+  EXPECT_EQ(files(), std::set<std::string>{"tasklark"});
+}
+
+TEST_F(Install, AMarkerNamingAnythingButAnOldProgramIsDropped) {
+  write_file(dir_.path() / "elsewhere", "not ours");
+  for (const char* named :
+       {"elsewhere", "../tasklark", ".tasklark.new-AbCdEfGh", ".tasklark.old-gone1234"}) {
+    write_file(swap_marker_path(program_), named);
+    auto settled = settle_swap(program_);
+    ASSERT_TRUE(settled.ok()) << settled.error();
+    EXPECT_EQ(*settled, SwapAtStart::Kept) << named;
+    EXPECT_EQ(read_file(program_), kOld) << named;
+  }
+  EXPECT_EQ(files(), (std::set<std::string>{"tasklark", "elsewhere"}));
+}
 
 TEST_F(Install, TheFilesOfAnInstallUnderWayAreNotLeftovers) {
   auto install = ProgramInstall::stage(program_, kNew);

@@ -24,6 +24,7 @@ void remove_install_leftovers(const std::filesystem::path& program);
 using InstallStage = std::function<void(std::string_view)>;
 inline constexpr std::string_view kStageWriting = "writing";    // part of the new file is written
 inline constexpr std::string_view kStageRenaming = "renaming";  // the old file is kept beside
+inline constexpr std::string_view kStageSwapped = "swapped";    // the new file has the name
 
 // One install of a new program file in place of `program`. Each step either succeeds or leaves
 // the program file as it was; the destructor removes the new file or puts the old program back
