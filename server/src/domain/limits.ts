@@ -11,7 +11,7 @@ export const LIMITS = {
   /** Nesting of sub-to-dos. */
   depth: WIRE_CAPS.depth,
   /** The stored JSON of one workspace's to-dos. */
-  workspaceChars: 8 * 1024 * 1024,
+  workspaceChars: WIRE_CAPS.workspaceChars,
   /** Members of one workspace, the owner included. */
   members: 500,
   nameChars: 200,

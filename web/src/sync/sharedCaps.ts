@@ -53,6 +53,13 @@ export function pasteRefusal(workspace: Workspace | undefined, pasted: readonly 
       "A pasted todo is too long to share",
       `One of the pasted todos has ${count(added.longest)} characters, and a todo in a shared workspace can have at most ${count(WIRE_CAPS.textLength)}. ${nothing}`,
     );
+  // Measured as the server stores the workspace once the paste is appended: the to-dos' JSON text.
+  const chars = JSON.stringify([...workspace.todos, ...pasted]).length;
+  if (chars > WIRE_CAPS.workspaceChars)
+    return notice(
+      "Too much text to share",
+      `“${workspace.name}” would hold ${count(chars)} characters of todos, and a shared workspace can hold at most ${count(WIRE_CAPS.workspaceChars)}. ${nothing}`,
+    );
   return null;
 }
 

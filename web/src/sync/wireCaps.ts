@@ -18,6 +18,8 @@ export const WIRE_CAPS = {
   todos: 10_000,
   /** Nesting of sub-to-dos; the root list is level 1. */
   depth: 64,
+  /** Characters of one workspace's to-dos as the server stores them: their JSON text. */
+  workspaceChars: 8 * 1024 * 1024,
   /** Characters of one to-do's text. */
   textLength: 20_000,
   tags: 100,
