@@ -5,7 +5,14 @@
 import { invoke as shellInvoke } from "../shell";
 import type { Account } from "../views/common/syncState";
 import { hostAccount } from "./hostAccount";
-import { BadAnswerError, HttpError, NetworkError, SignInConfigError, SignInRequiredError } from "./errors";
+import {
+  BadAnswerError,
+  HttpError,
+  NetworkError,
+  NoAnswerInTimeError,
+  SignInConfigError,
+  SignInRequiredError,
+} from "./errors";
 import { SYNC_SERVER_BASE, trimBase } from "./serverBase";
 import { readSignInSettings } from "./signInSettings";
 import { makeSyncApi, type SyncApi } from "./syncApi";
@@ -32,6 +39,13 @@ export interface SyncClientOptions {
   readonly fetch?: Fetch;
   /** The host command call; the shell's when not given. */
   readonly invoke?: Invoke;
+  /** The time limits; NO_PROGRESS_MS and UPLOAD_BYTES_PER_SECOND when not given. */
+  readonly limits?: TimeLimits;
+}
+
+export interface TimeLimits {
+  readonly noProgressMs: number;
+  readonly uploadBytesPerSecond: number;
 }
 
 interface Exchange {
@@ -46,8 +60,13 @@ export class SyncClient {
   readonly api: SyncApi;
   private readonly fetch: Fetch;
   private readonly invoke: Invoke;
+  private readonly limits: TimeLimits;
 
   constructor(options: SyncClientOptions = {}) {
+    this.limits = options.limits ?? {
+      noProgressMs: NO_PROGRESS_MS,
+      uploadBytesPerSecond: UPLOAD_BYTES_PER_SECOND,
+    };
     this.base = trimBase(options.base ?? SYNC_SERVER_BASE);
     // Called unbound: the browser's fetch refuses any other `this`.
     this.fetch = options.fetch ?? ((input, init) => globalThis.fetch(input, init));
@@ -124,11 +143,14 @@ export class SyncClient {
       timer = setTimeout(() => controller.abort(), ms);
     };
     const networkError = (error: unknown, otherwise: string): NetworkError =>
-      new NetworkError(controller.signal.aborted ? stalled : otherwise, { cause: error });
+      controller.signal.aborted
+        ? new NoAnswerInTimeError(stalled, { cause: error })
+        : new NetworkError(otherwise, { cause: error });
     const upload = typeof init.body === "string" ? utf8Bytes(init.body) : 0;
+    const { noProgressMs, uploadBytesPerSecond } = this.limits;
     limit(
-      NO_PROGRESS_MS + Math.ceil((upload * 1000) / UPLOAD_BYTES_PER_SECOND),
-      `no answer within ${NO_PROGRESS_MS / 1000} s`,
+      noProgressMs + Math.ceil((upload * 1000) / uploadBytesPerSecond),
+      `no answer within ${noProgressMs / 1000} s`,
     );
     try {
       let response: Response;
@@ -137,7 +159,7 @@ export class SyncClient {
       } catch (error) {
         throw networkError(error, error instanceof Error ? error.message : String(error));
       }
-      const progress = () => limit(NO_PROGRESS_MS, `the answer stalled for ${NO_PROGRESS_MS / 1000} s`);
+      const progress = () => limit(noProgressMs, `the answer stalled for ${noProgressMs / 1000} s`);
       progress();
       let body: string;
       try {

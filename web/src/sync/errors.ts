@@ -40,6 +40,9 @@ export class NetworkError extends Error {
   override readonly name = "NetworkError";
 }
 
+/** A NetworkError of a request that got no answer within its time limit. */
+export class NoAnswerInTimeError extends NetworkError {}
+
 /**
  * The sign-in settings could not be had from the server: `status` for an answer outside 200-299, null
  * when the answer came but is not a usable settings object (the message says what is wrong with it).

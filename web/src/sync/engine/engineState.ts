@@ -102,6 +102,11 @@ export class EngineState {
     return count;
   }
 
+  /** "online" after a request that worked, unless some workspace's changes are not getting through. */
+  reachedServer(): void {
+    this.host.status([...this.live.values()].some((live) => live.stalled === true) ? "offline" : "online");
+  }
+
   /** Requests may go out: someone is signed in and no sign-in is underway. */
   mayAsk(): boolean {
     return this.account !== null && this.signingIn === 0;

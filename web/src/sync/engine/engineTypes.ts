@@ -40,6 +40,13 @@ export interface LiveSyncState {
    * next batch may hold, so the refused one is found by halving and the others still go.
    */
   suspect?: { count: number; most: number };
+  /**
+   * After a batch got no answer in time: the most operations the next batch may hold, halved with each
+   * time-out until the queue is through, so a slow uplink still gets every change up.
+   */
+  slow?: number;
+  /** A batch timed out and none has been answered since: the changes are not getting through. */
+  stalled?: boolean;
 }
 
 export interface Directory {

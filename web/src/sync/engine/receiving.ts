@@ -161,7 +161,7 @@ export class Inbox {
       // is news to them.
       state.expected.delete(id);
       this.applySnapshot(snapshot, undefined, force);
-      state.host.status("online");
+      state.reachedServer();
       this.calls.learnNames([snapshot.owner, ...snapshot.members]);
     } catch (error) {
       if (state.touches.since(id, mark) || state.account !== account) return;

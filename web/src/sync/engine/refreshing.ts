@@ -66,7 +66,7 @@ export class Refresher {
     try {
       const answer = await state.client.api.state();
       if (state.account !== account) return;
-      state.host.status("online");
+      state.reachedServer();
       const directory = {
         members: answer.members,
         names: Object.fromEntries(answer.people.map((person) => [person.id, person.name])),

@@ -4,7 +4,7 @@
 // turn: the other queues still go.
 
 import type { Workspace } from "../../store/types";
-import { HttpError } from "../errors";
+import { HttpError, NoAnswerInTimeError } from "../errors";
 import { applyOps, compactOps, type Op } from "../ops";
 import { diffTodos } from "../opsDiff";
 import type { WorkspaceSnapshot } from "../serverRecords";
@@ -112,7 +112,7 @@ export class Outbox {
   private async send(id: string, record: SyncRecord, live: LiveSyncState): Promise<Sent> {
     const state = this.state;
     const queue = compactOps(record.pending);
-    const size = batchLength(queue, live.suspect?.most);
+    const size = batchLength(queue, Math.min(live.suspect?.most ?? Infinity, live.slow ?? Infinity));
     const batch = queue.slice(0, size);
     record.pending = queue.slice(size);
     live.inflight = batch;
@@ -131,6 +131,11 @@ export class Outbox {
         return "refused";
       }
       if (current) record.pending.unshift(...batch);
+      // Too big for the link: the next try sends half as much.
+      if (error instanceof NoAnswerInTimeError) {
+        live.slow = Math.max(1, Math.ceil(batch.length / 2));
+        live.stalled = true;
+      }
       state.persist();
       this.calls.fail(error);
       return "failed";
@@ -139,7 +144,8 @@ export class Outbox {
     // Left, removed, unshared or signed out meanwhile: the answer must not bring the workspace back.
     if (state.records.get(id) !== record) return "answered";
     this.settleSuspect(live, batch.length);
-    state.host.status("online");
+    this.settleSlow(live, record);
+    state.reachedServer();
     this.calls.applySnapshot(answer, batch);
     return "answered";
   }
@@ -164,6 +170,12 @@ export class Outbox {
     this.refusals.set(id, reasons);
     // The refused edit is still in the local tree: the server's copy replaces it, also at the same version.
     void this.calls.pull(id, true);
+  }
+
+  /** A batch got through: the rest of the queue goes in batches of the size that did, then whole again. */
+  private settleSlow(live: LiveSyncState, record: SyncRecord): void {
+    delete live.stalled;
+    if (record.pending.length === 0) delete live.slow;
   }
 
   /** `count` operations of the head of the queue are done with; past the suspects, batches are whole again. */

@@ -8,7 +8,8 @@ import { TodoStore } from "../../../store/TodoStore";
 import { WORKSPACES_KEY } from "../../../store/storageKeys";
 import type { Workspace } from "../../../store/types";
 import { diffTodos } from "../../opsDiff";
-import { SyncClient, type Fetch } from "../../SyncClient";
+import { SyncClient, type Fetch, type TimeLimits } from "../../SyncClient";
+import type { SyncStatus } from "../../../views/common/syncState";
 import type { Account } from "../engineTypes";
 import { signalRHub } from "../hubConnection";
 import { SyncEngine } from "../SyncEngine";
@@ -40,6 +41,8 @@ export interface Member {
   readonly trace: RunTrace;
   /** The server's reasons for the changes it refused, as the user was told them. */
   readonly refused: string[];
+  /** Every status the engine published, in order. */
+  readonly statuses: SyncStatus[];
   /**
    * How often presence was published: once when the account is set, and again only once a hub is up
    * (its first snapshot), whose start also refreshes.
@@ -57,6 +60,7 @@ export function makeMember(
   fetch?: Fetch,
   session: Member["session"] = { account, token },
   trace = new RunTrace(),
+  limits?: TimeLimits,
 ): Member {
   let open = true;
   let ended = () => {};
@@ -80,8 +84,9 @@ export function makeMember(
     if (name === "auth_token") return Promise.resolve(session.token);
     return Promise.reject(`${name} is not used here`);
   };
-  const client = new SyncClient({ base: server.url, invoke, fetch: reach });
+  const client = new SyncClient({ base: server.url, invoke, fetch: reach, ...(limits && { limits }) });
   const refused: string[] = [];
+  const statuses: SyncStatus[] = [];
   const presence = { published: 0 };
   const engine = new SyncEngine(
     {
@@ -95,7 +100,7 @@ export function makeMember(
         ),
       clearHistory: () => store.clearHistory(),
       account: () => {},
-      status: () => {},
+      status: (status) => void statuses.push(status),
       directory: () => {},
       removed: () => {},
       replaced: () => {},
@@ -133,6 +138,7 @@ export function makeMember(
     elsewhere: 0,
     trace,
     refused,
+    statuses,
     presence,
   };
 }
@@ -193,6 +199,8 @@ export async function shareAmongThree(
     fetch?: Fetch;
     fetchFor?: (at: number) => Fetch | undefined;
     trace?: RunTrace;
+    /** The owner's client's time limits. */
+    ownerLimits?: TimeLimits;
   } = {},
 ): Promise<SharedStart> {
   const tag = options.tag ?? String(seed);
@@ -214,7 +222,8 @@ export async function shareAmongThree(
     const storage = createMemoryStorage(at === 0 ? [[WORKSPACES_KEY, JSON.stringify(start)]] : []);
     const fetch = options.fetchFor?.(at) ?? options.fetch;
     const token = tokens.get(person.id) ?? "";
-    return makeMember(server, person, storage, token, fetch, undefined, options.trace);
+    const limits = at === 0 ? options.ownerLimits : undefined;
+    return makeMember(server, person, storage, token, fetch, undefined, options.trace, limits);
   });
   const [owner] = members;
   if (!owner) throw new Error("no members");
