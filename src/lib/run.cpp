@@ -102,6 +102,7 @@ int finish_run(const shell::Result<int>& outcome) {
 
 void answer_start_check(int argc, char** argv) {
   if (argc != 2 || std::string_view(argv[1]) != kVersionArgument) return;
+  if (auto loaded = load_libraries_opened_later(); !loaded) fatal_stop(loaded.error());
   std::printf("%s %s\n", manifest::PRODUCT_NAME, build_settings().version.c_str());
   std::fflush(stdout);
   std::exit(0);

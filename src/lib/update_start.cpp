@@ -1,6 +1,8 @@
 #include "tasklark/host/update_start.hpp"
 
 #include "tasklark/manifest/context.hpp"
+#include "tasklark/net/https.hpp"
+#include "tasklark/update/package.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -99,6 +101,11 @@ std::string seconds(std::chrono::milliseconds limit) {
 }
 
 }  // namespace
+
+shell::Result<void> load_libraries_opened_later() {
+  if (auto https = net::load_https_library(); !https) return https;
+  return update::load_archive_library();
+}
 
 shell::Result<void> check_program_starts(const fs::path& file, std::chrono::milliseconds limit) {
   const std::string refused = "the new version cannot start here: ";

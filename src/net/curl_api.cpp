@@ -1,5 +1,6 @@
 #include "curl_api.hpp"
 
+#include "tasklark/net/https.hpp"
 #include "tasklark/net/loaded_library.hpp"
 
 namespace tasklark::net {
@@ -31,6 +32,11 @@ const shell::Result<CurlApi>& curl_api() {
   // A function-local static: loaded once, safely, whichever thread asks first.
   static const shell::Result<CurlApi> api = load();
   return api;
+}
+
+shell::Result<void> load_https_library() {
+  if (const auto& api = curl_api(); !api) return shell::fail(api.error());
+  return {};
 }
 
 }  // namespace tasklark::net

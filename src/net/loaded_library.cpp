@@ -2,11 +2,12 @@
 
 namespace tasklark::net {
 
-shell::Result<LoadedLibrary> LoadedLibrary::open(const std::string& soname) {
-  void* handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+shell::Result<LoadedLibrary> LoadedLibrary::open(const char* soname) {
+  void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
-    return shell::fail("cannot load " + soname + (why ? std::string(": ") + why : std::string()));
+    return shell::fail("cannot load " + std::string(soname) +
+                       (why ? std::string(": ") + why : std::string()));
   }
   return LoadedLibrary(handle, soname);
 }

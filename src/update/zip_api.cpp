@@ -1,6 +1,7 @@
 #include "zip_api.hpp"
 
 #include "tasklark/net/loaded_library.hpp"
+#include "tasklark/update/package.hpp"
 
 namespace tasklark::update {
 namespace {
@@ -36,6 +37,11 @@ shell::Result<ZipApi> load() {
 const shell::Result<ZipApi>& zip_api() {
   static const shell::Result<ZipApi> api = load();
   return api;
+}
+
+shell::Result<void> load_archive_library() {
+  if (const auto& api = zip_api(); !api) return shell::fail(api.error());
+  return {};
 }
 
 }  // namespace tasklark::update

@@ -4,8 +4,9 @@
 # whose page checks, runs perform_update and prints the answers) installed at app/tasklark:
 #   refused:      one copy is offered in turn a program that needs a library missing here, one for
 #                 aarch64, one the kernel refuses to run, an archive whose "tasklark" is a link to
-#                 /bin/sh: the page is told why, the copy runs on, its file stays as it was with
-#                 nothing beside it but the changelog marker
+#                 /bin/sh, programs that open a library missing here only when first needed (the
+#                 HTTPS library, the archive library): the page is told why, the copy runs on, its
+#                 file stays as it was with nothing beside it but the changelog marker
 #   ended:        the install killed (SIGKILL) while it writes the new file, and just before it
 #                 renames it over the program: the file stays as it was; the next start removes what
 #                 the install left beside it
@@ -28,7 +29,12 @@ package_needing_a_missing_library "$newer" needs-gone
 package_of_another_machine "$newer" aarch64
 package_the_kernel_refuses "$newer" object
 package_with_a_link link.zip
-for name in needs-gone aarch64 object link.zip; do
+late=$(libraries_opened_later "$newer")
+curl_soname=$(grep curl <<<"$late") zip_soname=$(grep zip <<<"$late")
+[[ -n $curl_soname && -n $zip_soname ]] || { echo "FAIL: no libraries opened later found in $newer: $late"; exit 1; }
+package_opening_a_missing_library "$newer" opens-curl "$curl_soname"
+package_opening_a_missing_library "$newer" opens-zip "$zip_soname"
+for name in needs-gone aarch64 object link.zip opens-curl opens-zip; do
   sign "$name" && manifest 0.83.0 "$name" >"$out/files/$name.json"
 done
 program=$out/app/tasklark
@@ -65,7 +71,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   start refused /files/latest.json TASKLARK_TEST_UPDATE_GO=$go
   came_up refused
   n=0
-  for name in needs-gone aarch64 object link.zip; do
+  for name in needs-gone aarch64 object link.zip opens-curl opens-zip; do
     cp "$out/files/$name.json" "$out/files/latest.json"
     touch "$go"
     n=$((n + 1))
@@ -124,6 +130,10 @@ refused needs-gone "the new version cannot start here: tasklark: error while loa
 refused aarch64 "invalid updater binary format"
 refused object "the new version cannot start here: Exec format error"
 refused link.zip "binary for the current target not found in the archive"
+for soname in "$curl_soname" "$zip_soname"; do
+  gone=lix${soname#lib} name=opens-$(grep -o 'curl\|zip' <<<"$soname" | head -1)
+  refused "$name" "the new version cannot start here: cannot load $gone: $gone: cannot open shared object file: No such file or directory"
+done
 for at in writing renaming; do
   expect "killed $at: exit 137"
   expect "killed $at: file kept"

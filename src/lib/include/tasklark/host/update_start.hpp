@@ -20,6 +20,10 @@ inline constexpr std::chrono::milliseconds kStartCheckLimit{30'000};
 // How long a started program may take to come up (its page takes the changelog marker).
 inline constexpr std::chrono::milliseconds kComeUpLimit{60'000};
 
+// Loads every library the program opens only when it first needs it (HTTPS, update archives), so
+// the start-up check fails where any of them is missing; fails with the loader's words.
+shell::Result<void> load_libraries_opened_later();
+
 // Runs `file --version` under the program's own name and checks its answer; fails with what
 // stopped it ("…: error while loading shared libraries: …", "Exec format error", …).
 shell::Result<void> check_program_starts(const std::filesystem::path& file,

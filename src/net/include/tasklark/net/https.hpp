@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tasklark/net/proxy.hpp"
+#include "tasklark/shell/result.hpp"
 
 namespace tasklark::net {
 
@@ -80,5 +81,8 @@ class Client {
   Trust trust_;
   Proxy proxy_;
 };
+
+// Loads the HTTPS library now rather than at the first request; fails with the loader's words.
+shell::Result<void> load_https_library();
 
 }  // namespace tasklark::net

@@ -14,8 +14,9 @@ namespace tasklark::net {
 
 class LoadedLibrary {
  public:
-  // `soname` is the name the build linked against ("libcurl.so.4"), found on the loader's path.
-  static shell::Result<LoadedLibrary> open(const std::string& soname);
+  // `soname` is the name the build linked against ("libcurl.so.4"), found on the loader's path. A
+  // plain text, kept whole in the program: the update tests rename it there.
+  static shell::Result<LoadedLibrary> open(const char* soname);
 
   // The symbol as a function pointer of the declared type: `bind(api.easy_init, "curl_easy_init")`.
   template <class F>

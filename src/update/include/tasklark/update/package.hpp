@@ -33,4 +33,7 @@ struct Installable {
 shell::Result<Installable> installable(std::string bytes, const Target& target,
                                        std::uint64_t max_size);
 
+// Loads the archive library now rather than at the first archive; fails with the loader's words.
+shell::Result<void> load_archive_library();
+
 }  // namespace tasklark::update
