@@ -1,4 +1,4 @@
-// To-do lists of an exact stored size, for the tests of a shared workspace's size cap.
+// To-do lists of a chosen size, for the tests of a shared workspace's caps and of slow links.
 
 import { todo } from "../store/testSupport";
 import type { Todo } from "../store/types";
@@ -19,3 +19,7 @@ export function ofChars(chars: number, from = 1): Todo[] {
     total += length;
   }
 }
+
+/** `count` root to-dos (ids from `from` on) of `length` characters each, twice as many UTF-8 bytes. */
+export const linesOf = (count: number, length: number, from: number): Todo[] =>
+  Array.from({ length: count }, (_, n) => todo(from + n, { text: `${n} `.padEnd(length, "·") }));

@@ -4,9 +4,9 @@
 // getting through. The no-progress limit and the rate are the program's scaled down together, so the run
 // is short: a whole batch takes longer than its limit, half of one well within it.
 import { describe, expect, it } from "vitest";
-import type { Todo } from "../../store/types";
 import { utf8Bytes } from "../utf8Bytes";
 import { WIRE_CAPS } from "../wireCaps";
+import { linesOf } from "../testSizes";
 import { liveServerForFile } from "./testing/liveServerFile";
 import { settle, shareAmongThree, sharedOf, type Member } from "./testing/sharedTrio";
 import { throttledLink } from "./testing/throttledLink";
@@ -16,13 +16,7 @@ const server = liveServerForFile();
 const LIMITS = { noProgressMs: 10_000, uploadBytesPerSecond: 1024 * 1024 };
 const UPLINK_BYTES_PER_SECOND = 20_000;
 
-const lines = (count: number, length: number): Todo[] =>
-  Array.from({ length: count }, (_, n) => ({
-    id: 6_000_000 + n,
-    text: `${n} `.padEnd(length, "·"),
-    done: false,
-    subtodos: [],
-  }));
+const lines = (count: number, length: number) => linesOf(count, length, 6_000_000);
 
 describe("a slow uplink", () => {
   it("a batch that times out is sent in smaller parts until all of it is through; meanwhile the status says so", async () => {

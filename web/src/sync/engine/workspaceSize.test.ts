@@ -6,6 +6,7 @@ import { describe, expect, it } from "vitest";
 import { confirmPastedTodos } from "../../clipboard/operations";
 import type { Todo } from "../../store/types";
 import type { ModalConfig } from "../../views/dialogs/modalConfig";
+import { linesOf } from "../testSizes";
 import { liveServerForFile } from "./testing/liveServerFile";
 import { settle, shareAmongThree, sharedOf, type Member } from "./testing/sharedTrio";
 
@@ -25,13 +26,7 @@ function pasteAsUser(member: Member, id: string, todos: readonly Todo[]): string
   return shown.map((notice) => notice.title);
 }
 
-const lines = (count: number, length: number): Todo[] =>
-  Array.from({ length: count }, (_, n) => ({
-    id: 7_000_000 + n,
-    text: `${n} `.padEnd(length, "·"),
-    done: false,
-    subtodos: [],
-  }));
+const lines = (count: number, length: number) => linesOf(count, length, 7_000_000);
 
 describe("a shared workspace's stored size", () => {
   it("a 10 MB paste is refused whole where it is made, and the edit beside it arrives", async () => {

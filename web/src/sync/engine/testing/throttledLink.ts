@@ -21,14 +21,18 @@ export async function throttledLink(serverUrl: string, bytesPerSecond: number): 
     open.add(client).add(upstream);
     upstream.pipe(client);
     let held = Buffer.alloc(0);
-    // By the clock, not by ticks: a late timer on a busy machine does not slow the link further.
-    const started = Date.now();
-    let passed = 0;
+    // By the clock, not by ticks, so a late timer on a busy machine does not slow the link further;
+    // an idle link saves up no more than one tick's worth.
+    let last = Date.now();
+    let credit = 0;
     const tick = setInterval(() => {
-      const allowed = Math.floor(((Date.now() - started) * bytesPerSecond) / 1000) - passed;
-      const n = Math.max(0, Math.min(held.length, allowed));
+      const now = Date.now();
+      const most = Math.ceil((bytesPerSecond * TICK_MS) / 1000);
+      credit = Math.min(credit + ((now - last) * bytesPerSecond) / 1000, held.length > 0 ? Infinity : most);
+      last = now;
+      const n = Math.max(0, Math.min(held.length, Math.floor(credit)));
       if (n > 0) upstream.write(held.subarray(0, n));
-      passed += n;
+      credit -= n;
       held = held.subarray(n);
       if (held.length < HELD_BYTES) client.resume();
     }, TICK_MS);
