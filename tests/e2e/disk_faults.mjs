@@ -8,15 +8,11 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { benchTodos } from "../../tools/bench/seed.mjs";
-import { Checks, runFolder, until } from "../../tools/demo/driver.mjs";
-import { focusTodo, localStorageHas, makeProfile, readHostCopyFile, shownTodos, startDisplay, writeHostCopy } from "./profile.mjs";
+import { until } from "../../tools/demo/driver.mjs";
+import { focusTodo, localStorageHas, readHostCopyFile, shownTodos, startRun, writeHostCopy } from "./profile.mjs";
 
-const [program, output] = process.argv.slice(2);
-const out = runFolder(output);
-const checks = new Checks(out);
-const { check, attempt } = { check: checks.check.bind(checks), attempt: checks.attempt.bind(checks) };
-const screen = await startDisplay(path.join(out, "display"));
-const copies = [];
+const run = await startRun();
+const { out, check, attempt, checks } = run;
 const mounts = [];
 
 const mount = (...args) => execFileSync("mount", args);
@@ -34,10 +30,8 @@ const first = async (copy) => (await shownTodos(copy))[0];
 const hostHas = (copy, text) => readHostCopyFile(copy, "workspaces")?.includes(text) ?? false;
 
 function profile(name, dataOn) {
-  const copy = makeProfile(path.join(out, name), { program, display: screen.display });
+  const copy = run.profile(name);
   if (dataOn) dataOn(path.join(copy.folder, "data"));
-  copies.push(copy);
-  checks.windows = [copy];
   writeHostCopy(copy, "workspaces", JSON.stringify([{ name: "TODO", todos: benchTodos(5) }]), 1);
   return copy;
 }
@@ -143,10 +137,8 @@ try {
     await restartShows(copy, name, `${root} A B`);
   }
 } finally {
-  for (const copy of copies) await copy.stopRestarted().catch(() => {});
-  for (const copy of copies) await copy.kill().catch(() => {});
+  await run.stop();
   for (const folder of [...mounts].reverse()) execFileSync("umount", ["-l", folder]);
-  await screen.stop();
 }
 
 checks.finish(["full/program.log", "store-read-only/program.log", "data-read-only/program.log"]);

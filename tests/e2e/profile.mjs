@@ -4,7 +4,7 @@
 import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { Copy, until } from "../../tools/demo/driver.mjs";
+import { Checks, Copy, runFolder, until } from "../../tools/demo/driver.mjs";
 
 export const APP_FOLDER = "com.velmora.tasklark";
 
@@ -119,4 +119,35 @@ export function localStorageHas(copy, text) {
       return false;
     }
   });
+}
+
+/**
+ * A test's run from its command line (<tasklark-test> <output folder>): its folder, its checks, a
+ * display of its own, and the copies it makes, ended with `finish`.
+ */
+export async function startRun() {
+  const [program, output] = process.argv.slice(2);
+  const out = runFolder(output);
+  const checks = new Checks(out);
+  const screen = await startDisplay(path.join(out, "display"));
+  const copies = [];
+  return {
+    program,
+    out,
+    checks,
+    check: checks.check.bind(checks),
+    attempt: checks.attempt.bind(checks),
+    /** A fresh profile, whose window is the one pictured at a first failure. */
+    profile(name, options = {}) {
+      const copy = makeProfile(path.join(out, name), { program, display: screen.display, ...options });
+      copies.push(copy);
+      checks.windows = [copy];
+      return copy;
+    },
+    async stop() {
+      for (const copy of copies) await copy.stopRestarted().catch(() => {});
+      for (const copy of copies) await copy.kill().catch(() => {});
+      await screen.stop();
+    },
+  };
 }

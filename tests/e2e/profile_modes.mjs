@@ -5,15 +5,11 @@
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { Checks, runFolder, until } from "../../tools/demo/driver.mjs";
-import { makeProfile, readHostCopyFile, startDisplay } from "./profile.mjs";
+import { until } from "../../tools/demo/driver.mjs";
+import { readHostCopyFile, startRun } from "./profile.mjs";
 
-const [program, output] = process.argv.slice(2);
-const out = runFolder(output);
-const checks = new Checks(out);
-const { check, attempt } = { check: checks.check.bind(checks), attempt: checks.attempt.bind(checks) };
-const screen = await startDisplay(path.join(out, "display"));
-const copies = [];
+const run = await startRun();
+const { out, check, attempt, checks } = run;
 
 const modeOf = (file) => fs.lstatSync(file).mode & 0o777;
 const asNobody = (...command) =>
@@ -22,9 +18,7 @@ const asNobody = (...command) =>
 try {
   for (const umask of ["022", "000"]) {
     const name = `umask-${umask}`;
-    const copy = makeProfile(path.join(out, name), { program, display: screen.display, umask });
-    copies.push(copy);
-    checks.windows = [copy];
+    const copy = run.profile(name, { umask });
     // Nobody must be able to reach the profile up to the program's own folder, as in a home.
     fs.chmodSync(out, 0o755);
     for (const dir of [copy.folder, path.join(copy.folder, "data")]) fs.chmodSync(dir, 0o755);
@@ -61,7 +55,6 @@ try {
     check(`${name}: nobody cannot list the data folder`, listed.status !== 0, listed.stdout);
   }
 } finally {
-  for (const copy of copies) await copy.stopRestarted().catch(() => {});
-  await screen.stop();
+  await run.stop();
 }
 checks.finish(["umask-022/program.log", "umask-000/program.log"]);

@@ -5,22 +5,18 @@
 // Usage: node stored_copies.mjs <tasklark-test> <output folder>
 import path from "node:path";
 import { bigListText } from "../../tools/bench/seed.mjs";
-import { Checks, runFolder, until } from "../../tools/demo/driver.mjs";
+import { until } from "../../tools/demo/driver.mjs";
 import {
   focusTodo,
   localStorageHas,
-  makeProfile,
   readHostCopyFile,
   shownTodos,
-  startDisplay,
+  startRun,
   writeHostCopy,
 } from "./profile.mjs";
 
-const [program, output] = process.argv.slice(2);
-const out = runFolder(output);
-const checks = new Checks(out);
-const { check, attempt } = { check: checks.check.bind(checks), attempt: checks.attempt.bind(checks) };
-const screen = await startDisplay(path.join(out, "display"));
+const run = await startRun();
+const { out, check, attempt, checks } = run;
 
 const listOf = bigListText;
 const notice = (copy) =>
@@ -45,13 +41,10 @@ async function restartShows(copy, what, expected) {
 }
 
 const cases = [];
-const copies = [];
 
 // 60,000 to-dos, 7.8 MB: more than local storage takes (5,242,880 UTF-16 units an origin).
 cases.push(async () => {
-  const copy = makeProfile(path.join(out, "big"), { program, display: screen.display });
-  copies.push(copy);
-  checks.windows = [copy];
+  const copy = run.profile("big");
   const text = listOf(60_000);
   check("the big list is past the quota", text.length > 5_242_880, text.length);
   writeHostCopy(copy, "workspaces", text, 1);
@@ -72,9 +65,7 @@ for (const [name, count, damage] of [
   ["cut", 23_000, (good) => good.slice(0, Math.floor(good.length / 2))],
 ]) {
   cases.push(async () => {
-    const copy = makeProfile(path.join(out, name), { program, display: screen.display });
-    copies.push(copy);
-  checks.windows = [copy];
+    const copy = run.profile(name);
     const good = listOf(count);
     await attempt(`${name}: first start`, () => copy.restart());
     // Local storage as an earlier run left it, then the host's copy spoilt on disk.
@@ -108,7 +99,6 @@ for (const [name, count, damage] of [
 try {
   for (const run of cases) await run();
 } finally {
-  for (const copy of copies) await copy.stopRestarted().catch(() => {});
-  await screen.stop();
+  await run.stop();
 }
 checks.finish(["big/program.log", "garbage/program.log", "cut/program.log"]);
