@@ -10,8 +10,10 @@ let server: TestServer;
 let ann: string;
 
 beforeAll(async () => {
-  // Big enough for a workspace near its size cap in one body.
-  server = await startServer({ settings: { maxBodyBytes: 9 * 1024 * 1024 } });
+  // Big enough for a workspace near its size cap in one body, and a batch right after it.
+  server = await startServer({
+    settings: { maxBodyBytes: 9 * 1024 * 1024, uploadBurstBytes: 64 * 1024 * 1024 },
+  });
   ann = await server.signer.token("ann");
 });
 afterAll(() => server.dispose());

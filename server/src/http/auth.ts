@@ -50,11 +50,14 @@ export function authenticate(verify: TokenVerifier, service: SyncService, limits
   };
 }
 
-/** The bytes a request announces: its Content-Length, `unknown` for a chunked body, 0 for none. */
-function bodyBytes(request: FastifyRequest, unknown: number): number {
+/**
+ * The bytes a request's body counts for: what it announces, up to `cap` (past it only the cap is kept and
+ * looked at); the cap for a chunked body; 0 for none.
+ */
+function bodyBytes(request: FastifyRequest, cap: number): number {
   const length = Number(request.headers["content-length"]);
-  if (Number.isSafeInteger(length) && length >= 0) return length;
-  return request.headers["transfer-encoding"] === undefined ? 0 : unknown;
+  if (Number.isSafeInteger(length) && length >= 0) return Math.min(length, cap);
+  return request.headers["transfer-encoding"] === undefined ? 0 : cap;
 }
 
 export function callerOf(request: FastifyRequest): Caller {
