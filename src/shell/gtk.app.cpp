@@ -223,23 +223,6 @@ Result<std::shared_ptr<detail::TrayCore>> GtkBackend::create_tray_impl(App& app,
   return make_tray(app, std::move(settings));
 }
 
-void GtkBackend::clipboard_read_impl(detail::Reply reply) {
-  auto* pending = new detail::Reply(std::move(reply));
-  gtk_clipboard_request_text(
-      gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
-      [](GtkClipboard*, const char* text, gpointer data) {
-        std::unique_ptr<detail::Reply> answer(static_cast<detail::Reply*>(data));
-        (*answer)(nlohmann::json(text ? std::string(text) : std::string()));
-      },
-      pending);
-}
-
-Result<void> GtkBackend::clipboard_write_impl(const std::string& text) {
-  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(),
-                         static_cast<gint>(text.size()));
-  return {};
-}
-
 void GtkBackend::save_dialog_impl(detail::WindowCore& window, detail::SaveDialogOptions options,
                                   detail::Reply reply) {
   auto& core = static_cast<GtkWindowCore&>(window);

@@ -13,6 +13,8 @@ import {
   outdentRow,
 } from "./pasteRows";
 import type { PasteRow } from "./pasteRows";
+import { pasteMovedUp } from "./clipboardText";
+import { pasteMovedUpNote } from "./notices";
 import { useRowWindow } from "./useRowWindow";
 
 export interface PasteDialogProps {
@@ -91,6 +93,7 @@ function PasteRowItem({ rows, index }: { rows: readonly PasteRow[]; index: numbe
 
 function PastePanel({ todos, onConfirm, onCancel }: PasteDialogProps) {
   const [rows, setRows] = useState<readonly PasteRow[]>(() => flattenTodos(todos));
+  const movedUp = pasteMovedUp(todos);
   const confirmRef = useRef<HTMLButtonElement>(null);
   const pressedOnBackdrop = useRef(false);
   const panel = useRef<HTMLDivElement>(null);
@@ -129,6 +132,11 @@ function PastePanel({ todos, onConfirm, onCancel }: PasteDialogProps) {
             <p class="mt-0.5 text-xs text-zinc-400">
               Adjust the nesting, then add them to the current workspace.
             </p>
+            {movedUp > 0 && (
+              <p class="paste-moved-up mt-1 text-xs text-zinc-300" role="status">
+                {pasteMovedUpNote(movedUp)}
+              </p>
+            )}
           </div>
         </div>
         <ul

@@ -7,7 +7,10 @@ import {
   lineContent,
   lineIndent,
   parseClipboardTodos,
+  pasteMovedUp,
+  withoutControlCharacters,
 } from "./clipboardText";
+import { WIRE_CAPS } from "../sync/wireCaps";
 
 const milk = todo(1, {
   text: "Buy milk",
@@ -179,5 +182,61 @@ describe("parseClipboardTodos", () => {
     const open = (list: readonly Todo[]): Todo[] =>
       list.map((t) => ({ ...t, done: false, subtodos: open(t.subtodos) }));
     expect(strip(parse(formatTodosAsText(tree)))).toEqual(strip(open(tree)));
+  });
+});
+
+describe("parseClipboardTodos past the depth cap and with control characters", () => {
+  const CAP = WIRE_CAPS.depth;
+  /** Each line one space deeper than the one before. */
+  const staircase = (lines: number) =>
+    Array.from({ length: lines }, (_, i) => `${" ".repeat(i)}- step ${i + 1}`).join("\n");
+  /** The levels of a tree's to-dos in pre-order, the root list being 1. */
+  const levels = (todos: readonly Todo[]) => {
+    const out: number[] = [];
+    const stack: [Todo, number][] = [...todos].reverse().map((t) => [t, 1]);
+    for (let next = stack.pop(); next; next = stack.pop()) {
+      out.push(next[1]);
+      for (const child of [...next[0].subtodos].reverse()) stack.push([child, next[1] + 1]);
+    }
+    return out;
+  };
+
+  it.each([
+    ["at the cap", CAP, 0],
+    ["one past it", CAP + 1, 1],
+    ["as deep as the paste that broke the window", 1300, 1300 - CAP],
+  ])("keeps every line of a staircase %s, the deeper ones at the cap, and counts them", (_, lines, moved) => {
+    const tree = parseClipboardTodos(staircase(lines), fakeClock());
+    expect(levels(tree)).toEqual(Array.from({ length: lines }, (_, i) => Math.min(i + 1, CAP)));
+    expect(pasteMovedUp(tree)).toBe(moved);
+  });
+
+  it("climbs back out of the capped run to the nearest open line", () => {
+    const text = `${staircase(CAP + 3)}\n${" ".repeat(2)}- back up`;
+    const tree = parseClipboardTodos(text, fakeClock());
+    expect(tree[0]?.subtodos[0]?.subtodos.at(-1)?.text).toBe("back up");
+  });
+
+  it.each([
+    ["a NUL", "\u0000"],
+    ["a bell and a backspace", "\u0007\u0008"],
+    ["an escape", "\u001b"],
+    ["a DEL", "\u007f"],
+    ["a C1 control", "\u0085"],
+    ["a vertical tab and a form feed", "\u000b\u000c"],
+  ])("drops %s and reads on past it", (_, control) => {
+    const text = `- one${control}\n- two\n${control}    - three ${control}#tag\n- fo${control}ur\n- five\n- six`;
+    const tree = parseClipboardTodos(text, fakeClock());
+    expect(strip(tree)).toEqual([
+      { text: "one", done: false },
+      { text: "two", done: false, subtodos: [{ text: "three", done: false, tags: ["tag"] }] },
+      { text: "four", done: false },
+      { text: "five", done: false },
+      { text: "six", done: false },
+    ]);
+  });
+
+  it("keeps tabs, line breaks and text that only looks like a control", () => {
+    expect(withoutControlCharacters("a\tb\r\nc\\u0000 é ☕")).toBe("a\tb\r\nc\\u0000 é ☕");
   });
 });

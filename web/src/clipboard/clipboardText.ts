@@ -5,6 +5,7 @@ import { newTodoIdRange, systemClock } from "../store/ids";
 import type { Clock } from "../store/ids";
 import type { StoreState, Todo } from "../store/types";
 import { formatSmartSuffix } from "../syntax/fields";
+import { MAX_DEPTH } from "../store/repair";
 import { parseSmartInput } from "../syntax/smartInput";
 
 const INDENT = "    ";
@@ -52,9 +53,30 @@ interface OpenLevel {
   readonly list: Todo[];
 }
 
-/** Each line with content becomes an open to-do; deeper indentation nests it under the line before. */
+// C0 and C1 controls and DEL, all but the tab and the line breaks that shape the paste: text from
+// other programs can carry them (a NUL from a terminal), and none of them belongs in a to-do.
+// eslint-disable-next-line no-control-regex
+const CONTROL_CHARACTERS = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\u007F-\u009F]/gu;
+
+/** The clipboard's text without its control characters. */
+export function withoutControlCharacters(text: string): string {
+  return text.replace(CONTROL_CHARACTERS, "");
+}
+
+/** The lines that nested past the depth cap, moved up to it, of each tree this module parsed. */
+const movedUpLines = new WeakMap<readonly Todo[], number>();
+
+/** How many lines of a parsed paste sat deeper than the depth cap and were put at it (0 for none). */
+export function pasteMovedUp(todos: readonly Todo[]): number {
+  return movedUpLines.get(todos) ?? 0;
+}
+
+/**
+ * Each line with content becomes an open to-do; deeper indentation nests it under the line before, down
+ * to the depth cap: a line deeper than that becomes the last sibling at the cap.
+ */
 export function parseClipboardTodos(text: string, clock: Clock = systemClock): Todo[] {
-  const lines = text
+  const lines = withoutControlCharacters(text)
     .split(/\r?\n/)
     .map((line) => ({ indent: lineIndent(line), content: lineContent(line) }))
     .filter((line) => line.content !== "");
@@ -62,6 +84,7 @@ export function parseClipboardTodos(text: string, clock: Clock = systemClock): T
   const first = newTodoIdRange(lines.length, clock);
   const root: Todo[] = [];
   const stack: OpenLevel[] = [{ indent: -1, list: root }];
+  let movedUp = 0;
   lines.forEach(({ indent, content }, index) => {
     const parsed = parseSmartInput(content);
     const subtodos: Todo[] = [];
@@ -75,8 +98,14 @@ export function parseClipboardTodos(text: string, clock: Clock = systemClock): T
     if (parsed.priority !== null) todo.priority = parsed.priority;
     if (parsed.recur !== null) todo.recur = parsed.recur;
     while (stack.length > 1 && (stack[stack.length - 1]?.indent ?? -1) >= indent) stack.pop();
+    // The stack holds the root and one open line a level: its length is the new line's level.
+    if (stack.length > MAX_DEPTH) {
+      stack.length = MAX_DEPTH;
+      movedUp += 1;
+    }
     stack[stack.length - 1]?.list.push(todo);
     stack.push({ indent, list: subtodos });
   });
+  if (movedUp > 0) movedUpLines.set(root, movedUp);
   return root;
 }

@@ -18,7 +18,13 @@ export function exportText(workspaces: WorkspaceList): string {
 export type ImportFile =
   | { readonly kind: "notJson" }
   | { readonly kind: "invalid" }
-  | { readonly kind: "valid"; readonly workspaces: Workspace[]; readonly problems: string[] };
+  | {
+      readonly kind: "valid";
+      readonly workspaces: Workspace[];
+      readonly problems: string[];
+      /** To-dos nested past the depth cap, moved up to it. */
+      readonly movedUp: number;
+    };
 
 const isWorkspaceRecord = (value: unknown): boolean =>
   typeof value === "object" &&
@@ -38,6 +44,6 @@ export function readImportFile(text: string, options: RepairOptions = {}): Impor
     return { kind: "notJson" };
   }
   if (!Array.isArray(value) || !value.every(isWorkspaceRecord)) return { kind: "invalid" };
-  const { workspaces, problems } = repairWorkspaces(value, options);
-  return { kind: "valid", workspaces, problems };
+  const { workspaces, problems, movedUp } = repairWorkspaces(value, options);
+  return { kind: "valid", workspaces, problems, movedUp };
 }

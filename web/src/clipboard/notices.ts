@@ -1,5 +1,6 @@
 // The messages of copy, paste and import, as modal dialog configs.
 
+import { MAX_DEPTH } from "../store/repair";
 import type { ModalConfig } from "../views/dialogs/modalConfig";
 
 const notice = (title: string, subtitle: string): ModalConfig =>
@@ -19,10 +20,23 @@ export const NOTICES = {
   ),
 } as const;
 
-export function replaceConfirmation(count: number, onConfirm: () => void): ModalConfig {
+const figure = (n: number) => n.toLocaleString("en-US");
+
+/** Under the paste dialog's title when lines sat deeper than any list may nest. */
+export function pasteMovedUpNote(lines: number): string {
+  const [noun, verb] = lines === 1 ? ["line", "was"] : ["lines", "were"];
+  return `${figure(lines)} ${noun} nested deeper than ${MAX_DEPTH} levels ${verb} put at level ${MAX_DEPTH}; nothing was left out.`;
+}
+
+/** `movedUp`: to-dos of the file nested deeper than any list may, which go to the deepest level. */
+export function replaceConfirmation(count: number, onConfirm: () => void, movedUp = 0): ModalConfig {
+  const moved =
+    movedUp === 0
+      ? ""
+      : ` ${figure(movedUp)} ${movedUp === 1 ? "todo" : "todos"} nested deeper than ${MAX_DEPTH} levels will be moved up to level ${MAX_DEPTH}.`;
   return {
     title: "Import todos",
-    subtitle: `Replace all current data with ${count} workspace(s) from the file?`,
+    subtitle: `Replace all current data with ${count} workspace(s) from the file?${moved}`,
     iconType: "default",
     isConfirmation: true,
     confirmLabel: "Replace",

@@ -7,6 +7,7 @@ import { pasteRefusal } from "../sync/sharedCaps";
 import type { ModalConfig } from "../views/dialogs/modalConfig";
 import { clipboardTextOf, parseClipboardTodos } from "./clipboardText";
 import { EXPORT_FILE_NAME, EXPORT_FILTERS, exportText, readImportFile } from "./exportFile";
+import type { ImportFile } from "./exportFile";
 import { NOTICES, replaceConfirmation } from "./notices";
 
 export interface ClipboardShell {
@@ -104,7 +105,15 @@ export async function importWorkspacesFromFile(
       context.showDialog(NOTICES.importFailed);
       return;
     }
-    const read = readImportFile(text);
+    let read: ImportFile;
+    try {
+      read = readImportFile(text);
+    } catch (error) {
+      // Whatever the file holds, the user hears of it rather than nothing happening.
+      consoleOf(context).error("tasklark: the import file could not be read:", error);
+      context.showDialog(NOTICES.importFailed);
+      return;
+    }
     if (read.kind === "notJson") {
       context.showDialog(NOTICES.importFailed);
       return;
@@ -115,9 +124,9 @@ export async function importWorkspacesFromFile(
     }
     if (read.problems.length > 0)
       consoleOf(context).warn(`tasklark: imported to-dos were mended:\n${read.problems.join("\n")}`);
-    const { workspaces } = read;
+    const { workspaces, movedUp } = read;
     context.showDialog(
-      replaceConfirmation(workspaces.length, () => context.store.importWorkspaces(workspaces)),
+      replaceConfirmation(workspaces.length, () => context.store.importWorkspaces(workspaces), movedUp),
     );
   } finally {
     // Choosing the same file again must raise a change again.

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { WIRE_CAPS } from "../sync/wireCaps";
 import { todo } from "../store/testSupport";
 import type { Todo } from "../store/types";
 import {
@@ -63,6 +64,8 @@ describe("flattenTodos and buildTodoTree", () => {
   });
 });
 
+const CAP = WIRE_CAPS.depth;
+
 describe("subtreeEnd", () => {
   it.each([
     [0, 4],
@@ -83,6 +86,9 @@ describe("indent and outdent", () => {
     ["a sibling can", [0, 0], 1, true],
     ["a row already one below the row above cannot", [0, 1], 1, false],
     ["a row shallower than the row above can", [0, 1, 2, 1], 3, true],
+    ["a row whose subtree would reach the depth cap can", [CAP - 3, CAP - 3, CAP - 2], 1, true],
+    ["a row whose subtree would pass the depth cap cannot", [CAP - 2, CAP - 2, CAP - 1], 1, false],
+    ["a row at the cap cannot", [CAP - 1, CAP - 1], 1, false],
   ])("%s", (_name, given, index, allowed) => {
     expect(canIndent(rowsAt(...given), index)).toBe(allowed);
   });

@@ -1,5 +1,6 @@
 // The paste dialog's rows: the parsed tree flattened in pre-order with a depth each, and back.
 
+import { MAX_DEPTH } from "../store/repair";
 import type { Todo } from "../store/types";
 
 export interface PasteRow {
@@ -24,11 +25,20 @@ function withSmartFields<T extends object>(target: T, source: SmartFields): T & 
   return out;
 }
 
+/** Pre-order, a depth on each row; a stack rather than recursion, so a deep tree costs its rows alone. */
 export function flattenTodos(todos: readonly Todo[], depth = 0): PasteRow[] {
-  return todos.flatMap((todo) => [
-    withSmartFields({ id: todo.id, text: todo.text, done: todo.done, depth }, todo),
-    ...flattenTodos(todo.subtodos, depth + 1),
-  ]);
+  const rows: PasteRow[] = [];
+  const stack: [Todo, number][] = [];
+  const pushAll = (list: readonly Todo[], at: number) => {
+    for (let i = list.length - 1; i >= 0; i -= 1) stack.push([list[i] as Todo, at]);
+  };
+  pushAll(todos, depth);
+  for (let next = stack.pop(); next !== undefined; next = stack.pop()) {
+    const [todo, at] = next;
+    rows.push(withSmartFields({ id: todo.id, text: todo.text, done: todo.done, depth: at }, todo));
+    pushAll(todo.subtodos, at + 1);
+  }
+  return rows;
 }
 
 /** Each row goes under the nearest earlier row of smaller depth, or to the root. */
@@ -53,11 +63,17 @@ export function subtreeEnd(rows: readonly PasteRow[], index: number): number {
   return end;
 }
 
-/** At most one level below the row above; never the first row. */
+/**
+ * At most one level below the row above, never the first row, and never a row whose subtree would then
+ * pass the depth cap (depth counts from 0, so the deepest row allowed is at MAX_DEPTH - 1).
+ */
 export function canIndent(rows: readonly PasteRow[], index: number): boolean {
   const row = rows[index];
   const above = rows[index - 1];
-  return index > 0 && row !== undefined && above !== undefined && row.depth <= above.depth;
+  if (index === 0 || row === undefined || above === undefined || row.depth > above.depth) return false;
+  const end = subtreeEnd(rows, index);
+  for (let i = index; i < end; i++) if ((rows[i]?.depth ?? 0) + 1 >= MAX_DEPTH) return false;
+  return true;
 }
 
 export function canOutdent(rows: readonly PasteRow[], index: number): boolean {

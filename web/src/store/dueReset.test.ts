@@ -3,6 +3,7 @@
 import { describe, expect, it } from "vitest";
 import { fakeClock, makeStore, rootIds, todo, ws } from "./testSupport";
 import type { RecurValue, Todo } from "./types";
+import { FUTURE_TICK_SLACK_MS } from "../syntax/recur";
 
 const at = (year: number, month: number, day: number, hour = 0, minute = 0): number =>
   new Date(year, month, day, hour, minute).getTime();
@@ -34,6 +35,16 @@ describe("resetDueRecurring", () => {
     clock.set(dueAt);
     store.resetDueRecurring();
     expect(store.getState().currentTodos[0]).toEqual({ id: 1, text: "t1", done: false, subtodos: [], recur });
+  });
+
+  it.each([
+    ["ticked in 2030 while the clock ran ahead", at(2030, 0, 17, 12), true],
+    ["ticked just past the slack ahead of the clock", at(2024, 4, 1, 8) + FUTURE_TICK_SLACK_MS + 1, true],
+    ["ticked within the slack ahead of the clock", at(2024, 4, 1, 8) + FUTURE_TICK_SLACK_MS, false],
+  ])("a daily to-do %s: open again %s", (_, doneAt, open) => {
+    const { store } = tickedStore("daily", doneAt, at(2024, 4, 1, 8));
+    store.resetDueRecurring();
+    expect(store.getState().currentTodos[0]?.done).toBe(!open);
   });
 
   it("keeps a to-do ticked today done", () => {

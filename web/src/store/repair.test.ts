@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { repairWorkspaces } from "./repair";
+import { WIRE_CAPS } from "../sync/wireCaps";
 import { collectTodoIds } from "./tree";
 import type { Todo } from "./types";
 
@@ -144,7 +145,11 @@ describe("repairWorkspaces", () => {
 
   it("answers an empty list with a problem for a value that is not a list", () => {
     for (const value of [null, {}, "[]", 3]) {
-      expect(repairWorkspaces(value)).toEqual({ workspaces: [], problems: ["workspaces: not a list"] });
+      expect(repairWorkspaces(value)).toEqual({
+        workspaces: [],
+        problems: ["workspaces: not a list"],
+        movedUp: 0,
+      });
     }
   });
 
@@ -156,5 +161,85 @@ describe("repairWorkspaces", () => {
     expect(workspaces[0]?.todos[0]?.id).toBe(9000);
     expect(Object.getPrototypeOf(workspaces[0])).toBe(Object.prototype);
     expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+  });
+});
+
+describe("the depth cap", () => {
+  const CAP = WIRE_CAPS.depth;
+  /** One chain of to-dos, each the only sub-to-do of the one before; ids 1 … levels. */
+  const chain = (levels: number): unknown[] => {
+    let list: unknown[] = [];
+    for (let id = levels; id >= 1; id -= 1) list = [{ id, text: `t${id}`, done: false, subtodos: list }];
+    return list;
+  };
+  /** The to-dos of a tree in pre-order, with their level (the root list is 1). */
+  const levels = (todos: readonly Todo[]) => {
+    const out: [number, number][] = [];
+    const stack: [Todo, number][] = [...todos].reverse().map((todo) => [todo, 1]);
+    for (let next = stack.pop(); next; next = stack.pop()) {
+      out.push([next[0].id, next[1]]);
+      for (const child of [...next[0].subtodos].reverse()) stack.push([child, next[1] + 1]);
+    }
+    return out;
+  };
+
+  it.each([
+    ["at the cap", CAP, 0],
+    ["one past it", CAP + 1, 1],
+    ["deeper than the engine's stack", 10_000, 10_000 - CAP],
+  ])("keeps every to-do of a chain %s, in order, none deeper than the cap", (_, depth, moved) => {
+    const { workspaces, problems, movedUp } = repairWorkspaces([{ name: "w", todos: chain(depth) }]);
+    const seen = levels(workspaces[0]?.todos ?? []);
+    expect(seen.map(([id]) => id)).toEqual(Array.from({ length: depth }, (_, i) => i + 1));
+    expect(seen.map(([, level]) => level)).toEqual(
+      Array.from({ length: depth }, (_, i) => Math.min(i + 1, CAP)),
+    );
+    expect(movedUp).toBe(moved);
+    expect(problems).toEqual(
+      moved === 0
+        ? []
+        : [expect.stringMatching(new RegExp(`nested past ${CAP} levels, moved up to level ${CAP}$`))],
+    );
+  });
+
+  it("puts a subtree past the cap right after its ancestor at the cap, before that one's next sibling", () => {
+    const deep = chain(CAP - 1) as { subtodos: unknown[] }[];
+    let last = deep[0] as { subtodos: unknown[] };
+    while (last.subtodos.length > 0) last = last.subtodos[0] as { subtodos: unknown[] };
+    last.subtodos = [
+      {
+        ...sound,
+        id: 500,
+        subtodos: [
+          { ...sound, id: 501, subtodos: [{ ...sound, id: 502 }] },
+          { ...sound, id: 503 },
+        ],
+      },
+      { ...sound, id: 600 },
+    ];
+    const { workspaces } = repairWorkspaces([{ name: "w", todos: deep }]);
+    expect(levels(workspaces[0]?.todos ?? []).slice(CAP - 1)).toEqual([
+      [500, CAP],
+      [501, CAP],
+      [502, CAP],
+      [503, CAP],
+      [600, CAP],
+    ]);
+  });
+
+  it("does not take a known subtree where it would pass the cap", () => {
+    const known = repairWorkspaces([{ name: "w", todos: chain(3) }]).workspaces[0]?.todos ?? [];
+    const moved = chain(CAP - 1) as { subtodos: unknown[] }[];
+    let last = moved[0] as { subtodos: unknown[] };
+    while (last.subtodos.length > 0) last = last.subtodos[0] as { subtodos: unknown[] };
+    // The known three-level chain, its ids out of the way, sent at level CAP.
+    last.subtodos = JSON.parse(JSON.stringify(known).replace(/"id":(\d)/g, '"id":100$1')) as unknown[];
+    const fresh = repairWorkspaces([
+      { name: "w", todos: JSON.parse(JSON.stringify(last.subtodos)) as unknown[] },
+    ]);
+    const { workspaces } = repairWorkspaces([{ name: "w", todos: moved }], {
+      known: fresh.workspaces[0]?.todos ?? [],
+    });
+    expect(Math.max(...levels(workspaces[0]?.todos ?? []).map(([, level]) => level))).toBe(CAP);
   });
 });

@@ -5,13 +5,19 @@
 import { tagKey } from "../syntax/tokens";
 import { isCssColor } from "./cssColor";
 import { field, isCount, isPriority, isRecord, isRecur, isTodoId, type JsonRecord } from "./fieldRules";
+import { WIRE_CAPS } from "../sync/wireCaps";
 import { newTodoId } from "./ids";
 import type { SharedInfo, Todo, Workspace } from "./types";
+
+/** Levels of nesting any list may hold, the root list being 1: the one cap of page and server. */
+export const MAX_DEPTH = WIRE_CAPS.depth;
 
 export interface RepairResult {
   readonly workspaces: Workspace[];
   /** One line per mended or dropped value; empty when the input was sound. */
   readonly problems: string[];
+  /** To-dos that sat deeper than the depth cap, moved up to it (a line under `problems` says where). */
+  readonly movedUp: number;
 }
 
 export interface RepairOptions {
@@ -33,6 +39,7 @@ interface Context {
   readonly known: KnownTodos | undefined;
   /** The ids a comparison with a known to-do kept so far, to be let go if it fails. */
   readonly taken: number[];
+  readonly movedUp: { count: number };
 }
 
 /**
@@ -54,13 +61,12 @@ class KnownTodos {
     if (there !== undefined && there.id === id) return there;
     if (this.byId === undefined) {
       const byId = new Map<number, Todo>();
-      const walk = (todos: readonly Todo[]): void => {
-        for (const todo of todos) {
-          if (!byId.has(todo.id)) byId.set(todo.id, todo);
-          walk(todo.subtodos);
-        }
-      };
-      walk(this.roots);
+      // Pre-order, the first holder of an id kept, without recursion.
+      const stack: Todo[] = [...this.roots].reverse();
+      for (let todo = stack.pop(); todo !== undefined; todo = stack.pop()) {
+        if (!byId.has(todo.id)) byId.set(todo.id, todo);
+        for (let at = todo.subtodos.length - 1; at >= 0; at -= 1) stack.push(todo.subtodos[at] as Todo);
+      }
       this.byId = byId;
     }
     return this.byId.get(id);
@@ -140,13 +146,16 @@ function takeKnown(value: unknown, known: Todo, context: Context): boolean {
 }
 
 function collectIds(value: unknown, into: Set<number>): void {
-  if (!Array.isArray(value)) return;
-  for (const item of value) {
-    if (!isRecord(item)) continue;
-    const id = field(item, "id");
-    if (isTodoId(id)) into.add(id);
-    collectIds(field(item, "subtodos"), into);
-    collectIds(field(item, "todos"), into);
+  // A stack, not recursion: the input may nest deeper than the engine's stack.
+  const lists: unknown[] = [value];
+  for (let list = lists.pop(); list !== undefined; list = lists.pop()) {
+    if (!Array.isArray(list)) continue;
+    for (const item of list) {
+      if (!isRecord(item)) continue;
+      const id = field(item, "id");
+      if (isTodoId(id)) into.add(id);
+      lists.push(field(item, "subtodos"), field(item, "todos"));
+    }
   }
 }
 
@@ -167,12 +176,10 @@ function repairTags(value: unknown, path: string, context: Context): string[] | 
   return tags.length > 0 ? tags : undefined;
 }
 
-function repairTodo(value: unknown, path: string, context: Context, known?: Todo): Todo | undefined {
-  if (!isRecord(value)) {
-    context.problems.push(`${path}: not a to-do, dropped`);
-    return undefined;
-  }
-  if (known !== undefined && takeKnown(value, known, context)) return known;
+type MutableTodo = { -readonly [K in keyof Todo]: Todo[K] };
+
+/** A to-do's own fields mended; its sub-to-dos are the caller's to fill in. */
+function repairOwnFields(value: JsonRecord, path: string, context: Context): MutableTodo {
   const problem = (what: string): void => void context.problems.push(`${path}.${what}`);
 
   const storedId = field(value, "id");
@@ -190,15 +197,13 @@ function repairTodo(value: unknown, path: string, context: Context, known?: Todo
   if (typeof text !== "string") problem("text: not a text, emptied");
   const done = field(value, "done");
   if (typeof done !== "boolean") problem("done: not a boolean, set to false");
-  const rawSubtodos = field(value, "subtodos");
-  if (!Array.isArray(rawSubtodos)) problem("subtodos: missing or not a list, emptied");
-  const subtodos = repairTodoList(rawSubtodos, `${path}.subtodos`, context, known?.subtodos);
+  if (!Array.isArray(field(value, "subtodos"))) problem("subtodos: missing or not a list, emptied");
 
-  const todo: { -readonly [K in keyof Todo]: Todo[K] } = {
+  const todo: MutableTodo = {
     id,
     text: typeof text === "string" ? text : "",
     done: typeof done === "boolean" ? done : false,
-    subtodos,
+    subtodos: [],
   };
 
   const tags = repairTags(field(value, "tags"), path, context);
@@ -230,16 +235,82 @@ function repairTodo(value: unknown, path: string, context: Context, known?: Todo
   return todo;
 }
 
-/** `known`: the known to-dos of the list's owner, where a record's own is looked for first. */
+/** Levels of a tree this routine answered, itself included; such trees never pass the depth cap. */
+const heights = new WeakMap<Todo, number>();
+function heightOf(todo: Todo): number {
+  let height = heights.get(todo);
+  if (height === undefined) {
+    height = 1;
+    for (const child of todo.subtodos) height = Math.max(height, heightOf(child) + 1);
+    heights.set(todo, height);
+  }
+  return height;
+}
+
+/** A list of records still to mend into `into`, whose to-dos sit at `level` (the root list is 1). */
+interface Pending {
+  readonly records: readonly unknown[];
+  readonly path: string;
+  readonly level: number;
+  readonly into: Todo[];
+  /** The known to-dos of the list's owner, where a record's own is looked for first. */
+  readonly known: readonly Todo[] | undefined;
+  /** Records nested past the cap, going into the list of their ancestor at the cap. */
+  readonly movedUp: boolean;
+  next: number;
+}
+
+/**
+ * Mends a list of to-do records, subtrees and all, with a stack of lists rather than recursion: the
+ * input may nest deeper than the web engine's stack. A to-do at the depth cap keeps no sub-to-dos:
+ * its subtree follows it in its own list, in the order it was in, so nothing is lost.
+ */
 function repairTodoList(value: unknown, path: string, context: Context, known?: readonly Todo[]): Todo[] {
-  if (!Array.isArray(value)) return [];
-  const todos: Todo[] = [];
-  value.forEach((item, index) => {
-    const same = context.known?.find(item, index, known);
-    const todo = repairTodo(item, `${path}[${index}]`, context, same);
-    if (todo) todos.push(todo);
-  });
-  return todos;
+  const root: Todo[] = [];
+  if (!Array.isArray(value)) return root;
+  const stack: Pending[] = [{ records: value, path, level: 1, into: root, known, movedUp: false, next: 0 }];
+  while (stack.length > 0) {
+    const list = stack[stack.length - 1] as Pending;
+    if (list.next >= list.records.length) {
+      stack.pop();
+      continue;
+    }
+    const index = list.next++;
+    const item = list.records[index];
+    const at = `${list.path}[${index}]`;
+    if (!isRecord(item)) {
+      context.problems.push(`${at}: not a to-do, dropped`);
+      continue;
+    }
+    if (list.movedUp) context.movedUp.count += 1;
+    const same = context.known?.find(item, index, list.known);
+    const room = MAX_DEPTH - list.level + 1;
+    if (
+      same !== undefined &&
+      answered.has(same) &&
+      heightOf(same) <= room &&
+      takeKnown(item, same, context)
+    ) {
+      list.into.push(same);
+      continue;
+    }
+    const todo = repairOwnFields(item, at, context);
+    list.into.push(todo);
+    const records = field(item, "subtodos");
+    if (!Array.isArray(records) || records.length === 0) continue;
+    const below = { records, path: `${at}.subtodos`, next: 0 };
+    if (list.level < MAX_DEPTH) {
+      const into = todo.subtodos as Todo[];
+      stack.push({ ...below, level: list.level + 1, into, known: same?.subtodos, movedUp: false });
+      continue;
+    }
+    if (!list.movedUp)
+      context.problems.push(
+        `${at}.subtodos: nested past ${MAX_DEPTH} levels, moved up to level ${MAX_DEPTH}`,
+      );
+    stack.push({ ...below, level: list.level, into: list.into, known: undefined, movedUp: true });
+  }
+  return root;
 }
 
 function repairShared(value: unknown): SharedInfo | undefined {
@@ -286,7 +357,7 @@ export function repairWorkspaces(value: unknown, options: RepairOptions = {}): R
   const problems: string[] = [];
   if (!Array.isArray(value)) {
     problems.push("workspaces: not a list");
-    return { workspaces: [], problems };
+    return { workspaces: [], problems, movedUp: 0 };
   }
   let present: Set<number> | undefined;
   const context: Context = {
@@ -300,11 +371,12 @@ export function repairWorkspaces(value: unknown, options: RepairOptions = {}): R
     newId: options.newId ?? (() => newTodoId()),
     known: options.known === undefined ? undefined : new KnownTodos(options.known),
     taken: [],
+    movedUp: { count: 0 },
   };
   const workspaces: Workspace[] = [];
   value.forEach((item, index) => {
     const workspace = repairWorkspace(item, `workspaces[${index}]`, context);
     if (workspace) workspaces.push(workspace);
   });
-  return { workspaces, problems };
+  return { workspaces, problems, movedUp: context.movedUp.count };
 }

@@ -2,7 +2,7 @@
 // so untouched subtrees keep their identity.
 
 import type { TodoFields } from "../syntax/fields";
-import { nextDueDate } from "../syntax/recur";
+import { isDueAgain } from "../syntax/recur";
 import { findParent, findTodo, insertAt, omit, removeAt, removeTodo, replaceAt } from "./tree";
 import type { TodoList } from "./tree";
 import type { Todo } from "./types";
@@ -65,8 +65,7 @@ function reopenAll(list: TodoList): TodoList {
 
 export function isDue(todo: Todo, now: number): boolean {
   if (!todo.done || todo.recur === undefined || todo.doneAt === undefined) return false;
-  const due = nextDueDate(todo.recur, todo.doneAt);
-  return due !== null && due.getTime() <= now;
+  return isDueAgain(todo.recur, todo.doneAt, now);
 }
 
 /**

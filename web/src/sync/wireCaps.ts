@@ -16,7 +16,10 @@ export const WIRE_CAPS = {
   orderIds: 10_000,
   /** To-dos in one workspace, at every depth. */
   todos: 10_000,
-  /** Nesting of sub-to-dos; the root list is level 1. */
+  /**
+   * Nesting of sub-to-dos; the root list is level 1. Every list keeps to it, shared or not: paste and
+   * import put what nests deeper at this level, and so does the repair of what is read back.
+   */
   depth: 64,
   /** Characters of one workspace's to-dos as the server stores them: their JSON text. */
   workspaceChars: 8 * 1024 * 1024,

@@ -112,6 +112,23 @@ export function nextDueDate(recur: string, doneAt: number): Date | null {
   }
 }
 
+/**
+ * A tick stamped further ahead of the clock than this was made while the clock ran ahead (or by a peer
+ * whose clock did); within it, peers' clocks merely disagree a little and the tick counts as made.
+ */
+export const FUTURE_TICK_SLACK_MS = 60 * 60_000;
+
+/**
+ * Whether a repeating to-do ticked at `doneAt` is open again at `now`: its due day has come, or it was
+ * ticked at a time that has not come yet, whose due day would lie as far off (years, for a clock set
+ * to the wrong year).
+ */
+export function isDueAgain(recur: string, doneAt: number, now: number): boolean {
+  const due = nextDueDate(recur, doneAt);
+  if (due === null) return false;
+  return due.getTime() <= now || doneAt > now + FUTURE_TICK_SLACK_MS;
+}
+
 /** "today", "tomorrow", a short weekday within the week, else day and short month. */
 export function formatBackLabel(date: Date, now: Date = new Date(), locale?: string): string {
   const days = Math.round((date.getTime() - startOfDay(now).getTime()) / DAY_MS);

@@ -3,6 +3,8 @@
 // (a browser trace of that much drawing costs more than the drawing) and as the time until the frame is
 // drawn (for the list: until its first pasted to-dos are drawn, and until all of them are). It prints
 // figures and asserts nothing about time.
+// It also imports a file of to-dos (TASKLARK_BENCH_IMPORT=50000 by default) and starts the page with the
+// same list, for the same figures.
 // Run: TASKLARK_BENCH=1 npx playwright test tests/browser/paste-bench --workers 1 (after `npx vite build`;
 // TASKLARK_BENCH_LINES=6000,20000 by default).
 import { expect, test } from "@playwright/test";
@@ -13,6 +15,7 @@ test.skip(!process.env.TASKLARK_BENCH, "benchmark: set TASKLARK_BENCH=1");
 test.setTimeout(600_000);
 
 const LINES = (process.env.TASKLARK_BENCH_LINES ?? "6000,20000").split(",").map(Number);
+const IMPORTED = Number(process.env.TASKLARK_BENCH_IMPORT ?? 50_000);
 
 /** Lines as people paste them: some nested, some with tokens. */
 function clipboardText(lines: number): string {
@@ -111,3 +114,98 @@ for (const lines of LINES) {
     );
   });
 }
+
+/** Roots of five to-dos each, as the other benchmarks have them; every one drawn (none done). */
+function importedTodos(total: number) {
+  const roots = [];
+  for (let r = 0; roots.length * 5 < total; r += 1) {
+    const id = (r + 1) * 10;
+    const leaf = (n: number, text: string) => ({ id: id + n, text, done: false, subtodos: [] });
+    roots.push({
+      ...leaf(0, `root ${r}`),
+      tags: ["tag"],
+      subtodos: [
+        { ...leaf(1, `child ${r}.1`), subtodos: [leaf(4, `grandchild ${r}`)] },
+        leaf(2, `child ${r}.2`),
+        leaf(3, `child ${r}.3`),
+      ],
+    });
+  }
+  return roots;
+}
+
+const allDrawn = (page: Page, count: number) =>
+  page
+    .waitForFunction((n) => document.querySelectorAll("#todo-list .todo-item").length >= n, count, {
+      timeout: 300_000,
+      polling: 100,
+    })
+    .then(() => undefined);
+const firstDrawn = (page: Page, text: string) =>
+  page
+    .waitForFunction(
+      (t) => document.querySelector<HTMLInputElement>("#todo-list .todo-text")?.value === t,
+      text,
+      {
+        timeout: 300_000,
+        polling: "raf",
+      },
+    )
+    .then(() => undefined);
+
+test(`import of ${IMPORTED} to-dos, and a start with the same list`, async ({ page }) => {
+  const workspaces = [{ name: "Imported", todos: importedTodos(IMPORTED) }];
+  await startMain(page, {
+    storage: { workspaces: [{ name: "TODO", todos: [todo(1, "already here")] }], celebrations: false },
+  });
+  await waitShown(page);
+  const chooser = page.waitForEvent("filechooser");
+  await page.getByRole("button", { name: "More options" }).click();
+  await page.getByText("Import todos").click();
+  const file = Buffer.from(JSON.stringify(workspaces));
+  const question = await timed(
+    page,
+    async () => (await chooser).setFiles({ name: "big.json", mimeType: "application/json", buffer: file }),
+    () => expect(page.getByRole("button", { name: "Replace" })).toBeVisible({ timeout: 300_000 }),
+  );
+  const imported = await timed(
+    page,
+    () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll<HTMLElement>("[role=alertdialog] button")]
+          .find((button) => button.textContent?.trim() === "Replace")
+          ?.click(),
+      ),
+    () => allDrawn(page, IMPORTED),
+    () => firstDrawn(page, "root 0"),
+  );
+
+  // The start counts its long tasks from the document's first script.
+  const again = await page.context().newPage();
+  await again.addInitScript(() => {
+    const state = window as unknown as { __longTasks: number };
+    state.__longTasks = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) state.__longTasks += entry.duration;
+    }).observe({ type: "longtask", buffered: true });
+  });
+  const began = Date.now();
+  await startMain(again, { storage: { workspaces, celebrations: false } });
+  await waitShown(again, 300_000);
+  await firstDrawn(again, "root 0");
+  const startFirst = Date.now() - began;
+  await allDrawn(again, IMPORTED);
+  await again.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 100))));
+  const start = {
+    wall: Date.now() - began,
+    firstWall: startFirst,
+    busy: await again.evaluate(() => (window as unknown as { __longTasks: number }).__longTasks),
+  };
+  const load = (await import("node:fs")).readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3);
+  console.log(
+    `import of ${IMPORTED} to-dos: to the question ${question.busy.toFixed(0)} ms of main thread in long tasks; ` +
+      `Replace to the list drawn ${imported.busy.toFixed(0)} ms of main thread in long tasks (${imported.firstWall} ms until the first imported to-dos are drawn, ${imported.wall} ms until all are); ` +
+      `a start with the same list ${start.busy.toFixed(0)} ms (${start.firstWall} ms until the first are drawn, ${start.wall} ms until all are); ` +
+      `load average ${load.join(" ")}`,
+  );
+});

@@ -19,6 +19,20 @@ describe("blocksToDraw", () => {
     ["a slice under way, a drawn block gone", { list: grown(500), shown: 70 }, grown(500).slice(1), 509],
     ["a slice under way, the growth undone", { list: grown(500), shown: 70 }, base, 10],
     ["the last slice drawn, then a small change", { list: grown(500), shown: 510 }, grown(501), 511],
+    ["a long list in place of the drawn one", { list: base, shown: 10 }, ids(5000, 6000), FIRST_NEW_CARDS],
+    [
+      "a long list in place of one still in slices",
+      { list: grown(500), shown: 70 },
+      ids(5000, 600),
+      FIRST_NEW_CARDS,
+    ],
+    [
+      "a list of up to the limit in place of the drawn one",
+      { list: base, shown: 10 },
+      ids(5000, MANY_NEW_BLOCKS),
+      MANY_NEW_BLOCKS,
+    ],
+    ["a long list that keeps one drawn block", { list: base, shown: 10 }, [...ids(5000, 600), todo(3)], 601],
   ] as const)("%s", (_name, last, now, expected) => {
     expect(blocksToDraw(last, now)).toBe(expected);
   });

@@ -26,7 +26,8 @@ export function cardsOf(todo: Todo, collapsed: ReadonlySet<number>): number {
 
 /**
  * How many of `now`'s top-level to-dos to draw. All of them, unless the list only grew since the last
- * draw (its drawn blocks are still its first ones) and either grew by many or is still drawing slices.
+ * draw (its drawn blocks are still its first ones) and either grew by many or is still drawing slices,
+ * or it is a long list in place of the last one.
  * The first draw is a growth from nothing; a growth starts with the blocks that hold `FIRST_NEW_CARDS`
  * cards (`cards` counts a block's).
  */
@@ -35,7 +36,7 @@ export function blocksToDraw(
   now: readonly Todo[],
   cards: (todo: Todo) => number = () => 1,
 ): number {
-  const { list, shown } = last ?? NOTHING_DRAWN;
+  const { list, shown } = replaces(last, now) ? NOTHING_DRAWN : (last ?? NOTHING_DRAWN);
   const slicing = shown < list.length;
   if (!slicing && now.length - shown <= MANY_NEW_BLOCKS) return now.length;
   if (now.length < shown) return now.length;
@@ -45,6 +46,17 @@ export function blocksToDraw(
   for (let count = 0; drawn < now.length && count < FIRST_NEW_CARDS; drawn += 1)
     count += cards(now[drawn] as Todo);
   return drawn;
+}
+
+/**
+ * Whether `now` shares no block with the last draw (an import, another workspace): it is drawn as a
+ * first draw is. Only a long list is looked at, and only when its first block changed.
+ */
+function replaces(last: DrawnBlocks | null, now: readonly Todo[]): boolean {
+  if (last === null || last.list.length === 0 || now.length <= MANY_NEW_BLOCKS) return false;
+  if (last.list[0]?.id === now[0]?.id) return false;
+  const drawn = new Set(last.list.map((todo) => todo.id));
+  return now.every((todo) => !drawn.has(todo.id));
 }
 
 /** Room to keep for the blocks not drawn yet: every to-do in them one card high. */

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { WIRE_CAPS } from "../../sync/wireCaps";
 import { autoScrollDirection, computeDropTarget } from "./dropTarget";
 import type { DropCandidate } from "./dropTarget";
 
@@ -95,9 +96,9 @@ describe("computeDropTarget", () => {
     const place = computeDropTarget(cards, x, y, list);
     const { left, top, ...target } = expected;
     expect(place).toMatchObject(target);
-    expect(place.indicator.left).toBe(left);
-    expect(place.indicator.width).toBe(400 - 8 - left);
-    if (top !== undefined) expect(place.indicator.top).toBe(top);
+    expect(place?.indicator.left).toBe(left);
+    expect(place?.indicator.width).toBe(400 - 8 - left);
+    if (top !== undefined) expect(place?.indicator.top).toBe(top);
   });
 
   it("the only to-do of a list goes back to root index 0 with the line at the list's top", () => {
@@ -110,7 +111,47 @@ describe("computeDropTarget", () => {
   });
 
   it("the line is never wider than the list allows", () => {
-    expect(computeDropTarget(cards, 1000, belowB, { ...list, right: 20 }).indicator.width).toBe(0);
+    expect(computeDropTarget(cards, 1000, belowB, { ...list, right: 20 })?.indicator.width).toBe(0);
+  });
+});
+
+describe("computeDropTarget at the depth cap", () => {
+  const CAP = WIRE_CAPS.depth;
+  // A chain down to the cap's last level, then a to-do at the root: cards 40 px high, 6 px apart.
+  const chain: DropCandidate[] = Array.from({ length: CAP + 1 }, (_, i) => {
+    const depth = i < CAP ? i : 0;
+    const top = 8 + i * 46;
+    return {
+      id: i + 1,
+      depth,
+      parentId: depth === 0 ? null : i,
+      top,
+      bottom: top + 40,
+      middle: top + 20,
+      left: 8 + depth * 20,
+    };
+  });
+  const belowLast = 8 + (CAP - 1) * 46 + 41;
+  const farRight = 8 + CAP * 20 + 100;
+
+  it.each([
+    ["a leaf goes no deeper than the cap's last level", 1, { parentId: CAP - 1, index: 1 }],
+    ["a to-do with one sub-to-do stops a level above it", 2, { parentId: CAP - 2, index: 1 }],
+    ["a subtree as deep as the cap goes to the root", CAP, { parentId: null, index: 1 }],
+  ])("%s", (_name, levels, target) => {
+    expect(computeDropTarget(chain, farRight, belowLast, list, levels)).toMatchObject({
+      ...target,
+      dropParentId: null,
+    });
+  });
+
+  it("takes no drop above a to-do at the cap for a subtree that cannot sit beside it", () => {
+    const aboveLast = 8 + (CAP - 1) * 46 - 3;
+    expect(computeDropTarget(chain, farRight, aboveLast, list, 2)).toBeNull();
+    expect(computeDropTarget(chain, farRight, aboveLast, list, 1)).toMatchObject({
+      parentId: CAP - 1,
+      index: 0,
+    });
   });
 });
 

@@ -1,5 +1,7 @@
 // Where a dragged to-do would land, from the pointer and the drawn cards. Pure, in viewport pixels.
 
+import { MAX_DEPTH } from "../../store/repair";
+
 /** Pixels per nesting level. */
 export const NESTING_STEP = 20;
 /** The list's inner space at the sides; the drop line keeps clear of it. */
@@ -32,12 +34,18 @@ export interface DropPlace {
   readonly indicator: { readonly left: number; readonly top: number; readonly width: number };
 }
 
+/**
+ * `levels`: those of the dragged to-do's subtree, itself included; it never lands where its deepest
+ * to-do would pass the depth cap, and a slot with no level left for it (the to-do below it too deep)
+ * takes no drop: null.
+ */
 export function computeDropTarget(
   candidates: readonly DropCandidate[],
   x: number,
   y: number,
   list: ListBox,
-): DropPlace {
+  levels = 1,
+): DropPlace | null {
   if (candidates.length === 0) {
     const left = list.left + LIST_INSET;
     return {
@@ -51,8 +59,9 @@ export function computeDropTarget(
   if (slot === -1) slot = candidates.length;
   const above = slot > 0 ? candidates[slot - 1] : undefined;
   const below = candidates[slot];
-  const deepest = above ? above.depth + 1 : 0;
+  const deepest = Math.min(above ? above.depth + 1 : 0, MAX_DEPTH - levels);
   const shallowest = below ? below.depth : 0;
+  if (shallowest > deepest) return null;
   const base = candidates.find((candidate) => candidate.depth === 0)?.left ?? list.left + LIST_INSET;
   // Math.round takes halves up, so the level changes 10 px before each step.
   const level = Math.max(Math.min(Math.round((x - base) / NESTING_STEP), deepest), shallowest);

@@ -13,6 +13,8 @@ interface DragSession {
   readonly indicator: HTMLElement;
   /** The pointer's distance from the grabbed card's vertical centre. */
   readonly offsetY: number;
+  /** Of the dragged subtree, the to-do itself included. */
+  readonly levels: number;
   x: number;
   y: number;
   target: { parentId: number | null; index: number } | null;
@@ -51,6 +53,17 @@ function readCandidates(list: HTMLElement): DropCandidate[] {
   return candidates;
 }
 
+/** Levels of a to-do's subtree, itself included. */
+function treeLevels(todo: Todo): number {
+  let deepest = 1;
+  const stack: [Todo, number][] = [[todo, 1]];
+  for (let next = stack.pop(); next !== undefined; next = stack.pop()) {
+    deepest = Math.max(deepest, next[1]);
+    for (const child of next[0].subtodos) stack.push([child, next[1] + 1]);
+  }
+  return deepest;
+}
+
 /** A copy of the card to follow the pointer; field values are not attributes, so they are copied over. */
 function ghostOf(card: HTMLElement): HTMLElement {
   const ghost = card.cloneNode(true) as HTMLElement;
@@ -79,8 +92,10 @@ export function useTodoDrag(options: TodoDragOptions): (event: MouseEvent, todo:
     const list = latest.current.listRef.current;
     if (!list || !s.indicator.isConnected) return;
     const box = list.getBoundingClientRect();
-    const place = computeDropTarget(readCandidates(list), s.x, s.y, box);
-    s.target = { parentId: place.parentId, index: place.index };
+    const place = computeDropTarget(readCandidates(list), s.x, s.y, box, s.levels);
+    s.indicator.hidden = place === null;
+    s.target = place && { parentId: place.parentId, index: place.index };
+    if (place === null) return;
     if (place.dropParentId !== null) {
       const card = latest.current.registry.get(place.dropParentId)?.firstElementChild;
       if (card instanceof HTMLElement) {
@@ -173,6 +188,7 @@ export function useTodoDrag(options: TodoDragOptions): (event: MouseEvent, todo:
         ghost,
         indicator,
         offsetY,
+        levels: treeLevels(todo),
         x: event.clientX,
         y: event.clientY,
         target: null,
