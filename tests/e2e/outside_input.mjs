@@ -81,8 +81,8 @@ const shape = (todos) => {
   return { texts, deepest };
 };
 const menu = async (entry) => {
-  await copy.click(`(e) => e.getAttribute("aria-label") === "More options"`);
-  await copy.click(`(e) => e.tagName === "BUTTON" && e.textContent.trim() === ${JSON.stringify(entry)}`);
+  await copy.click(`(e) => e.tagName === "BUTTON" && e.title === "More options"`);
+  await copy.click(`(e) => e.getAttribute("role") === "menuitem" && e.textContent.includes(${JSON.stringify(entry)})`);
 };
 /** Serves `file` as the clipboard's text until something else takes the clipboard. */
 const serveClipboard = async (file) => {

@@ -66,9 +66,10 @@ describe("readImportFile", () => {
         kind: "valid",
         workspaces: [{ name: "A", todos: [{ id: 1, text: "x", done: false, subtodos: [] }] }],
         problems: [],
+        movedUp: 0,
       },
     );
-    expect(readImportFile("[]")).toEqual({ kind: "valid", workspaces: [], problems: [] });
+    expect(readImportFile("[]")).toEqual({ kind: "valid", workspaces: [], problems: [], movedUp: 0 });
   });
 
   it("mends what is inside: wrong types, missing subtodos, unknown rule, taken ids, bad colour", () => {
