@@ -1,6 +1,8 @@
 // The steps of the sharing demonstration in the real windows, as a user takes them: signing in from
 // the options menu, sharing a workspace from its tab's menu and the share dialog, and opening the
 // shared workspace's to-do in the other window. Shared by e2e.sharing and the latency benchmark.
+import fs from "node:fs";
+import path from "node:path";
 import { until } from "./driver.mjs";
 
 const byText = (selector, text) =>
@@ -23,8 +25,10 @@ export async function accountRowShows(copy, name) {
 export async function signIn(copy, name) {
   await copy.click(`(e) => e.id === "ellipsis-menu-btn"`);
   await copy.click(byText('[role="menuitem"]', "Sign in to share"));
-  // Signed in and known to the server: its first state has come (the page's directory of people).
-  await copy.waitFor(`localStorage.getItem("sharedDirectory") !== null`, 120);
+  // Signed in and known to the server: its first state has come (the page's directory of people,
+  // which the host keeps).
+  const directory = path.join(copy.folder, "data/com.velmora.tasklark/page-store/sharedDirectory");
+  await until(120, () => fs.existsSync(directory), "the directory of people");
   return accountRowShows(copy, name);
 }
 

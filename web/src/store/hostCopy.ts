@@ -5,6 +5,7 @@
 
 import {
   CURRENT_WORKSPACE_INDEX_KEY,
+  SHARED_DIRECTORY_KEY,
   SHARED_SYNC_ACCOUNT_KEY,
   SHARED_SYNC_KEY,
   SHARED_SYNC_PARKED_KEY,
@@ -22,7 +23,7 @@ export const HOST_KEPT_KEYS: ReadonlySet<string> = new Set([
 ]);
 
 /** Kept by the host alone: no other window reads them, and local storage has no room to spare. */
-export const HOST_ONLY_KEYS: ReadonlySet<string> = new Set([WORKSPACES_BACKUP_KEY]);
+export const HOST_ONLY_KEYS: ReadonlySet<string> = new Set([WORKSPACES_BACKUP_KEY, SHARED_DIRECTORY_KEY]);
 
 /**
  * The host commands: `page_store_read` → {key: text}; `page_store_versions` → {key: version};

@@ -44,14 +44,13 @@ export async function openWindow(
     },
     [who, token, workspaces] as const,
   );
+  // This person is known to the server once its first state has come.
+  const known = page.waitForResponse((answer) => answer.url().endsWith("/api/state") && answer.ok(), {
+    ...(timeout === undefined ? {} : { timeout }),
+  });
   await page.goto(fixture("main-sync", `label=main&base=${encodeURIComponent(server.url)}`));
   await waitShown(page, timeout);
-  // The directory is written after the first state from the server: this person is known there now.
-  await expect
-    .poll(() => page.evaluate(() => localStorage.getItem("sharedDirectory")), {
-      ...(timeout === undefined ? {} : { timeout }),
-    })
-    .not.toBeNull();
+  await known;
   return page;
 }
 

@@ -13,7 +13,7 @@ import { keepBases } from "./keptBases";
 import { lazyEngine, type LazyEngine } from "./lazyEngine";
 import { SameRoots } from "./sameRoots";
 import type { SyncEngine, SyncEngineOptions } from "./SyncEngine";
-import { loadDirectory } from "./storedDirectory";
+import { loadDirectory, moveDirectoryOut } from "./storedDirectory";
 
 export type { UseSyncInput };
 
@@ -42,7 +42,10 @@ export function useSync(input: UseSyncInput, options: SyncEngineOptions = {}): U
   }));
   const [account, setAccount] = useState<Account | null>(null);
   const [status, setStatus] = useState<SyncStatus>("signedOut");
-  const [directory, setDirectory] = useState<Directory>(() => loadDirectory(given.storage));
+  const [directory, setDirectory] = useState<Directory>(() => {
+    moveDirectoryOut(typeof window === "undefined" ? undefined : window.localStorage, given.storage);
+    return loadDirectory(given.storage);
+  });
   const [presence, setPresence] = useState<PresenceMap>(NOBODY);
   const [engine, setEngine] = useState<SyncEngine | null>(null);
   // The host's account is asked once at start, and the engine starts from that answer.
