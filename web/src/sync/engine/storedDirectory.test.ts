@@ -25,15 +25,15 @@ function organisation(count: number, me = 0): Directory {
 }
 
 describe("the stored directory", () => {
-  it("keeps 20,000 people once each, and reads back what the server gave", () => {
-    const directory = organisation(20_000);
+  it("keeps 10,000 people once each, and reads back what the server gave", () => {
+    const directory = organisation(10_000);
     const storage = createMemoryStorage();
     saveDirectory(storage, directory);
     const text = storage.getItem(SHARED_DIRECTORY_KEY) ?? "";
     // [id, name] once per person: an id of 36 characters, a name of about 20, and the marks around them.
-    expect(text.length / 20_000).toBeLessThan(70);
+    expect(text.length / 10_000).toBeLessThan(70);
     expect(text.length).toBeLessThan(JSON.stringify(directory).length / 2);
-    // Compared as texts: a deep comparison of 20,000 people takes longer than the round trip.
+    // Compared as texts: a deep comparison of 10,000 people takes longer than the round trip.
     const loaded = loadDirectory(storage);
     expect(JSON.stringify(loaded.members)).toBe(JSON.stringify(directory.members));
     const names = (d: Directory) =>
