@@ -77,8 +77,9 @@ export const DEFAULTS = {
   maxConnectionsPerAddress: 256,
   maxRequestsPerAccount: 32,
   maxHubConnectionsPerAccount: 16,
-  // A paste of ten thousand to-dos (a few MB in batches of 256 KiB) goes at once.
-  uploadBytesPerSecond: 1024 * 1024,
+  // A person typing sends well under a kilobyte a second; a paste of ten thousand to-dos (a few MB in
+  // batches of 256 KiB) fits the burst.
+  uploadBytesPerSecond: 256 * 1024,
   uploadBurstBytes: 8 * 1024 * 1024,
   herePerSecond: 20,
   presenceIntervalMs: 150,
