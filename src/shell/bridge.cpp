@@ -254,6 +254,9 @@ Result<detail::SaveDialogOptions> save_options_from_json(const json& args) {
   auto path = string_field(args, "defaultPath", false);
   if (!path) return path.take_error();
   if (!path->empty()) options.default_path = *path;
+  auto title = string_field(args, "title", false);
+  if (!title) return title.take_error();
+  if (!title->empty()) options.title = *title;
   if (auto it = args.find("filters"); it != args.end() && !it->is_null()) {
     if (!it->is_array()) return Error{"filters must be an array"};
     for (const json& wire : *it) {

@@ -49,4 +49,10 @@ std::string desktop_exec_line(const std::vector<std::string>& argv) {
   return line;
 }
 
+std::string autostart_entry(const std::string& name, const std::string& icon,
+                            const std::vector<std::string>& argv) {
+  return "[Desktop Entry]\nType=Application\nName=" + name + "\nIcon=" + icon +
+         "\nExec=" + desktop_exec_line(argv) + "\nX-GNOME-Autostart-enabled=true\n";
+}
+
 }  // namespace tasklark::shell

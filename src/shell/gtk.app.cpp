@@ -227,15 +227,20 @@ void GtkBackend::save_dialog_impl(detail::WindowCore& window, detail::SaveDialog
                                   detail::Reply reply) {
   auto& core = static_cast<GtkWindowCore&>(window);
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      nullptr, GTK_WINDOW(core.widget()), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+      options.title ? options.title->c_str() : nullptr, GTK_WINDOW(core.widget()),
+      GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
   if (options.default_path) {
     const std::string& path = *options.default_path;
-    if (path.find('/') == std::string::npos)
+    if (path.find('/') == std::string::npos) {
+      // A bare name goes in the user's documents folder, not wherever the program was started.
+      const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+      gtk_file_chooser_set_current_folder(files, documents ? documents : g_get_home_dir());
       gtk_file_chooser_set_current_name(files, path.c_str());
-    else
+    } else {
       gtk_file_chooser_set_filename(files, path.c_str());
+    }
   }
   for (const auto& f : options.filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
@@ -292,10 +297,9 @@ Result<void> GtkBackend::autostart_enable_impl() {
       argv.insert(argv.end(), autostart->args.begin(), autostart->args.end());
   const std::string folder = config_home() + "/autostart";
   g_mkdir_with_parents(folder.c_str(), 0700);
-  const std::string entry =
-      "[Desktop Entry]\nType=Application\nName=" + app_->context().product_name +
-      "\nExec=" + desktop_exec_line(argv) + "\nX-GNOME-Autostart-enabled=true\n";
-  return write_file_atomically(autostart_file(*app_), entry);
+  const auto& context = app_->context();
+  return write_file_atomically(autostart_file(*app_),
+                               autostart_entry(context.product_name, context.identifier, argv));
 }
 
 Result<void> GtkBackend::autostart_disable_impl() {

@@ -149,7 +149,11 @@ void GtkWindowCore::build(WebKitWebView* related) {
     gtk_window_set_icon(window, pixbuf);
     g_object_unref(pixbuf);
   }
-  if (s.transparent) {
+  // Without a compositor transparent pixels come out black: such a window is drawn opaque and the
+  // page is told so, to draw itself square.
+  const bool see_through =
+      s.transparent && gdk_screen_is_composited(gtk_widget_get_screen(window_));
+  if (see_through) {
     // The visual must be set before the window is realised.
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)))
       gtk_widget_set_visual(window_, visual);
@@ -163,6 +167,14 @@ void GtkWindowCore::build(WebKitWebView* related) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, boot);
   webkit_user_script_unref(boot);
+  // Drawn without acceleration (below), the engine has no backdrop blur.
+  std::string drawing = "document.documentElement.dataset.blur = 'none';";
+  if (!see_through) drawing += "document.documentElement.dataset.compositor = 'none';";
+  WebKitUserScript* flat =
+      webkit_user_script_new(drawing.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, flat);
+  webkit_user_script_unref(flat);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler,
                                                                          nullptr);
   g_signal_connect(content, "script-message-with-reply-received::tasklark",
@@ -187,7 +199,7 @@ void GtkWindowCore::build(WebKitWebView* related) {
                                          nullptr));
   g_object_unref(content);
   g_object_unref(web_settings);
-  if (s.transparent) {
+  if (see_through) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
   }

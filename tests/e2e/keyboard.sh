@@ -9,7 +9,8 @@
 # - the dialog's focus trap goes round backwards with Shift+Tab; Escape leaves it;
 # - quick add: Shift+Tab switches the workspace back and keeps the caret, Enter adds, Escape hides;
 # - Tab past the last control goes round, Escape out of the search gives the focus back;
-# - the keyboard-shortcuts window opens and closes by keys; every window has the program's icon.
+# - the keyboard-shortcuts window opens and closes by keys; every window has the program's icon;
+# - "Export todos" from the options menu opens a dialog of that title in the documents folder.
 # Screenshots are kept in the output.
 # Usage: keyboard.sh <tasklark-test> <output folder>
 set -uo pipefail
@@ -69,6 +70,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   }
   FOCUS="const e = document.activeElement; const b = e && e.closest(\".todo-item\"); return (b ? b.querySelector(\".todo-text, textarea\").value + \"/\" : \"\") + (e ? e.tagName.toLowerCase() + (e.getAttribute(\"role\") ? \"[\" + e.getAttribute(\"role\") + \"]\" : \"\") : \"none\");"
 
+  mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME"
+  echo "XDG_DOCUMENTS_DIR=\"\$HOME/Documents\"" >"$XDG_CONFIG_HOME/user-dirs.dirs"
   openbox >"$out/openbox.log" 2>&1 &
   sleep 1
   "$program" 2>>"$out/stderr.txt" & pid=$!
@@ -84,7 +87,9 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   xdotool key Return; sleep 0.5
   xdotool type --delay 30 "Buy milk"; xdotool key Return; sleep 0.4
   xdotool type --delay 30 "Eggs"; xdotool key ctrl+Return; sleep 0.4
-  xdotool type --delay 30 "Brown"; sleep 0.3
+  xdotool type --delay 30 "Brown"
+  typed() { [[ $(ask "return document.activeElement.value;") == "{\"ok\":\"Brown\"}" ]]; }
+  wait_until 10 typed
   check nested "return [...document.querySelectorAll(\".todo-item\")].map((b) => b.dataset.depth + b.querySelector(\".todo-text, textarea\").value).join(\",\");"
   # The fresh program has seen no click yet: the key alone must show the menu, beside the to-do.
   menu_key first-menu shift+F10 Escape
@@ -181,6 +186,22 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   import -window root "$out/shortcuts.png"
   xdotool key Escape
   wait_until 5 hidden "Keyboard shortcuts" && note "shortcuts hidden"
+  # The export, from the options menu by keys: a dialog that says what it does, in the documents folder.
+  xdotool windowactivate --sync "$main"; sleep 0.3
+  ctrl_tab_home() { [[ $(ask "$CURRENT") == "{\"ok\":\"0\"}" ]]; }
+  ctrl_tab_home || xdotool key ctrl+Tab
+  for _ in $(seq 12); do at_options && break; xdotool key Tab; sleep 0.2; done
+  xdotool key Down; sleep 0.5
+  at_export() { [[ $(ask "return document.activeElement.textContent.trim();") == "{\"ok\":\"Export todos\"}" ]]; }
+  for _ in $(seq 20); do at_export && break; xdotool key Down; sleep 0.15; done
+  xdotool key Return
+  if wait_until 20 shown "Export todos"; then
+    note "export dialog shown"
+    sleep 1
+    import -window root "$out/export.png"
+    xdotool key Return
+    wait_until 10 test -s "$HOME/Documents/tasklark-export.json" && note "exported to the documents folder"
+  fi
   check stored "$STORED"
   kill "$pid"; wait "$pid" 2>/dev/null
 ' "$program" "$out" 2>/dev/null
@@ -221,6 +242,8 @@ expect "search-escape back"
 expect "icon main 32x32 ours"
 expect "icon quick add 32x32 ours"
 expect "icon shortcuts 32x32 ours"
+expect "export dialog shown"
+expect "exported to the documents folder"
 expect 'stored {"ok":"TODO:Eggs[Brown+done],Tea,Buy milk+done+p3+daily Work:"}'
 if ((failures)); then echo "seen:"; cat "$out/seen.txt" 2>/dev/null; fi
 exit $failures

@@ -112,3 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ExecCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+TEST(AutostartEntry, NamesTheProgramsIconForTheSessionsLists) {
+  const std::string text = ts::autostart_entry("tasklark", "com.velmora.tasklark", {"/bin/true"});
+  GKeyFile* keys = g_key_file_new();
+  ASSERT_TRUE(g_key_file_load_from_data(keys, text.c_str(), text.size(), G_KEY_FILE_NONE, nullptr));
+  GDesktopAppInfo* info = g_desktop_app_info_new_from_keyfile(keys);
+  ASSERT_NE(info, nullptr);
+  gchar* icon = g_desktop_app_info_get_string(info, "Icon");
+  EXPECT_STREQ(icon, "com.velmora.tasklark");
+  EXPECT_STREQ(g_app_info_get_name(G_APP_INFO(info)), "tasklark");
+  EXPECT_STREQ(g_app_info_get_commandline(G_APP_INFO(info)), "\"/bin/true\"");
+  g_free(icon);
+  g_object_unref(info);
+  g_key_file_unref(keys);
+}

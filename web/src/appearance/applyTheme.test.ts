@@ -69,16 +69,18 @@ describe("applyTheme", () => {
     const root = createTestRoot();
     applyFontPlatform(root.element, "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15");
     applyTheme(findTheme("hackerman"), root.element);
-    expect(root.props.get("--font-sans")).toBe("monospace");
+    expect(root.props.get("--font-sans")).toBe('"DejaVu Sans Mono", monospace');
     applyFontPlatform(root.element, "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Edg/120");
     applyTheme(findTheme("hackerman"), root.element);
     expect(root.props.get("--font-sans")).toBe('"Cascadia Code", "Cascadia Mono", Consolas, monospace');
   });
 
   it.each([
-    ['"Ink Free", "Segoe Print", cursive', "cursive"],
+    ['"Ink Free", "Segoe Print", cursive', "sans-serif"],
     ['system-ui, "Segoe UI", Sans-Serif', "sans-serif"],
-    ["serif, monospace", "monospace"],
+    ["serif, monospace", '"DejaVu Sans Mono", monospace'],
+    ['"Comic Sans MS", fantasy', "sans-serif"],
+    ['"Georgia", serif', "serif"],
     // No generic family to fall back on: the list stays as it is.
     ['"Cascadia Code", Consolas', '"Cascadia Code", Consolas'],
   ])("reduces %s to %s", (stack, reduced) => {

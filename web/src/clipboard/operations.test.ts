@@ -83,6 +83,7 @@ describe("export", () => {
     const t = setUp({ shell: { saveDialog, writeTextFile } });
     await exportWorkspaces(t.context);
     expect(saveDialog).toHaveBeenCalledWith({
+      title: "Export todos",
       defaultPath: "tasklark-export.json",
       filters: [{ name: "JSON", extensions: ["json"] }],
     });

@@ -77,7 +77,11 @@ export function confirmPastedTodos(context: ClipboardContext, todos: readonly To
 export async function exportWorkspaces(context: ClipboardContext): Promise<void> {
   const shell = shellOf(context);
   try {
-    const path = await shell.saveDialog({ defaultPath: EXPORT_FILE_NAME, filters: EXPORT_FILTERS });
+    const path = await shell.saveDialog({
+      title: "Export todos",
+      defaultPath: EXPORT_FILE_NAME,
+      filters: EXPORT_FILTERS,
+    });
     if (path === null || path === "") return;
     await shell.writeTextFile(path, exportText(context.store.getState().workspaces));
   } catch (error) {

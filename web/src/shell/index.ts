@@ -96,6 +96,8 @@ export type WireMenuItem =
 export type ShortcutState = "Pressed" | "Released";
 
 export interface SaveDialogOptions {
+  /** What the dialog is for: its title. */
+  readonly title?: string;
   readonly defaultPath?: string;
   readonly filters?: readonly { readonly name: string; readonly extensions: readonly string[] }[];
 }

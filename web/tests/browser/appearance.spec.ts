@@ -119,12 +119,13 @@ test.describe("windows follow the themes window through storage", () => {
   });
 });
 
-// Faces named for Windows are asked for only there; elsewhere every font list is its generic family,
-// so the first layout searches the font configuration for no family the system lacks.
+// Faces named for Windows are asked for only there; elsewhere every font list is its generic family
+// (the mono face named before it, the sans face for a handwriting list), so the first layout searches
+// the font configuration for no family the system lacks.
 const WINDOWS_AGENT =
   "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36 Edg/120.0";
 for (const [platform, userAgent, themeFont, plainFont, titleFont] of [
-  ["Linux", undefined, /^monospace$/, /^sans-serif$/, /^cursive$/],
+  ["Linux", undefined, /^"DejaVu Sans Mono", monospace$/, /^sans-serif$/, /^sans-serif$/],
   ["Windows", WINDOWS_AGENT, /^"Cascadia Code"/, /"Segoe UI Variable Text"/, /^"Ink Free"/],
 ] as const) {
   test.describe(`fonts on ${platform}`, () => {

@@ -204,6 +204,7 @@ test.describe("export", () => {
       () => window.__tasklarkFake?.calls.find((c) => c.op === "dialog:save")?.args,
     );
     expect(save).toEqual({
+      title: "Export todos",
       defaultPath: "tasklark-export.json",
       filters: [{ name: "JSON", extensions: ["json"] }],
     });

@@ -23,7 +23,8 @@ export function DensityControl({
         </button>
         <input
           type="range"
-          class="min-w-0 flex-1 accent-accent"
+          class="range-accent min-w-0 flex-1"
+          style={{ "--fill": `${(density / MAX_DENSITY) * 100}%` }}
           min={0}
           max={MAX_DENSITY}
           step={1}

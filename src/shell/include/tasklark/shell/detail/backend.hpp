@@ -60,6 +60,8 @@ struct PopupAnchor {
 };
 
 struct SaveDialogOptions {
+  // What the dialog is for, as its title says.
+  std::optional<std::string> title;
   std::optional<std::string> default_path;
   struct Filter {
     std::string name;
