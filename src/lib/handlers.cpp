@@ -81,11 +81,15 @@ void reset_main_window(shell::App& app) {
   (void)emit_event(app, EVENT_RESET_POSITION);
 }
 
-void hide_on_close(const shell::App& app, const shell::Window& window,
+void hide_on_close(shell::App& app, const shell::Window& window,
                    const shell::CloseRequested& close) {
   close.prevent_close();
   (void)window.hide();
   set_open_text(app, OPEN_TEXT);
+  // Without a notification area the hidden window has no icon to come back from.
+  const auto tray = main_tray(app);
+  if (tray && !tray->in_notification_area() && app.manage<ToldWhereTheWindowWentState>())
+    (void)app.show_message(std::string(WINDOW_WENT_TITLE), std::string(WINDOW_WENT_TEXT));
 }
 
 // The snap's own move comes back as a move event at the target and is dropped by the echo test.
@@ -135,6 +139,10 @@ void handle_tray_icon_event(shell::App& app, const shell::IconEvent& event) {
   if (event.kind != shell::IconEventKind::Click || event.button != shell::MouseButton::Left ||
       event.state != shell::ButtonState::Up)
     return;
+  handle_second_start(app);
+}
+
+void handle_second_start(shell::App& app) {
   auto window = main_window(app);
   if (!window) return;
   if (const auto visible = window->is_visible(); !(visible && *visible)) {

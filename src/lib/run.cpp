@@ -56,7 +56,8 @@ shell::Builder app_builder() {
       .facility(shell::facility::GlobalShortcuts{})
       .invoke_handler(invoke_app_command)
       .setup(setup_app)
-      .on_window_event(handle_window_event);
+      .on_window_event(handle_window_event)
+      .single_instance(handle_second_start);
   return builder;
 }
 

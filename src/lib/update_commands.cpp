@@ -98,7 +98,16 @@ shell::Result<void> perform_update(shell::App& app, const UpdateEnvironment& env
   auto file = update::installable(std::move(*bytes), env.settings.target, update::kPackageMaxBytes);
   if (!file) return file.take_error();
   if (!program) return program.take_error();
-  if (auto installed = install(env, *program, file->bytes, offered.current_version); !installed)
+  // The new program takes the profile while this copy still runs, and gives it back when it does
+  // not come up.
+  UpdateEnvironment handing = env;
+  handing.restart = [&app, restart = env.restart](const std::filesystem::path& started) {
+    app.release_instance();
+    auto up = restart(started);
+    if (!up) app.reclaim_instance();
+    return up;
+  };
+  if (auto installed = install(handing, *program, file->bytes, offered.current_version); !installed)
     return installed;
   state->get().handed_over = true;
   app.exit(0);

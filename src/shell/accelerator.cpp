@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <utility>
 
 namespace tasklark::shell {
 namespace {
@@ -63,6 +64,15 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   }
   if (!has_key) return fail("invalid shortcut " + quoted + ": no key");
   return accelerator;
+}
+
+std::string portal_trigger(const Accelerator& accelerator) {
+  std::string trigger;
+  for (const auto& [held, name] :
+       {std::pair{accelerator.control, "CTRL"}, std::pair{accelerator.alt, "ALT"},
+        std::pair{accelerator.shift, "SHIFT"}, std::pair{accelerator.super, "LOGO"}})
+    if (held) trigger += std::string(name) + "+";
+  return trigger + accelerator.keysym;
 }
 
 }  // namespace tasklark::shell

@@ -38,6 +38,10 @@ Builder& Builder::on_window_event(WindowEventHandler handler) {
   window_event_ = std::move(handler);
   return *this;
 }
+Builder& Builder::single_instance(SecondStartHandler handler) {
+  second_start_ = std::move(handler);
+  return *this;
+}
 
 Result<std::unique_ptr<App>> Builder::build(Context context) {
   const bool updates = std::any_of(facilities_.begin(), facilities_.end(), [](const Facility& f) {
@@ -57,6 +61,7 @@ Result<std::unique_ptr<App>> Builder::build(Context context) {
   app->command_ = std::move(command_);
   app->setup_ = std::move(setup_);
   app->window_event_ = std::move(window_event_);
+  app->second_start_ = std::move(second_start_);
   app->backend_ = detail::make_backend();
   if (!app->backend_) return Error{"no desktop backend is available"};
   app->runtime_ = std::make_unique<detail::Runtime>(kWorkers);
@@ -271,6 +276,26 @@ bool App::window_event(const std::shared_ptr<detail::WindowCore>& core, const Wi
 void App::shortcut_event(const std::string& label, const std::string& shortcut, bool pressed) {
   deliver(label, "shell://shortcut",
           {{"shortcut", shortcut}, {"state", pressed ? "Pressed" : "Released"}}, "");
+}
+
+Result<void> App::show_message(std::string title, std::string text) {
+  if (!on_main_thread()) return Error{"messages are shown on the main thread"};
+  return backend_->show_message_impl(title, text);
+}
+
+void App::second_start() {
+  if (!on_main_thread()) {
+    run_on_main([this] { second_start(); });
+    return;
+  }
+  if (second_start_) second_start_(*this);
+}
+
+void App::release_instance() {
+  if (single_instance()) backend_->release_instance_impl();
+}
+void App::reclaim_instance() {
+  if (single_instance()) backend_->reclaim_instance_impl();
 }
 
 void App::spawn(std::function<void()> task) { runtime_->spawn(std::move(task)); }

@@ -167,13 +167,16 @@ Result<void> FakeBackend::write_text_file_impl(const std::string& path,
   files_[path] = contents;
   return {};
 }
-Result<void> FakeBackend::register_shortcut_impl(const std::string& label,
-                                                 const std::string& shortcut) {
-  if (auto ok = record("global_shortcut:register", label, {{"shortcut", shortcut}}); !ok) return ok;
-  std::lock_guard guard(mutex_);
-  if (shortcuts_.count(shortcut)) return Error{shortcut + " is already registered"};
-  shortcuts_[shortcut] = label;
-  return {};
+void FakeBackend::register_shortcut_impl(const std::string& label, const std::string& shortcut,
+                                         detail::Reply reply) {
+  if (auto ok = record("global_shortcut:register", label, {{"shortcut", shortcut}}); !ok)
+    return reply(ok.take_error());
+  {
+    std::lock_guard guard(mutex_);
+    if (shortcuts_.count(shortcut)) return reply(Error{shortcut + " is already registered"});
+    shortcuts_[shortcut] = label;
+  }
+  reply(json{{"trigger", shortcut}});
 }
 Result<void> FakeBackend::unregister_shortcut_impl(const std::string& label,
                                                    const std::string& shortcut) {

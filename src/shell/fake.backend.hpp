@@ -67,6 +67,7 @@ class FakeTray final : public detail::TrayCore {
   Result<void> set_menu_impl(const std::optional<Menu>& menu) override;
   Result<void> set_visible_impl(bool visible) override;
   void remove_impl() override;
+  bool in_notification_area_impl() override;
 
   bool visible = true;
 
@@ -95,6 +96,8 @@ class FakeBackend final : public detail::Backend, public Controller {
 
   Result<int> run_impl(App& target) override;
   void exit_impl(int status) override;
+  void release_instance_impl() override { (void)record("app:release_instance", ""); }
+  void reclaim_instance_impl() override { (void)record("app:reclaim_instance", ""); }
   void post_impl(std::function<void()> task) override;
   bool on_main_thread_impl() const override { return std::this_thread::get_id() == main_; }
 
@@ -118,13 +121,16 @@ class FakeBackend final : public detail::Backend, public Controller {
   void save_dialog_impl(detail::WindowCore& window, detail::SaveDialogOptions options,
                         detail::Reply reply) override;
   Result<void> write_text_file_impl(const std::string& path, const std::string& contents) override;
-  Result<void> register_shortcut_impl(const std::string& label,
-                                      const std::string& shortcut) override;
+  void register_shortcut_impl(const std::string& label, const std::string& shortcut,
+                              detail::Reply reply) override;
   Result<void> unregister_shortcut_impl(const std::string& label,
                                         const std::string& shortcut) override;
   Result<void> autostart_enable_impl() override;
   Result<void> autostart_disable_impl() override;
   Result<bool> autostart_is_enabled_impl() override;
+  Result<void> show_message_impl(const std::string& title, const std::string& text) override {
+    return record("app:message", "", {{"title", title}, {"text", text}});
+  }
 
   // Controller
 
@@ -150,6 +156,9 @@ class FakeBackend final : public detail::Backend, public Controller {
   void resize_window(const std::string& label, PhysicalSize size) override;
   void focus_window(const std::string& label, bool focused) override;
   void press_shortcut(const std::string& shortcut, bool pressed) override;
+  void start_again() override { app->second_start(); }
+  void set_notification_area(bool present) override { notification_area_ = present; }
+  bool notification_area() const { return notification_area_; }
   void queue_popup_choice(std::optional<std::string> id) override;
   void set_save_dialog_answer(std::optional<std::string> path) override;
   std::string page_call(const std::string& label, const std::string& request,
@@ -182,6 +191,7 @@ class FakeBackend final : public detail::Backend, public Controller {
   std::string clipboard_;
   std::map<std::string, std::string> files_;
   std::atomic<bool> autostart_{false};
+  std::atomic<bool> notification_area_{true};
   std::map<std::string, std::string> shortcuts_;  // shortcut -> label of the page
 };
 

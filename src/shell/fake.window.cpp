@@ -158,6 +158,7 @@ Result<void> FakeTray::set_visible_impl(bool value) {
   visible = value;
   return {};
 }
+bool FakeTray::in_notification_area_impl() { return fake_.notification_area(); }
 void FakeTray::remove_impl() {
   (void)fake_.record("tray:remove", id());
   fake_.forget_tray(id());

@@ -52,6 +52,33 @@ gboolean end_on_signal(gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
+// Said where the user started the program: on the terminal, and in a dialog where a display is.
+void tell_refusal(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  if (!gtk_init_check(nullptr, nullptr)) return;
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
+                                             GTK_BUTTONS_CLOSE, "tasklark is already running");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "tasklark is already running");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+// Wayland gives a client no say over where its windows go or whether they stay above others; an
+// X display (XWayland under a Wayland desktop) does.
+void say_what_wayland_forbids() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !g_str_has_prefix(G_OBJECT_TYPE_NAME(display), "GdkWayland")) return;
+  std::fprintf(stderr,
+               "tasklark: this desktop runs Wayland without an X display, where a program cannot "
+               "place its windows, keep them above others or see where they are: the saved "
+               "window place, \"Pin to top\", snapping to the screen's edges and \"Reset "
+               "position\" do nothing here, and the quick-add shortcut works only where the "
+               "desktop offers global shortcuts.\n");
+  std::fflush(stderr);
+}
+
 std::string config_home() {
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') return config;
   return detail::home_folder() + "/.config";
@@ -138,7 +165,20 @@ Result<int> GtkBackend::run_impl(App& app) {
   // The windows' WM_CLASS (and app id) is the product's name whatever the file is called, so the
   // desktop entry's StartupWMClass finds them.
   g_set_prgname(app.context().product_name.c_str());
+  gdk_set_allowed_backends("x11,wayland");
+  if (app.single_instance()) {
+    switch (instance_.claim(app)) {
+      case Instance::Claim::HandedOver:
+        return 0;
+      case Instance::Claim::Refused:
+        tell_refusal(instance_.refusal());
+        return 1;
+      case Instance::Claim::Running:
+        break;
+    }
+  }
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  say_what_wayland_forbids();
   gdk_set_program_class(app.context().product_name.c_str());
   // A kill, Ctrl+C or the end of the session ends the program as "Exit" does, icons removed. The
   // source goes with its first signal, so a second one ends the program at once.
@@ -271,13 +311,24 @@ Result<void> GtkBackend::write_text_file_impl(const std::string& path,
   return write_judged_file(path, contents);
 }
 
-Result<void> GtkBackend::register_shortcut_impl(const std::string& label,
-                                                const std::string& shortcut) {
-  return grab_shortcut(*app_, label, shortcut);
+void GtkBackend::register_shortcut_impl(const std::string& label, const std::string& shortcut,
+                                        detail::Reply reply) {
+  bind_shortcut(*app_, label, shortcut, std::move(reply));
 }
 Result<void> GtkBackend::unregister_shortcut_impl(const std::string& label,
                                                   const std::string& shortcut) {
-  return ungrab_shortcut(label, shortcut);
+  return unbind_shortcut(label, shortcut);
+}
+
+Result<void> GtkBackend::show_message_impl(const std::string& title, const std::string& text) {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
+                                             GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_window_present(GTK_WINDOW(dialog));
+  return {};
 }
 
 // Start with the system: an XDG autostart entry.

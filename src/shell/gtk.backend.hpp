@@ -26,6 +26,40 @@ class GtkBackend;
 // A GdkPixbuf of the icon's pixels (a new reference).
 GdkPixbuf* pixbuf_of(const Icon& icon);
 
+// One copy per profile (gtk.instance.cpp): the application identifier's name on the session bus
+// and a lock on the profile's folder.
+class Instance {
+ public:
+  enum class Claim { Running, HandedOver, Refused };
+  Instance() = default;
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+  ~Instance();
+
+  // Takes the profile for this process, or hands over to the copy that runs on it (which then
+  // shows its window), or finds it held by a copy that cannot be reached.
+  Claim claim(App& app);
+  // What a refused start says.
+  std::string refusal() const;
+  void release();
+  void reclaim();
+
+ private:
+  static void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+  bool own_name();
+  bool hand_over();
+
+  App* app_ = nullptr;
+  GDBusConnection* bus_ = nullptr;
+  guint object_ = 0;
+  bool named_ = false;
+  int lock_ = -1;
+  std::string name_;
+  std::string path_;
+  std::string profile_;
+};
+
 class GtkWindowCore final : public detail::WindowCore {
  public:
   GtkWindowCore(GtkBackend& backend, App& app, const WindowSettings& settings);
@@ -95,6 +129,8 @@ class GtkBackend final : public detail::Backend {
 
   Result<int> run_impl(App& app) override;
   void exit_impl(int status) override;
+  void release_instance_impl() override { instance_.release(); }
+  void reclaim_instance_impl() override { instance_.reclaim(); }
   void post_impl(std::function<void()> task) override;
   bool on_main_thread_impl() const override;
 
@@ -118,13 +154,14 @@ class GtkBackend final : public detail::Backend {
   void save_dialog_impl(detail::WindowCore& window, detail::SaveDialogOptions options,
                         detail::Reply reply) override;
   Result<void> write_text_file_impl(const std::string& path, const std::string& contents) override;
-  Result<void> register_shortcut_impl(const std::string& label,
-                                      const std::string& shortcut) override;
+  void register_shortcut_impl(const std::string& label, const std::string& shortcut,
+                              detail::Reply reply) override;
   Result<void> unregister_shortcut_impl(const std::string& label,
                                         const std::string& shortcut) override;
   Result<void> autostart_enable_impl() override;
   Result<void> autostart_disable_impl() override;
   Result<bool> autostart_is_enabled_impl() override;
+  Result<void> show_message_impl(const std::string& title, const std::string& text) override;
 
   WebKitWebContext* web_context() const { return web_context_; }
   WebKitWebView* first_view() const;
@@ -142,13 +179,25 @@ class GtkBackend final : public detail::Backend {
   std::vector<std::weak_ptr<GtkWindowCore>> views_;
   std::map<std::string_view, std::string> unpacked_;
   std::optional<int> exit_status_;
+  Instance instance_;
 };
 
 // Notification-area icons (gtk.tray.cpp).
 Result<std::shared_ptr<detail::TrayCore>> make_tray(App& app, TrayIconSettings settings);
-// Global shortcuts by X11 key grabs (gtk.shortcut.cpp); a press reaches the page of `label`.
+// Global shortcuts: the desktop's GlobalShortcuts portal where the session offers it
+// (gtk.portal_shortcut.cpp), else X11 key grabs (gtk.shortcut.cpp); a press reaches the page of
+// `label`. `reply` gets {"trigger": what the desktop bound}.
+void bind_shortcut(App& app, const std::string& label, const std::string& shortcut,
+                   detail::Reply reply);
+Result<void> unbind_shortcut(const std::string& label, const std::string& shortcut);
 Result<void> grab_shortcut(App& app, const std::string& label, const std::string& shortcut);
 Result<void> ungrab_shortcut(const std::string& label, const std::string& shortcut);
+// The portal's side (gtk.portal_shortcut.cpp). `unavailable` runs when the session has no portal
+// that binds global shortcuts.
+void portal_bind(App& app, const std::string& label, const std::string& shortcut,
+                 detail::Reply reply, std::function<void()> unavailable);
+// Answers whether the portal held `shortcut` for `label`.
+bool portal_unbind(const std::string& label, const std::string& shortcut);
 // Menus (gtk.menu.cpp).
 GtkWidget* menu_widget(const detail::MenuData& menu);
 void attach_menu_owner(const detail::MenuData& menu, App* app, detail::TrayCore* owner);

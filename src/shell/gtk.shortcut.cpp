@@ -1,5 +1,6 @@
-// Global shortcuts under X11: a passive key grab on the root window for each registered
-// accelerator, with presses and releases handed to the page that registered it.
+// Global shortcuts: the desktop's portal first (gtk.portal_shortcut.cpp), else under X11 a passive
+// key grab on the root window for each registered accelerator, with presses and releases handed to
+// the page that registered it.
 
 // The program's headers first: X11's macros (None, Bool, Status) must not reach them.
 #include "gtk.backend.hpp"
@@ -106,7 +107,7 @@ Result<void> connect(Grabs& g, App& app) {
   g.app = &app;
   if (g.display) return {};
   GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return fail("global shortcuts need an X11 display");
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return fail(std::string(kNoGlobalShortcuts));
   g.display = GDK_DISPLAY_XDISPLAY(display);
   g.root = DefaultRootWindow(g.display);
   g.num_lock = find_num_lock(g.display);
@@ -117,6 +118,20 @@ Result<void> connect(Grabs& g, App& app) {
 }
 
 }  // namespace
+
+void bind_shortcut(App& app, const std::string& label, const std::string& shortcut,
+                   detail::Reply reply) {
+  portal_bind(app, label, shortcut, reply, [&app, label, shortcut, reply] {
+    if (auto grabbed = grab_shortcut(app, label, shortcut); !grabbed)
+      return reply(grabbed.take_error());
+    reply(nlohmann::json{{"trigger", shortcut}});
+  });
+}
+
+Result<void> unbind_shortcut(const std::string& label, const std::string& shortcut) {
+  if (portal_unbind(label, shortcut)) return {};
+  return ungrab_shortcut(label, shortcut);
+}
 
 Result<void> grab_shortcut(App& app, const std::string& label, const std::string& shortcut) {
   auto accelerator = parse_accelerator(shortcut);

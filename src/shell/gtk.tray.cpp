@@ -69,6 +69,10 @@ class GtkTray final : public detail::TrayCore {
           indicator_, visible ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
     return {};
   }
+  bool in_notification_area_impl() override {
+    if (indicator_) return status_notifier_watched();
+    return status_icon_ && gtk_status_icon_is_embedded(status_icon_);
+  }
   void remove_impl() override {
     if (status_icon_) {
       gtk_status_icon_set_visible(status_icon_, FALSE);

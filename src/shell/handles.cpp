@@ -176,6 +176,7 @@ Result<void> TrayIcon::set_menu(std::optional<Menu> menu) const {
 }
 
 Result<void> TrayIcon::set_visible(bool visible) const { return core_->set_visible_impl(visible); }
+bool TrayIcon::in_notification_area() const { return core_->in_notification_area_impl(); }
 
 // Resolver
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,5 +53,9 @@ class Runtime {
 std::string home_folder();
 // $XDG_DATA_HOME, else ~/.local/share.
 std::string data_home();
+
+// An exclusive lock on a profile (its data folder), held for as long as the descriptor is open:
+// the open descriptor; none while another process holds it; or why it cannot be taken.
+Result<std::optional<int>> take_profile_lock(const std::string& folder);
 
 }  // namespace tasklark::shell::detail

@@ -205,9 +205,9 @@ class PageBridge {
     if (op == "global_shortcut:register" || op == "global_shortcut:unregister") {
       auto shortcut = text_arg(args, "shortcut");
       if (!shortcut) return done(shortcut.take_error());
-      return done(answer(op == "global_shortcut:register"
-                             ? backend.register_shortcut_impl(source, *shortcut)
-                             : backend.unregister_shortcut_impl(source, *shortcut)));
+      if (op == "global_shortcut:register")
+        return backend.register_shortcut_impl(source, *shortcut, std::move(done));
+      return done(answer(backend.unregister_shortcut_impl(source, *shortcut)));
     }
     if (op == "autostart:enable") return done(answer(backend.autostart_enable_impl()));
     if (op == "autostart:disable") return done(answer(backend.autostart_disable_impl()));

@@ -10,9 +10,9 @@
 #   ended:        the install killed (SIGKILL) while it writes the new file, and just before it
 #                 renames it over the program: the file stays as it was; the next start removes what
 #                 the install left beside it
-#   second copy:  two copies run from the file; the first updates (the test program comes up in its
-#                 place), then the second does: it finds its place though its file was replaced,
-#                 and never writes "tasklark (deleted)"
+#   second copy:  two copies run from the file, on two profiles; the first updates (the test
+#                 program comes up in its place), then the second does: it finds its place though
+#                 its file was replaced, and never writes "tasklark (deleted)"
 # After each case the program file starts and shows its window (the next case's start) and nothing
 # but the marker is beside it.
 # Usage: update_faults.sh <update host> <tasklark-test> <minisign> <output folder>
@@ -98,8 +98,10 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   wait $pid; note "killed renaming: exit $?"
   ended "killed renaming"
 
-  # Two copies from the file; the second updates once the first has.
-  start second /files/tasklark.json TASKLARK_TEST_UPDATE_GO=$go; second=$pid
+  # Two copies from the file, each on its own profile (one copy runs per profile); the second
+  # updates once the first has.
+  start second /files/tasklark.json TASKLARK_TEST_UPDATE_GO=$go XDG_DATA_HOME=$out/second-data
+  second=$pid
   came_up "killed renaming"
   start first /files/tasklark.json; first=$pid
   wait $first; note "first: exit $?"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "handler_fixture.hpp"
+#include "tasklark/host/handlers.hpp"
 
 namespace tasklark::host {
 namespace {
@@ -107,7 +108,44 @@ TEST_F(HandlerTest, LeftClickWithoutAMainWindowSendsNothing) {
   EXPECT_FALSE(visible("side"));
 }
 
+// Starting the program again on the same profile hands over to this copy: its window shows as a
+// left click shows it, without the icon's menu.
+TEST_F(HandlerTest, ASecondStartShowsFocusesAndBlinksTheHiddenWindow) {
+  start();
+  show_main();
+  EXPECT_FALSE(fake().request_close("main"));
+  fake().clear_calls();
+  fake().start_again();
+  EXPECT_TRUE(visible());
+  EXPECT_TRUE(focused());
+  EXPECT_EQ(text("open"), "Hide");
+  EXPECT_THAT(tray_events(), ElementsAre("tray-blink"));
+  EXPECT_THAT(fake().calls("tray:show_menu"), IsEmpty());
+}
+
 // Closing the main window
+
+// Without a notification area the first close says where the window went; later closes, and closes
+// where the icon is shown, say nothing.
+TEST_F(HandlerTest, ClosingWithoutANotificationAreaSaysOnceWhereTheWindowWent) {
+  for (const bool area : {true, false}) {
+    SCOPED_TRACE(area ? "with a notification area" : "without one");
+    start();
+    fake().set_notification_area(area);
+    std::vector<shell::fake::Call> messages;
+    for (int close = 0; close < 2; ++close) {
+      show_main();
+      EXPECT_FALSE(fake().request_close("main"));
+      EXPECT_FALSE(visible());
+      for (auto& call : fake().calls("app:message")) messages.push_back(call);
+    }
+    ASSERT_EQ(messages.size(), area ? 0u : 1u);
+    if (!area) {
+      EXPECT_EQ(messages[0].args["title"], WINDOW_WENT_TITLE);
+      EXPECT_EQ(messages[0].args["text"], WINDOW_WENT_TEXT);
+    }
+  }
+}
 
 TEST_F(HandlerTest, CloseHidesTheMainWindowAndOpenBringsItBack) {
   start();

@@ -74,3 +74,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return name_of(info.param.text); });
 
 }  // namespace
+
+namespace tasklark::shell {
+namespace {
+
+// What the GlobalShortcuts portal is offered as the preferred trigger.
+TEST(PortalTrigger, NamesModifiersInTheShortcutsSpecificationsWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Super+Shift+Q", "SHIFT+LOGO+q"},
+      {"Control+Alt+Shift+Super+F12", "CTRL+ALT+SHIFT+LOGO+F12"},
+      {"Ctrl+Space", "CTRL+space"},
+      {"Alt+7", "ALT+7"},
+  };
+  for (const auto& [accelerator, trigger] : cases) {
+    auto parsed = parse_accelerator(accelerator);
+    ASSERT_TRUE(parsed.ok()) << accelerator;
+    EXPECT_EQ(portal_trigger(*parsed), trigger) << accelerator;
+  }
+}
+
+}  // namespace
+}  // namespace tasklark::shell

@@ -70,6 +70,7 @@ class UpdateCommands : public testing_support::HostTest {
     // The new program's page takes the marker once it has come up.
     e.restart = [this](const fs::path& program) -> shell::Result<void> {
       restarted_.push_back(program);
+      released_while_starting_ = fake().calls("app:release_instance").size();
       program_while_starting_ = read_file(program_);
       kept_while_starting_ = kept_files();
       if (!comes_up_) return shell::fail("the new version stopped while starting: exit status 1");
@@ -108,6 +109,7 @@ class UpdateCommands : public testing_support::HostTest {
   std::vector<fs::path> restarted_;
   std::string program_while_starting_;
   std::vector<std::string> kept_while_starting_;
+  std::size_t released_while_starting_ = 0;
 };
 
 TEST_F(UpdateCommands, CheckAnswersWhetherANewerVersionIsOffered) {
@@ -140,6 +142,9 @@ TEST_F(UpdateCommands, AnUpdateIsCheckedThenReplacesTheProgramAndStartsIt) {
   // The old program stays beside the new one until the new one has come up.
   EXPECT_EQ(program_while_starting_, kNew);
   EXPECT_EQ(kept_while_starting_, std::vector<std::string>{kOld});
+  // The new program takes the profile while this copy still runs.
+  EXPECT_EQ(released_while_starting_, 1u);
+  EXPECT_TRUE(fake().calls("app:reclaim_instance").empty());
   EXPECT_EQ(read_file(program_), kNew);
   EXPECT_EQ(fs::status(program_).permissions(), fs::perms(0755));
   EXPECT_EQ(fake().exit_status(), 0);
@@ -169,6 +174,9 @@ TEST_F(UpdateCommands, ANewProgramThatDoesNotComeUpIsPutBack) {
   EXPECT_EQ(read_file(marker()), "0.83.0");
   EXPECT_EQ(files_in_folder(), 2u) << "only the program and the marker";
   EXPECT_EQ(fake().exit_status(), std::nullopt);
+  // This copy goes on, and holds its profile again.
+  EXPECT_EQ(released_while_starting_, 1u);
+  EXPECT_EQ(fake().calls("app:reclaim_instance").size(), 1u);
 }
 
 TEST_F(UpdateCommands, LeftoversOfEarlierInstallsGoAtTheNextOne) {

@@ -313,6 +313,7 @@ export function createFakeShell(config: FakeConfig = readConfig()): {
       const shortcut = String(args.shortcut);
       if (fake.shortcuts.has(shortcut)) throw `${shortcut} is already registered`;
       fake.shortcuts.add(shortcut);
+      return { trigger: shortcut };
     },
     "global_shortcut:unregister": (args) => void fake.shortcuts.delete(String(args.shortcut)),
     "autostart:enable": () => void (fake.autostart = true),

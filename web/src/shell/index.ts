@@ -315,10 +315,12 @@ export const writeTextFile = (path: string, contents: string) =>
 const shortcutHandlers = new Map<string, (state: ShortcutState) => void>();
 let shortcutSubscribed = false;
 
+/** Answers what the desktop bound, in its own words: the accelerator itself, or the trigger its
+ * GlobalShortcuts portal chose. */
 export async function registerShortcut(
   shortcut: string,
   handler: (state: ShortcutState) => void,
-): Promise<void> {
+): Promise<string> {
   if (!shortcutSubscribed) {
     installShell();
     shortcutSubscribed = true;
@@ -329,8 +331,9 @@ export async function registerShortcut(
       shortcutHandlers.get(payload.shortcut)?.(state);
     });
   }
-  await call<void>("global_shortcut:register", { shortcut });
+  const bound = await call<{ trigger?: unknown } | null>("global_shortcut:register", { shortcut });
   shortcutHandlers.set(shortcut, handler);
+  return typeof bound?.trigger === "string" && bound.trigger ? bound.trigger : shortcut;
 }
 
 export async function unregisterShortcut(shortcut: string): Promise<void> {

@@ -30,7 +30,7 @@ export interface MoreOptionsMenuProps {
   readonly onExportTodos: () => void;
   readonly onImportTodos: () => void;
   readonly onShowThemes: () => void;
-  /** The stored accelerator, e.g. "Super+Shift+Q". */
+  /** What the desktop bound for quick add, e.g. "Super+Shift+Q", or that it has no way to. */
   readonly quickAddShortcut: string;
   readonly onEditQuickAddShortcut: () => void;
   readonly onShowShortcuts: () => void;

@@ -1,6 +1,10 @@
 import { describe, expect, it, vi } from "vitest";
 import { createMemoryStorage } from "../../store/storage";
-import { createQuickAddRegistration, type ShortcutFacility } from "./quickAddRegistration";
+import {
+  createQuickAddRegistration,
+  NO_GLOBAL_SHORTCUTS,
+  type ShortcutFacility,
+} from "./quickAddRegistration";
 import { quickAddFields, readQuickAddPayload } from "./quickAddPayload";
 import { DEFAULT_QUICK_ADD_SHORTCUT, storedQuickAddShortcut } from "./quickAddShortcut";
 import { cycleQuickAddWorkspace, readQuickAddState } from "./quickAddState";
@@ -169,6 +173,26 @@ describe("registerQuickAddShortcut", () => {
       "register Alt+F2",
     ]);
     expect(r.active()).toBe("Alt+F2");
+    warn.mockRestore();
+  });
+
+  it("keeps what the desktop bound, and says when the desktop has no global shortcuts", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    let answer: () => Promise<string | void> = async () => "Ctrl+Alt+T";
+    const r = createQuickAddRegistration({ register: () => answer(), unregister: async () => {} }, () => {});
+    const cases: [string, () => Promise<string | void>, string | null, boolean][] = [
+      ["a portal's own words", async () => "Ctrl+Alt+T", "Ctrl+Alt+T", false],
+      ["an X grab of the accelerator", async () => undefined, "Super+Shift+Q", false],
+      ["no way at all", async () => Promise.reject(NO_GLOBAL_SHORTCUTS), null, true],
+      ["a taken key", async () => Promise.reject("Super+Shift+Q is already taken"), null, false],
+    ];
+    for (const [name, given, bound, unavailable] of cases) {
+      answer = given;
+      await r.register("Super+Shift+Q");
+      expect([name, r.bound(), r.unavailable()]).toEqual([name, bound, unavailable]);
+    }
+    await r.register(null);
+    expect(r.bound()).toBeNull();
     warn.mockRestore();
   });
 

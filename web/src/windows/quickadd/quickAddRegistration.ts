@@ -3,8 +3,12 @@
 
 import type { ShortcutState } from "../../shell";
 
+/** What the shell answers where the desktop has no way to bind a global shortcut. */
+export const NO_GLOBAL_SHORTCUTS = "this desktop offers no global shortcuts";
+
 export interface ShortcutFacility {
-  register(accelerator: string, handler: (state: ShortcutState) => void): Promise<void>;
+  /** Answers what the desktop bound, in its own words. */
+  register(accelerator: string, handler: (state: ShortcutState) => void): Promise<string | void>;
   unregister(accelerator: string): Promise<void>;
 }
 
@@ -13,6 +17,10 @@ export interface QuickAddRegistration {
   register(accelerator: string | null): Promise<boolean>;
   /** The accelerator this page holds, or null. */
   active(): string | null;
+  /** What the desktop bound for it, in its own words, or null. */
+  bound(): string | null;
+  /** Whether the last registration failed because the desktop has no global shortcuts at all. */
+  unavailable(): boolean;
 }
 
 export function createQuickAddRegistration(
@@ -20,6 +28,8 @@ export function createQuickAddRegistration(
   onPressed: () => void,
 ): QuickAddRegistration {
   let active: string | null = null;
+  let bound: string | null = null;
+  let unavailable = false;
   let chain: Promise<unknown> = Promise.resolve();
 
   const ignoreFailure = (work: Promise<void>) => work.catch(() => undefined);
@@ -28,19 +38,23 @@ export function createQuickAddRegistration(
     if (active !== null) {
       const held = active;
       active = null;
+      bound = null;
       await ignoreFailure(facility.unregister(held));
     }
     if (accelerator === null) return true;
     // A previous load of this page may have left the same accelerator registered.
     await ignoreFailure(facility.unregister(accelerator));
     try {
-      await facility.register(accelerator, (state) => {
+      const trigger = await facility.register(accelerator, (state) => {
         if (state === "Pressed") onPressed();
       });
+      bound = trigger || accelerator;
     } catch (error) {
+      unavailable = String(error).includes(NO_GLOBAL_SHORTCUTS);
       console.warn(`Could not register the quick-add shortcut ${accelerator}:`, error);
       return false;
     }
+    unavailable = false;
     active = accelerator;
     return true;
   };
@@ -52,5 +66,7 @@ export function createQuickAddRegistration(
       return run;
     },
     active: () => active,
+    bound: () => bound,
+    unavailable: () => unavailable,
   };
 }

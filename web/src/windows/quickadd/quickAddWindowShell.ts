@@ -32,4 +32,10 @@ export const registerQuickAddShortcut = (accelerator: string | null): Promise<bo
 /** The accelerator the main page holds, or null. */
 export const activeQuickAddShortcut = (): string | null => registration.active();
 
+/** What the options menu shows for the shortcut: what the desktop bound, or that it has no way. */
+export const quickAddShortcutShown = (): string =>
+  registration.bound() ?? (registration.unavailable() ? QUICK_ADD_UNAVAILABLE : "");
+
+export const QUICK_ADD_UNAVAILABLE = "None on this desktop";
+
 export const forgetQuickAddWindowForTests = quickAddWindow.forget;

@@ -6,7 +6,7 @@ import { listen } from "../../shell";
 import type { TodoStore } from "../../store/TodoStore";
 import { QUICK_ADD_EVENT, quickAddFields, readQuickAddPayload } from "./quickAddPayload";
 import { storedQuickAddShortcut, storeQuickAddShortcut } from "./quickAddShortcut";
-import { registerQuickAddShortcut } from "./quickAddWindowShell";
+import { quickAddShortcutShown, registerQuickAddShortcut } from "./quickAddWindowShell";
 
 /** Adds every well-formed `quick-add` event's to-do to the store, for as long as the view lives. */
 export function useQuickAddListener(store: Pick<TodoStore, "addTodoTo">): void {
@@ -25,7 +25,8 @@ export interface QuickAddShortcutHandle {
   readonly shortcut: string;
   /** Whether it holds; a failed registration is not shown as a working key. */
   readonly active: boolean;
-  /** What the options menu shows: the accelerator while it holds, else "". */
+  /** What the options menu shows: what the desktop bound while it holds, that the desktop has no
+   * global shortcuts, or "". */
   readonly menuShortcut: string;
   readonly recorderOpen: boolean;
   readonly openRecorder: () => void;
@@ -37,10 +38,14 @@ export interface QuickAddShortcutHandle {
 export function useQuickAddShortcut(): QuickAddShortcutHandle {
   const [shortcut, setShortcut] = useState(() => storedQuickAddShortcut());
   const [active, setActive] = useState(true);
+  const [shown, setShown] = useState("");
   const [recorderOpen, setRecorderOpen] = useState(false);
 
   useEffect(() => {
-    void registerQuickAddShortcut(storedQuickAddShortcut()).then(setActive);
+    void registerQuickAddShortcut(storedQuickAddShortcut()).then((ok) => {
+      setActive(ok);
+      setShown(quickAddShortcutShown());
+    });
   }, []);
 
   const save = useCallback(async (accelerator: string) => {
@@ -49,6 +54,7 @@ export function useQuickAddShortcut(): QuickAddShortcutHandle {
       storeQuickAddShortcut(accelerator);
       setShortcut(accelerator);
       setActive(true);
+      setShown(quickAddShortcutShown());
     }
     return ok;
   }, []);
@@ -56,7 +62,7 @@ export function useQuickAddShortcut(): QuickAddShortcutHandle {
   return {
     shortcut,
     active,
-    menuShortcut: active ? shortcut : "",
+    menuShortcut: shown,
     recorderOpen,
     openRecorder: useCallback(() => setRecorderOpen(true), []),
     closeRecorder: useCallback(() => setRecorderOpen(false), []),

@@ -27,10 +27,20 @@ inline constexpr double RESET_HEIGHT = 500;
 inline constexpr double RESET_FROM_RIGHT = 420;
 inline constexpr double RESET_FROM_BOTTOM = 540;
 
+// What closing the main window says, once, where no notification area shows the icon.
+inline constexpr std::string_view WINDOW_WENT_TITLE = "tasklark is still running";
+inline constexpr std::string_view WINDOW_WENT_TEXT =
+    "This desktop has no notification area for its icon. To bring the window back, start "
+    "tasklark again from your applications menu; \"Exit\" in the window's title-bar menu ends "
+    "it.";
+
 void handle_tray_menu_event(shell::App& app, const shell::MenuEvent& event);
 void handle_tray_icon_event(shell::App& app, const shell::IconEvent& event);
 void handle_window_event(shell::App& app, const shell::Window& window,
                          const shell::WindowEvent& event);
+// The program was started again on this profile: the main window shows as a left click on the
+// icon shows it.
+void handle_second_start(shell::App& app);
 
 // Sends `name` with no payload to every window.
 shell::Result<void> emit_event(shell::App& app, std::string_view name);

@@ -41,6 +41,10 @@ struct UpdateInstallState {
   bool handed_over = false;  // under `mutex`
 };
 
+// Registered the first time the main window closes with no notification area to find it in: the
+// user is told once where it went.
+struct ToldWhereTheWindowWentState {};
+
 // The sign-in state lives with sign-in; setup registers it.
 using auth::AuthData;
 using auth::AuthState;

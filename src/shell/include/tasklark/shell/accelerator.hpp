@@ -10,6 +10,10 @@
 
 namespace tasklark::shell {
 
+// What registering a global shortcut answers where the desktop offers no way to have one: no
+// GlobalShortcuts portal and no X display.
+inline constexpr std::string_view kNoGlobalShortcuts = "this desktop offers no global shortcuts";
+
 struct Accelerator {
   bool control = false;
   bool alt = false;
@@ -25,5 +29,9 @@ struct Accelerator {
 // repeated modifier, a missing or second key and an unknown key name are refused with a text naming
 // the input.
 Result<Accelerator> parse_accelerator(std::string_view text);
+
+// The accelerator as the desktop's GlobalShortcuts portal takes a preferred trigger: modifiers
+// CTRL, ALT, SHIFT and LOGO, then the keysym name, joined by "+" ("SHIFT+LOGO+q").
+std::string portal_trigger(const Accelerator& accelerator);
 
 }  // namespace tasklark::shell

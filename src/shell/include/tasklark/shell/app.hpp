@@ -51,6 +51,8 @@ using CommandHandler = std::function<bool(App& app, const Window& caller, std::s
 using SetupHandler = std::function<Result<void>(App& app)>;
 using WindowEventHandler =
     std::function<void(App& app, const Window& window, const WindowEvent& event)>;
+// The program was started again on the same profile while this copy runs.
+using SecondStartHandler = std::function<void(App& app)>;
 
 using Facility =
     std::variant<facility::Autostart, facility::Dialogs, facility::FileAccess, facility::Clipboard,
@@ -67,6 +69,9 @@ class Builder {
   Builder& invoke_handler(CommandHandler handler);
   Builder& setup(SetupHandler handler);
   Builder& on_window_event(WindowEventHandler handler);
+  // One copy per profile: a second start hands over to this one, which hears `handler`, and ends
+  // with status 0; where it cannot reach this copy, it is refused in words.
+  Builder& single_instance(SecondStartHandler handler);
 
   // Refuses an update endpoint that is not https when the update facility is registered, and fails
   // when the platform cannot start (no display).
@@ -77,6 +82,7 @@ class Builder {
   CommandHandler command_;
   SetupHandler setup_;
   WindowEventHandler window_event_;
+  SecondStartHandler second_start_;
 };
 
 class App {
@@ -123,6 +129,9 @@ class App {
   std::vector<TrayIcon> tray_icons() const;
   Result<void> remove_tray_by_id(std::string_view id);
 
+  // A message in a small window of its own, which the user dismisses (main thread).
+  Result<void> show_message(std::string title, std::string text);
+
   // Events to the pages (any thread). The source the pages see is "" (the host).
   Result<void> emit(std::string name, nlohmann::json payload);
   Result<void> emit_to(std::string label, std::string name, nlohmann::json payload);
@@ -167,6 +176,14 @@ class App {
   // A page's call. `reply` gets the reply text on the main thread, exactly once.
   void page_message(const std::shared_ptr<detail::WindowCore>& caller, std::string_view origin,
                     std::string_view request, std::function<void(std::string)> reply);
+  // Whether the builder asked for one copy per profile.
+  bool single_instance() const { return bool(second_start_); }
+  // Another start of the program on this profile handed over to this copy (main thread).
+  void second_start();
+  // Lets a new copy of the program take the profile while this one still runs (an update starts
+  // its new program before it ends), and takes it back when that copy did not come up.
+  void release_instance();
+  void reclaim_instance();
   // The page of `label` registered `shortcut`, which was pressed or released.
   void shortcut_event(const std::string& label, const std::string& shortcut, bool pressed);
   void forget_window(const std::string& label);
@@ -183,6 +200,7 @@ class App {
   CommandHandler command_;
   SetupHandler setup_;
   WindowEventHandler window_event_;
+  SecondStartHandler second_start_;
   std::unique_ptr<detail::Backend> backend_;
   std::unique_ptr<detail::Runtime> runtime_;
   std::vector<std::shared_ptr<detail::WindowCore>> windows_;  // creation order

@@ -70,6 +70,10 @@ class Controller {
   virtual void resize_window(const std::string& label, PhysicalSize size) = 0;
   virtual void focus_window(const std::string& label, bool focused) = 0;
   virtual void press_shortcut(const std::string& shortcut, bool pressed = true) = 0;
+  // The program started again on the same profile, handing over to this copy.
+  virtual void start_again() = 0;
+  // Whether a notification area shows the icons (default: yes).
+  virtual void set_notification_area(bool present) = 0;
   // The next popup menus answer these entry ids (nullopt: dismissed); with none queued, dismissed.
   virtual void queue_popup_choice(std::optional<std::string> id) = 0;
   virtual void set_save_dialog_answer(std::optional<std::string> path) = 0;

@@ -45,6 +45,9 @@ class TrayIcon {
   Result<void> set_icon(Icon icon) const;
   Result<void> set_menu(std::optional<Menu> menu) const;
   Result<void> set_visible(bool visible) const;
+  // Whether a notification area shows the icon: without one (GNOME without its extension) the
+  // icon exists for nobody.
+  bool in_notification_area() const;
 
   const std::shared_ptr<detail::TrayCore>& core() const { return core_; }
 

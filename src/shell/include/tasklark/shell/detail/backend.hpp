@@ -144,6 +144,7 @@ class TrayCore {
   virtual Result<void> set_icon_impl(const Icon& icon) = 0;
   virtual Result<void> set_menu_impl(const std::optional<Menu>& menu) = 0;
   virtual Result<void> set_visible_impl(bool visible) = 0;
+  virtual bool in_notification_area_impl() = 0;
   virtual void remove_impl() = 0;
 
  private:
@@ -159,6 +160,9 @@ class Backend {
   // stopped.
   virtual Result<int> run_impl(App& app) = 0;
   virtual void exit_impl(int status) = 0;
+  // One copy per profile (App::single_instance): gives the profile up and takes it back.
+  virtual void release_instance_impl() = 0;
+  virtual void reclaim_instance_impl() = 0;
   virtual void post_impl(std::function<void()> task) = 0;
   virtual bool on_main_thread_impl() const = 0;
 
@@ -183,13 +187,16 @@ class Backend {
   virtual void save_dialog_impl(WindowCore& window, SaveDialogOptions options, Reply reply) = 0;
   virtual Result<void> write_text_file_impl(const std::string& path,
                                             const std::string& contents) = 0;
-  virtual Result<void> register_shortcut_impl(const std::string& label,
-                                              const std::string& shortcut) = 0;
+  // Answers {"trigger": what the desktop bound, in its words}; the desktop may ask its user first.
+  virtual void register_shortcut_impl(const std::string& label, const std::string& shortcut,
+                                      Reply reply) = 0;
   virtual Result<void> unregister_shortcut_impl(const std::string& label,
                                                 const std::string& shortcut) = 0;
   virtual Result<void> autostart_enable_impl() = 0;
   virtual Result<void> autostart_disable_impl() = 0;
   virtual Result<bool> autostart_is_enabled_impl() = 0;
+  // A message of the program's own, in a window of its own that the user dismisses.
+  virtual Result<void> show_message_impl(const std::string& title, const std::string& text) = 0;
 };
 
 // The backend linked into the program: the gtk library or the fake one defines it.
