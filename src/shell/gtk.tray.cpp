@@ -1,5 +1,5 @@
 // The notification-area icon: a StatusNotifier item where a host watches for one, else an X11 tray
-// icon. Without either the icon simply is not shown.
+// icon. Without either the icon simply is not shown, and says so (in_notification_area).
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -36,6 +36,8 @@ class GtkTray final : public detail::TrayCore {
     const auto& s = settings();
     if (s.menu) attach_menu_owner(*s.menu->data(), &app_, this);
     if (status_notifier_watched()) return init_indicator();
+    // The older tray is an X11 one: under Wayland alone no notification area could show it.
+    if (!g_str_has_prefix(G_OBJECT_TYPE_NAME(gdk_display_get_default()), "GdkX11")) return {};
     return init_status_icon();
   }
 

@@ -2,8 +2,8 @@
 # The quick-add shortcut through the desktop's GlobalShortcuts portal: the real xdg-desktop-portal
 # front end, with a stand-in of the desktop's back end registered as its portal implementation (it
 # binds what it is asked for as Ctrl+Alt+T, in its own words). The program binds Super+Shift+Q
-# there and takes no X key grab; the "⋯" menu shows what the desktop bound; the desktop's press
-# brings up the quick-add window.
+# there and takes no X key grab; the "⋯" menu and the shortcut recorder show what the desktop
+# bound; the desktop's press brings up the quick-add window.
 # Usage: portal_shortcut.sh <tasklark-test> <portal_standin> <xdg-desktop-portal> <grab_key> <output folder>
 set -uo pipefail
 program=$1 standin=$2 portal=$3 grabber=$4
@@ -48,6 +48,9 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   quick() { [[ -n $(xdotool search --onlyvisible --name "^Quick add\$" 2>/dev/null) ]]; }
   wait_until 30 quick && note "the desktop'"'"'s press brings up quick add"
   import -window root "$out/quick-add.png"
+  caps_are() { [[ $(recorder_caps "$out/probe") == "{\"ok\":\"$1\"}" ]]; }
+  wait_until 30 caps_are "Ctrl Alt T" && note "the recorder shows Ctrl Alt T"
+  import -window root "$out/recorder.png"
   kill $pid; wait $pid 2>/dev/null
   kill $portal_pid $standin_pid; wait $portal_pid $standin_pid 2>/dev/null
 ' "$program" "$out" "$standin" "$portal" "$grabber" 2>/dev/null
@@ -58,5 +61,6 @@ expect "asked the desktop for Super+Shift+Q as SHIFT+LOGO+q"
 expect "the menu shows Ctrl+Alt+T"
 expect "no X key grab"
 expect "the desktop's press brings up quick add"
+expect "the recorder shows Ctrl Alt T"
 if ((failures)); then echo "seen:"; cat "$out/seen.txt" 2>/dev/null; fi
 exit $failures

@@ -64,6 +64,7 @@ mutter_case() {
 }
 
 weston_case() {
+  note() { echo "$*" >>"$out/seen.txt"; }
   source "$E2E_WAIT"
   source "$E2E_PROBE"
   source "$E2E_HINT"
@@ -75,7 +76,7 @@ weston_case() {
   DISPLAY=$SCREEN_DISPLAY import -window root "$out/weston.png" 2>/dev/null
   kill -0 $pid && note "weston: runs"
   # No portal binds shortcuts in this session, and there is no X display to grab keys on.
-  hint() { [[ $(shortcut_hint "$out/probe") == "{\"ok\":\"None on this desktop\"}" ]]; }
+  hint() { [[ $(shortcut_hint "$out/probe") == "{\"ok\":\"Unavailable\"}" ]]; }
   wait_until 30 hint && note "weston: the menu says no shortcut exists here"
   DISPLAY=$SCREEN_DISPLAY import -window root "$out/weston-menu.png" 2>/dev/null
   kill $pid; wait $pid

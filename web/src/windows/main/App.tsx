@@ -379,6 +379,7 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
       {quickAdd.recorderOpen && (
         <ShortcutRecorderDialog
           current={quickAdd.shortcut}
+          bound={quickAdd.bound}
           onSave={quickAdd.save}
           onClose={quickAdd.closeRecorder}
         />

@@ -32,10 +32,14 @@ export const registerQuickAddShortcut = (accelerator: string | null): Promise<bo
 /** The accelerator the main page holds, or null. */
 export const activeQuickAddShortcut = (): string | null => registration.active();
 
+/** What the desktop bound for the accelerator this page holds, in its own words, or null. */
+export const activeQuickAddBinding = (): string | null => registration.bound();
+
 /** What the options menu shows for the shortcut: what the desktop bound, or that it has no way. */
 export const quickAddShortcutShown = (): string =>
   registration.bound() ?? (registration.unavailable() ? QUICK_ADD_UNAVAILABLE : "");
 
-export const QUICK_ADD_UNAVAILABLE = "None on this desktop";
+// Short: it stands beside the entry's own label.
+export const QUICK_ADD_UNAVAILABLE = "Unavailable";
 
 export const forgetQuickAddWindowForTests = quickAddWindow.forget;

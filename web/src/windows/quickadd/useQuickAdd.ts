@@ -6,7 +6,11 @@ import { listen } from "../../shell";
 import type { TodoStore } from "../../store/TodoStore";
 import { QUICK_ADD_EVENT, quickAddFields, readQuickAddPayload } from "./quickAddPayload";
 import { storedQuickAddShortcut, storeQuickAddShortcut } from "./quickAddShortcut";
-import { quickAddShortcutShown, registerQuickAddShortcut } from "./quickAddWindowShell";
+import {
+  activeQuickAddBinding,
+  quickAddShortcutShown,
+  registerQuickAddShortcut,
+} from "./quickAddWindowShell";
 
 /** Adds every well-formed `quick-add` event's to-do to the store, for as long as the view lives. */
 export function useQuickAddListener(store: Pick<TodoStore, "addTodoTo">): void {
@@ -28,6 +32,8 @@ export interface QuickAddShortcutHandle {
   /** What the options menu shows: what the desktop bound while it holds, that the desktop has no
    * global shortcuts, or "". */
   readonly menuShortcut: string;
+  /** What the desktop bound for the accelerator in force, in its own words, or null. */
+  readonly bound: string | null;
   readonly recorderOpen: boolean;
   readonly openRecorder: () => void;
   readonly closeRecorder: () => void;
@@ -39,12 +45,14 @@ export function useQuickAddShortcut(): QuickAddShortcutHandle {
   const [shortcut, setShortcut] = useState(() => storedQuickAddShortcut());
   const [active, setActive] = useState(true);
   const [shown, setShown] = useState("");
+  const [bound, setBound] = useState<string | null>(null);
   const [recorderOpen, setRecorderOpen] = useState(false);
 
   useEffect(() => {
     void registerQuickAddShortcut(storedQuickAddShortcut()).then((ok) => {
       setActive(ok);
       setShown(quickAddShortcutShown());
+      setBound(activeQuickAddBinding());
     });
   }, []);
 
@@ -55,6 +63,7 @@ export function useQuickAddShortcut(): QuickAddShortcutHandle {
       setShortcut(accelerator);
       setActive(true);
       setShown(quickAddShortcutShown());
+      setBound(activeQuickAddBinding());
     }
     return ok;
   }, []);
@@ -63,6 +72,7 @@ export function useQuickAddShortcut(): QuickAddShortcutHandle {
     shortcut,
     active,
     menuShortcut: shown,
+    bound,
     recorderOpen,
     openRecorder: useCallback(() => setRecorderOpen(true), []),
     closeRecorder: useCallback(() => setRecorderOpen(false), []),

@@ -18,6 +18,8 @@ import { restoreAfterClose } from "./restoreAfterClose";
 export interface ShortcutRecorderDialogProps {
   /** The accelerator in force when the dialog opened. */
   readonly current: string;
+  /** What the desktop bound for it, in its own words (a portal may choose another key). */
+  readonly bound?: string | null;
   /** Registers and keeps the accelerator; answers whether it worked. */
   readonly onSave: (accelerator: string) => Promise<boolean>;
   readonly onClose: () => void;
@@ -38,7 +40,12 @@ function KeyCaps({ caps, dimmed }: { caps: readonly string[]; dimmed: boolean })
   );
 }
 
-export function ShortcutRecorderDialog({ current, onSave, onClose }: ShortcutRecorderDialogProps) {
+export function ShortcutRecorderDialog({
+  current,
+  bound = null,
+  onSave,
+  onClose,
+}: ShortcutRecorderDialogProps) {
   const [state, setState] = useState<RecorderState>(INITIAL_RECORDER_STATE);
   const latest = useRef(state);
   latest.current = state;
@@ -97,7 +104,7 @@ export function ShortcutRecorderDialog({ current, onSave, onClose }: ShortcutRec
     };
   }, []);
 
-  const { caps, dimmed } = shownCaps(state, current);
+  const { caps, dimmed } = shownCaps(state, current, bound);
   const recorded = state.recorded;
   const canSave = recorded !== null && recorded !== current && !state.saving;
 

@@ -128,6 +128,16 @@ describe("recorder display", () => {
     expect(recorderHint(state)).toBe(hint);
   });
 
+  it("shows what the desktop bound until keys are pressed", () => {
+    expect(shownCaps(INITIAL_RECORDER_STATE, "Super+Shift+Q", "Ctrl+Alt+T")).toEqual({
+      caps: ["Ctrl", "Alt", "T"],
+      dimmed: true,
+    });
+    expect(
+      shownCaps({ ...INITIAL_RECORDER_STATE, held: ["Alt"] }, "Super+Shift+Q", "Ctrl+Alt+T").caps,
+    ).toEqual(["Alt"]);
+  });
+
   it("names the taken accelerator in display form", () => {
     expect(takenMessage("Super+Alt+K")).toBe(
       "Super+Alt+K is already taken, probably by another app. Try another one.",

@@ -75,10 +75,15 @@ export function recorderKeyUp(state: RecorderState, key: RecorderKey): RecorderS
 }
 
 /** The caps to show: held modifiers, else the recording, else the accelerator in force. */
-export function shownCaps(state: RecorderState, current: string): { caps: string[]; dimmed: boolean } {
+/** `bound`: what the desktop bound for `current`, in its own words, where it chose another key. */
+export function shownCaps(
+  state: RecorderState,
+  current: string,
+  bound: string | null = null,
+): { caps: string[]; dimmed: boolean } {
   if (state.held.length > 0) return { caps: formatShortcut(state.held.join("+")), dimmed: false };
   if (state.recorded !== null) return { caps: formatShortcut(state.recorded), dimmed: false };
-  return { caps: formatShortcut(current), dimmed: true };
+  return { caps: formatShortcut(bound || current), dimmed: true };
 }
 
 export function recorderHint(state: RecorderState): string {
