@@ -140,9 +140,10 @@ describe("caps per address and per account", () => {
     past.on("error", () => undefined);
     await closed(past);
     expect((await call(server.url, "GET", "/config")).status).toBe(200);
-    // One closes: the address may open one again.
+    // One closes, and once the server has closed its end too, the address may open one again (a
+    // socket destroyed here is closed before the server has heard of it).
     const gone = held.pop() as Socket;
-    gone.destroy();
+    gone.end();
     await closed(gone);
     const again = from();
     await opened(again, "secureConnect");

@@ -211,6 +211,9 @@ test.describe("a start with a long list", () => {
   }) => {
     await startHoldingFrames(page);
     await page.locator('[data-id="20"] .todo-text').click();
+    // The check box of 20 comes first, then the text of 19.
+    await page.keyboard.press("Shift+Tab");
+    await expect.poll(() => focusedTodo(page)).toMatchObject({ id: 20, text: "" });
     await page.keyboard.press("Shift+Tab");
     await expect.poll(() => focusedTodo(page)).toMatchObject({ id: 19, text: "todo 19" });
     await expect(page.locator(".todo-rows-pending")).toHaveCount(1);
