@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fakeClock, todo, ws } from "../store/testSupport";
+import { fakeClock, levelsInPreOrder, todo, ws } from "../store/testSupport";
 import type { Todo } from "../store/types";
 import {
   clipboardTextOf,
@@ -190,16 +190,7 @@ describe("parseClipboardTodos past the depth cap and with control characters", (
   /** Each line one space deeper than the one before. */
   const staircase = (lines: number) =>
     Array.from({ length: lines }, (_, i) => `${" ".repeat(i)}- step ${i + 1}`).join("\n");
-  /** The levels of a tree's to-dos in pre-order, the root list being 1. */
-  const levels = (todos: readonly Todo[]) => {
-    const out: number[] = [];
-    const stack: [Todo, number][] = [...todos].reverse().map((t) => [t, 1]);
-    for (let next = stack.pop(); next; next = stack.pop()) {
-      out.push(next[1]);
-      for (const child of [...next[0].subtodos].reverse()) stack.push([child, next[1] + 1]);
-    }
-    return out;
-  };
+  const levels = (todos: readonly Todo[]) => levelsInPreOrder(todos).map(([, level]) => level);
 
   it.each([
     ["at the cap", CAP, 0],

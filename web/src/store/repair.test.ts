@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { repairWorkspaces } from "./repair";
 import { WIRE_CAPS } from "../sync/wireCaps";
+import { levelsInPreOrder } from "./testSupport";
 import { collectTodoIds } from "./tree";
 import type { Todo } from "./types";
 
@@ -173,15 +174,7 @@ describe("the depth cap", () => {
     return list;
   };
   /** The to-dos of a tree in pre-order, with their level (the root list is 1). */
-  const levels = (todos: readonly Todo[]) => {
-    const out: [number, number][] = [];
-    const stack: [Todo, number][] = [...todos].reverse().map((todo) => [todo, 1]);
-    for (let next = stack.pop(); next; next = stack.pop()) {
-      out.push([next[0].id, next[1]]);
-      for (const child of [...next[0].subtodos].reverse()) stack.push([child, next[1] + 1]);
-    }
-    return out;
-  };
+  const levels = levelsInPreOrder;
 
   it.each([
     ["at the cap", CAP, 0],

@@ -15,6 +15,17 @@ export function deepFreeze<T>(value: T, seen = new WeakSet<object>()): T {
   return Object.freeze(value);
 }
 
+/** Each to-do's id and level in pre-order, the root list being 1; without recursion, for deep trees. */
+export function levelsInPreOrder(todos: readonly Todo[]): [number, number][] {
+  const out: [number, number][] = [];
+  const stack: [Todo, number][] = [...todos].reverse().map((todo) => [todo, 1]);
+  for (let next = stack.pop(); next; next = stack.pop()) {
+    out.push([next[0].id, next[1]]);
+    for (const child of [...next[0].subtodos].reverse()) stack.push([child, next[1] + 1]);
+  }
+  return out;
+}
+
 export interface FakeClock extends Clock {
   set(ms: number | Date): void;
 }
