@@ -146,7 +146,9 @@ export async function startRun() {
     },
     async stop() {
       for (const copy of copies) await copy.stopRestarted().catch(() => {});
-      for (const copy of copies) await copy.kill().catch(() => {});
+      // A copy already ended has no window file: asking for its window would wait out its time limit.
+      for (const copy of copies)
+        if (fs.existsSync(path.join(copy.folder, "window"))) await copy.kill().catch(() => {});
       await screen.stop();
     },
   };
