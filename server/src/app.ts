@@ -17,6 +17,7 @@ import { bodyBudgetPerAccount, capConnectionsPerAddress, requestsPerAccount } fr
 import { cappedJsonBodies } from "./http/bodyReader.ts";
 import { errorHandler, sendRefusal } from "./http/errors.ts";
 import { apiRoutes, configRoute } from "./http/routes.ts";
+import { generatedHubKey } from "./hub/connectionTokens.ts";
 import { HUB_PATH, Hub } from "./hub/hub.ts";
 import { openSqliteStorage } from "./storage/sqlite.ts";
 
@@ -107,6 +108,7 @@ export async function startServer(config: Config): Promise<RunningServer> {
     presenceIntervalMs: config.presenceIntervalMs,
     members: (id) => service.members(id),
     workspacesOf: (user) => storage.workspacesOf(user).map((entry) => entry.id),
+    connectionKey: config.hubKey ?? generatedHubKey(),
     onError: (error) => app.log.error({ err: { message: (error as Error).message } }, "hub failed"),
   });
   service.listen(hub);

@@ -20,6 +20,13 @@ const complete = {
   signIn: { tenantId: "t", clientId: "c", scope: "s" },
 };
 
+/** A hub key file of `length` characters (and a line end, which does not count). */
+const keyFile = (length: number): string => {
+  const path = join(dir, `${Math.random()}.key`);
+  writeFileSync(path, `${"k".repeat(length)}\n`);
+  return path;
+};
+
 describe("loadConfig", () => {
   it("fills the defaults and resolves the file's paths against its folder", () => {
     const config = loadConfig(["--config", file(complete)]);
@@ -70,9 +77,18 @@ describe("loadConfig", () => {
       /tenantId/,
     ],
     ["no sharing group", { ...complete, group: undefined }, /group/],
+    ["a hub key one character too short", { ...complete, hubKeyFile: keyFile(31) }, /at least 32/],
+    ["a hub key file that is not there", { ...complete, hubKeyFile: "missing.key" }, /hub key file/],
   ])("refuses %s", (_name, settings, message) => {
     expect(() => loadConfig(["--config", file(settings)])).toThrow(ConfigError);
     expect(() => loadConfig(["--config", file(settings)])).toThrow(message);
+  });
+
+  it("reads the hub key from its file, and makes none up when no file is named", () => {
+    expect(loadConfig(["--config", file({ ...complete, hubKeyFile: keyFile(32) })]).hubKey).toEqual(
+      Buffer.from("k".repeat(32)),
+    );
+    expect(loadConfig(["--config", file(complete)]).hubKey).toBeNull();
   });
 
   it("refuses unknown flags and flags without a value", () => {

@@ -4,6 +4,7 @@
 import { readFileSync } from "node:fs";
 import { dirname, resolve } from "node:path";
 import { WIRE_CAPS } from "./domain/ops.ts";
+import { MIN_HUB_KEY_BYTES } from "./hub/connectionTokens.ts";
 
 export interface SignInSettings {
   readonly tenantId: string;
@@ -54,6 +55,8 @@ export interface Config {
   readonly herePerSecond: number;
   /** The shortest time between two `presence` snapshots of one workspace. */
   readonly presenceIntervalMs: number;
+  /** The key of the hub's connection tokens, shared by every instance; null: one made at each start. */
+  readonly hubKey: Buffer | null;
   readonly logLevel: LogLevel;
 }
 
@@ -102,6 +105,7 @@ Flags (each overrides the same setting of the file):
   --tenant-id ID         sign-in settings handed to the program by /api/config
   --client-id ID
   --scope SCOPE
+  --hub-key-file FILE    key of the hub's connection tokens, the same for every instance
   --log-level LEVEL      ${LOG_LEVELS.join(", ")} (default ${DEFAULTS.logLevel})
 `;
 
@@ -119,6 +123,7 @@ const FLAGS: Readonly<Record<string, string>> = {
   "--tenant-id": "signIn.tenantId",
   "--client-id": "signIn.clientId",
   "--scope": "signIn.scope",
+  "--hub-key-file": "hubKeyFile",
   "--log-level": "logLevel",
 };
 
@@ -148,9 +153,10 @@ const FILE_KEYS = new Set([
   "uploadBurstBytes",
   "herePerSecond",
   "presenceIntervalMs",
+  "hubKeyFile",
   "logLevel",
 ]);
-const PATH_KEYS = new Set(["tlsCert", "tlsKey", "dataFile"]);
+const PATH_KEYS = new Set(["tlsCert", "tlsKey", "dataFile", "hubKeyFile"]);
 
 export class ConfigError extends Error {}
 
@@ -258,6 +264,20 @@ function groupOf(value: string): string | null {
   return value === "everyone" ? null : value;
 }
 
+function hubKey(path: unknown): Buffer | null {
+  if (path === undefined) return null;
+  if (typeof path !== "string" || path === "") throw new ConfigError(`"hubKeyFile" must name a file`);
+  let key: Buffer;
+  try {
+    key = Buffer.from(readFileSync(path, "utf8").trim());
+  } catch (error) {
+    throw new ConfigError(`Can't read the hub key file ${path}: ${(error as Error).message}`);
+  }
+  if (key.length < MIN_HUB_KEY_BYTES)
+    throw new ConfigError(`The hub key in ${path} must be at least ${MIN_HUB_KEY_BYTES} characters long`);
+  return key;
+}
+
 function logLevel(value: string): LogLevel {
   const level = LOG_LEVELS.find((known) => known === value);
   if (level === undefined) throw new ConfigError(`"logLevel" must be one of ${LOG_LEVELS.join(", ")}`);
@@ -310,6 +330,7 @@ export function loadConfig(args: readonly string[]): Config {
     uploadBurstBytes: count(raw, "uploadBurstBytes", DEFAULTS.uploadBurstBytes, 1024, 2 ** 40),
     herePerSecond: count(raw, "herePerSecond", DEFAULTS.herePerSecond, 1, 100_000),
     presenceIntervalMs: count(raw, "presenceIntervalMs", DEFAULTS.presenceIntervalMs, 0, 60_000),
+    hubKey: hubKey(raw["hubKeyFile"]),
     logLevel: logLevel(text(raw, "logLevel", DEFAULTS.logLevel)),
   };
   if (config.headersTimeoutSeconds > config.requestTimeoutSeconds)

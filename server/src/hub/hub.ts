@@ -10,6 +10,7 @@ import type { RawData, WebSocket } from "ws";
 import type { Caller } from "../auth/tokens.ts";
 import { isWorkspaceId } from "../domain/bodies.ts";
 import type { ChangeListener } from "../domain/service.ts";
+import { ConnectionTokens } from "./connectionTokens.ts";
 import { Presence } from "./presence.ts";
 import type { PresenceEntry } from "./presence.ts";
 import { PresenceFanout } from "./presenceFanout.ts";
@@ -34,7 +35,6 @@ const NEGOTIATION_LIFETIME_MS = 60_000;
 /** The longest delay a Node timer takes; a token that lives longer is looked at again then. */
 const MAX_TIMER_MS = 2 ** 31 - 1;
 export const TOKEN_EXPIRED = "The access token has expired; connect again with a new one.";
-const MAX_NEGOTIATIONS = 10_000;
 /**
  * Connections are pinged in this many slices spread over the keep-alive interval, not all in one loop
  * that would stall every request behind it at thousands of connections.
@@ -60,6 +60,8 @@ export interface HubOptions {
   readonly members: (workspace: string) => readonly string[];
   /** The ids of the workspaces the user belongs to. */
   readonly workspacesOf: (user: string) => readonly string[];
+  /** Signs connection tokens; every instance behind one proxy needs the same. */
+  readonly connectionKey: Buffer;
   readonly onError: (error: unknown) => void;
 }
 
@@ -152,13 +154,13 @@ export class Hub implements ChangeListener {
   private readonly slices = Array.from({ length: PING_SLICES }, () => new Set<Connection>());
   private nextSlice = 0;
   private tick = 0;
-  /** connectionToken → who negotiated it, until the WebSocket arrives or it expires. */
-  private readonly negotiations = new Map<string, { user: string; expires: number }>();
+  private readonly tokens: ConnectionTokens;
   private readonly presence = new Presence<Connection>(Date.now());
   private readonly fanout: PresenceFanout;
   private readonly timer: NodeJS.Timeout;
 
   constructor(private readonly options: HubOptions) {
+    this.tokens = new ConnectionTokens(options.connectionKey, NEGOTIATION_LIFETIME_MS);
     this.fanout = new PresenceFanout(options.presenceIntervalMs, (workspace, members) =>
       this.sendTo(members, invocation("presence", [workspace, this.presence.snapshot([workspace])])),
     );
@@ -168,13 +170,7 @@ export class Hub implements ChangeListener {
 
   /** The answer to POST /api/changes/negotiate. */
   negotiate(caller: Caller, requestedVersion: number): object {
-    this.expireNegotiations();
-    if (this.negotiations.size >= MAX_NEGOTIATIONS) {
-      const oldest = this.negotiations.keys().next();
-      if (!oldest.done) this.negotiations.delete(oldest.value);
-    }
-    const token = randomBytes(18).toString("base64url");
-    this.negotiations.set(token, { user: caller.id, expires: Date.now() + NEGOTIATION_LIFETIME_MS });
+    const token = this.tokens.issue(caller.id);
     const transports = [{ transport: "WebSockets", transferFormats: ["Text", "Binary"] }];
     if (requestedVersion < 1)
       return { connectionId: token, negotiateVersion: 0, availableTransports: transports };
@@ -189,7 +185,7 @@ export class Hub implements ChangeListener {
   /**
    * Takes over an upgrade request for the hub's path whose caller is already verified. `id` is the
    * connection token from negotiate, if the client negotiated; `expires` when the caller's token stops
-   * being accepted, which ends the connection. Answers false when the id is unknown.
+   * being accepted, which ends the connection. Answers false when the id is not the caller's or expired.
    */
   accept(
     request: IncomingMessage,
@@ -198,12 +194,7 @@ export class Hub implements ChangeListener {
     who: { caller: Caller; expires: number | undefined; id: string | null },
   ): boolean {
     const { caller, expires, id } = who;
-    if (id !== null) {
-      const negotiated = this.negotiations.get(id);
-      if (negotiated === undefined || negotiated.user !== caller.id || negotiated.expires < Date.now())
-        return false;
-      this.negotiations.delete(id);
-    }
+    if (id !== null && !this.tokens.verify(id, caller.id)) return false;
     this.sockets.handleUpgrade(request, socket, head, (ws) => this.open(ws, caller, expires));
     return true;
   }
@@ -381,14 +372,6 @@ export class Hub implements ChangeListener {
         continue;
       }
       if (connection.handshaken) connection.send(PING_FRAME);
-    }
-    if (this.tick === 0) this.expireNegotiations();
-  }
-
-  private expireNegotiations(): void {
-    const now = Date.now();
-    for (const [token, negotiation] of this.negotiations) {
-      if (negotiation.expires < now) this.negotiations.delete(token);
     }
   }
 }
