@@ -17,6 +17,7 @@ import { bodyBudgetPerAccount, capConnectionsPerAddress, requestsPerAccount } fr
 import { cappedJsonBodies } from "./http/bodyReader.ts";
 import { errorHandler, sendRefusal } from "./http/errors.ts";
 import { apiRoutes, configRoute } from "./http/routes.ts";
+import { openBus } from "./bus/open.ts";
 import { generatedHubKey } from "./hub/connectionTokens.ts";
 import { HUB_PATH, Hub } from "./hub/hub.ts";
 import { openSqliteStorage } from "./storage/sqlite.ts";
@@ -109,6 +110,11 @@ export async function startServer(config: Config): Promise<RunningServer> {
     members: (id) => service.members(id),
     workspacesOf: (user) => storage.workspacesOf(user).map((entry) => entry.id),
     connectionKey: config.hubKey ?? generatedHubKey(),
+    bus: openBus(config, (text) => app.log.warn(text)),
+    peers: { heartbeatMs: config.heartbeatSeconds * 1000, timeoutMs: config.instanceTimeoutSeconds * 1000 },
+    versionsOf: async (user) => storage.workspacesOf(user),
+    versionSeen: () => {},
+    busRestored: () => {},
     onError: (error) => app.log.error({ err: { message: (error as Error).message } }, "hub failed"),
   });
   service.listen(hub);
@@ -159,6 +165,7 @@ export async function startServer(config: Config): Promise<RunningServer> {
     });
   });
 
+  await hub.start();
   await app.listen({ host: config.host, port: config.port });
   const address = app.server.address() as AddressInfo;
   const host = address.family === "IPv6" ? `[${address.address}]` : address.address;
@@ -170,7 +177,7 @@ export async function startServer(config: Config): Promise<RunningServer> {
     app,
     close() {
       closing ??= (async () => {
-        hub.close();
+        await hub.close();
         await app.close();
         await service.drain();
         await storage.close();

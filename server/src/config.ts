@@ -57,8 +57,19 @@ export interface Config {
   readonly presenceIntervalMs: number;
   /** The key of the hub's connection tokens, shared by every instance; null: one made at each start. */
   readonly hubKey: Buffer | null;
+  /** How instances of one deployment reach each other: not at all (one instance), Redis, or PostgreSQL. */
+  readonly bus: BusKind;
+  /** `redis://…`, `rediss://…` or `unix:///path` of the Redis bus. */
+  readonly redisUrl: string;
+  /** How often an instance tells the others it is alive. */
+  readonly heartbeatSeconds: number;
+  /** An instance not heard from for this long has dropped out, with its presence. */
+  readonly instanceTimeoutSeconds: number;
   readonly logLevel: LogLevel;
 }
+
+export const BUS_KINDS = ["none", "redis"] as const;
+export type BusKind = (typeof BUS_KINDS)[number];
 
 export const LOG_LEVELS = ["fatal", "error", "warn", "info", "debug", "silent"] as const;
 export type LogLevel = (typeof LOG_LEVELS)[number];
@@ -86,6 +97,9 @@ export const DEFAULTS = {
   uploadBurstBytes: 8 * 1024 * 1024,
   herePerSecond: 20,
   presenceIntervalMs: 150,
+  bus: "none",
+  heartbeatSeconds: 5,
+  instanceTimeoutSeconds: 20,
   logLevel: "info",
 } as const;
 
@@ -106,6 +120,8 @@ Flags (each overrides the same setting of the file):
   --client-id ID
   --scope SCOPE
   --hub-key-file FILE    key of the hub's connection tokens, the same for every instance
+  --bus none|redis      how instances tell each other of changes (default ${DEFAULTS.bus})
+  --redis-url URL        the Redis of the bus: redis://host:port, rediss://… or unix:///path
   --log-level LEVEL      ${LOG_LEVELS.join(", ")} (default ${DEFAULTS.logLevel})
 `;
 
@@ -124,6 +140,8 @@ const FLAGS: Readonly<Record<string, string>> = {
   "--client-id": "signIn.clientId",
   "--scope": "signIn.scope",
   "--hub-key-file": "hubKeyFile",
+  "--bus": "bus",
+  "--redis-url": "redisUrl",
   "--log-level": "logLevel",
 };
 
@@ -154,6 +172,10 @@ const FILE_KEYS = new Set([
   "herePerSecond",
   "presenceIntervalMs",
   "hubKeyFile",
+  "bus",
+  "redisUrl",
+  "heartbeatSeconds",
+  "instanceTimeoutSeconds",
   "logLevel",
 ]);
 const PATH_KEYS = new Set(["tlsCert", "tlsKey", "dataFile", "hubKeyFile"]);
@@ -278,6 +300,20 @@ function hubKey(path: unknown): Buffer | null {
   return key;
 }
 
+function busKind(value: string): BusKind {
+  const kind = BUS_KINDS.find((known) => known === value);
+  if (kind === undefined) throw new ConfigError(`"bus" must be one of ${BUS_KINDS.join(", ")}`);
+  return kind;
+}
+
+function redisUrl(raw: Raw, bus: BusKind): string {
+  if (bus !== "redis") return "";
+  const value = text(raw, "redisUrl");
+  if (!/^(rediss?:\/\/\S+|unix:\/\/\/\S+)$/.test(value))
+    throw new ConfigError(`"redisUrl" must be redis://host:port, rediss://host:port or unix:///path`);
+  return value;
+}
+
 function logLevel(value: string): LogLevel {
   const level = LOG_LEVELS.find((known) => known === value);
   if (level === undefined) throw new ConfigError(`"logLevel" must be one of ${LOG_LEVELS.join(", ")}`);
@@ -292,6 +328,7 @@ export function loadConfig(args: readonly string[]): Config {
   if (isRecord(fromFile["signIn"]) && isRecord(flags.values["signIn"])) {
     raw["signIn"] = { ...fromFile["signIn"], ...flags.values["signIn"] };
   }
+  const bus = busKind(text(raw, "bus", DEFAULTS.bus));
   const config: Config = {
     host: text(raw, "host", DEFAULTS.host),
     port: count(raw, "port", DEFAULTS.port, 0, 65535),
@@ -331,8 +368,14 @@ export function loadConfig(args: readonly string[]): Config {
     herePerSecond: count(raw, "herePerSecond", DEFAULTS.herePerSecond, 1, 100_000),
     presenceIntervalMs: count(raw, "presenceIntervalMs", DEFAULTS.presenceIntervalMs, 0, 60_000),
     hubKey: hubKey(raw["hubKeyFile"]),
+    bus,
+    redisUrl: redisUrl(raw, bus),
+    heartbeatSeconds: count(raw, "heartbeatSeconds", DEFAULTS.heartbeatSeconds, 1, 60),
+    instanceTimeoutSeconds: count(raw, "instanceTimeoutSeconds", DEFAULTS.instanceTimeoutSeconds, 2, 600),
     logLevel: logLevel(text(raw, "logLevel", DEFAULTS.logLevel)),
   };
+  if (config.instanceTimeoutSeconds <= config.heartbeatSeconds)
+    throw new ConfigError(`"instanceTimeoutSeconds" must be longer than "heartbeatSeconds"`);
   if (config.headersTimeoutSeconds > config.requestTimeoutSeconds)
     throw new ConfigError(`"headersTimeoutSeconds" must not be longer than "requestTimeoutSeconds"`);
   return config;

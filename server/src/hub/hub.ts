@@ -8,18 +8,20 @@ import type { Duplex } from "node:stream";
 import { WebSocketServer } from "ws";
 import type { RawData, WebSocket } from "ws";
 import type { Caller } from "../auth/tokens.ts";
+import type { Bus } from "../bus/bus.ts";
 import { isWorkspaceId } from "../domain/bodies.ts";
 import type { ChangeListener } from "../domain/service.ts";
+import { ClusterPresence } from "./clusterPresence.ts";
+import { Connection, MAX_MESSAGE_BYTES } from "./connection.ts";
 import { ConnectionTokens } from "./connectionTokens.ts";
-import { Presence } from "./presence.ts";
+import { Peers } from "./peers.ts";
+import type { PeersTiming } from "./peers.ts";
 import type { PresenceEntry } from "./presence.ts";
 import { PresenceFanout } from "./presenceFanout.ts";
 import {
   PING_FRAME,
   RECORD_SEPARATOR,
-  RecordReader,
   checkHandshake,
-  closeFrame,
   completion,
   frame,
   invocation,
@@ -28,13 +30,7 @@ import {
 
 export const HUB_PATH = "/api/changes";
 
-const MAX_MESSAGE_BYTES = 64 * 1024;
-/** A client whose unsent data grows past this is too slow to keep up and is dropped. */
-const MAX_BUFFERED_BYTES = 4 * 1024 * 1024;
 const NEGOTIATION_LIFETIME_MS = 60_000;
-/** The longest delay a Node timer takes; a token that lives longer is looked at again then. */
-const MAX_TIMER_MS = 2 ** 31 - 1;
-export const TOKEN_EXPIRED = "The access token has expired; connect again with a new one.";
 /**
  * Connections are pinged in this many slices spread over the keep-alive interval, not all in one loop
  * that would stall every request behind it at thousands of connections.
@@ -43,7 +39,6 @@ const PING_SLICES = 16;
 
 export const TOO_MANY_CONNECTIONS =
   "This account has too many connections to the server open; close some of the program's windows elsewhere.";
-export const NO_HANDSHAKE = "The handshake did not come in time.";
 
 export interface HubOptions {
   readonly keepAliveMs: number;
@@ -62,89 +57,16 @@ export interface HubOptions {
   readonly workspacesOf: (user: string) => readonly string[];
   /** Signs connection tokens; every instance behind one proxy needs the same. */
   readonly connectionKey: Buffer;
+  /** The other instances of the deployment, and how often they are heard. */
+  readonly bus: Bus;
+  readonly peers: PeersTiming;
+  /** The workspaces the user belongs to with their current versions, read from storage. */
+  readonly versionsOf: (user: string) => Promise<readonly { id: string; version: number }[]>;
+  /** Another instance committed a version of the workspace. */
+  readonly versionSeen: (id: string, version: number) => void;
+  /** The bus was cut and is back: what this instance holds of the others' changes may be stale. */
+  readonly busRestored: () => void;
   readonly onError: (error: unknown) => void;
-}
-
-class Connection {
-  handshaken = false;
-  /** Which of the hub's ping slices it is in. */
-  slice = 0;
-  lastHeard = Date.now();
-  readonly reader = new RecordReader(MAX_MESSAGE_BYTES);
-  private expiry: NodeJS.Timeout | undefined;
-  private handshakeTimer: NodeJS.Timeout | undefined;
-  /** `Here` calls this connection may still make now, refilled at the allowed rate. */
-  private hereCalls = Infinity;
-  private hereCounted = Date.now();
-
-  constructor(
-    readonly socket: WebSocket,
-    readonly caller: Caller,
-  ) {}
-
-  /**
-   * Ends the connection when its token stops being accepted, with a close that lets the client
-   * reconnect: it connects again with a fresh token, or not at all.
-   */
-  endAt(expires: number): void {
-    const wait = expires - Date.now();
-    this.expiry = setTimeout(
-      () => (wait > MAX_TIMER_MS ? this.endAt(expires) : this.end(TOKEN_EXPIRED, true)),
-      Math.max(0, Math.min(wait, MAX_TIMER_MS)),
-    );
-  }
-
-  /** Closes the connection unless its handshake comes within `ms`. */
-  awaitHandshake(ms: number): void {
-    this.handshakeTimer = setTimeout(() => {
-      if (this.handshaken) return;
-      this.send(frame({ error: NO_HANDSHAKE }));
-      this.socket.close(1000);
-    }, ms);
-  }
-
-  handshake(): void {
-    this.handshaken = true;
-    clearTimeout(this.handshakeTimer);
-  }
-
-  /**
-   * Counts a `Here` call; false when the connection made too many in the last second. Then nothing more
-   * of it is read until the next call is allowed: a flood waits in the flooder's own buffers.
-   */
-  mayMove(perSecond: number): boolean {
-    const now = Date.now();
-    this.hereCalls = Math.min(perSecond, this.hereCalls + ((now - this.hereCounted) * perSecond) / 1000);
-    this.hereCounted = now;
-    if (this.hereCalls >= 1) {
-      this.hereCalls -= 1;
-      return true;
-    }
-    if (!this.socket.isPaused) {
-      this.socket.pause();
-      setTimeout(() => this.socket.resume(), Math.ceil(((1 - this.hereCalls) * 1000) / perSecond)).unref();
-    }
-    return false;
-  }
-
-  forget(): void {
-    clearTimeout(this.expiry);
-    clearTimeout(this.handshakeTimer);
-  }
-
-  send(text: string): void {
-    if (this.socket.readyState !== this.socket.OPEN) return;
-    if (this.socket.bufferedAmount > MAX_BUFFERED_BYTES) {
-      this.socket.terminate();
-      return;
-    }
-    this.socket.send(text);
-  }
-
-  end(error: string | undefined, allowReconnect: boolean): void {
-    this.send(closeFrame(error, allowReconnect));
-    this.socket.close(1000);
-  }
 }
 
 export class Hub implements ChangeListener {
@@ -155,8 +77,9 @@ export class Hub implements ChangeListener {
   private nextSlice = 0;
   private tick = 0;
   private readonly tokens: ConnectionTokens;
-  private readonly presence = new Presence<Connection>(Date.now());
+  private readonly presence = new ClusterPresence<Connection>();
   private readonly fanout: PresenceFanout;
+  private readonly peers: Peers<Connection>;
   private readonly timer: NodeJS.Timeout;
 
   constructor(private readonly options: HubOptions) {
@@ -164,8 +87,25 @@ export class Hub implements ChangeListener {
     this.fanout = new PresenceFanout(options.presenceIntervalMs, (workspace, members) =>
       this.sendTo(members, invocation("presence", [workspace, this.presence.snapshot([workspace])])),
     );
+    this.peers = new Peers(
+      options.bus,
+      this.presence,
+      {
+        sendLocal: (users, text) => this.sendTo(users, text),
+        presenceChanged: (workspace) => this.publish(workspace, options.members(workspace)),
+        membersChanged: (id, members) => this.prune(id, members),
+        versionSeen: options.versionSeen,
+        restored: () => this.reannounce(),
+      },
+      options.peers,
+    );
     this.timer = setInterval(() => this.keepAlive(), options.keepAliveMs / PING_SLICES);
     this.timer.unref();
+  }
+
+  /** Joins the other instances on the bus. */
+  start(): Promise<void> {
+    return this.peers.start();
   }
 
   /** The answer to POST /api/changes/negotiate. */
@@ -200,22 +140,43 @@ export class Hub implements ChangeListener {
   }
 
   changed(id: string, version: number, users: readonly string[]): void {
-    this.sendTo(users, invocation("changed", [id, version]));
+    const text = invocation("changed", [id, version]);
+    this.sendTo(users, text);
+    this.peers.changed(id, version, users, text);
   }
 
   membersChanged(id: string, members: readonly string[] | null): void {
+    this.peers.members(id, members);
+    this.prune(id, members);
+  }
+
+  /** Sends every client a close that lets it reconnect, leaves the bus, then closes. */
+  async close(): Promise<void> {
+    clearInterval(this.timer);
+    this.fanout.close();
+    for (const connection of this.all) connection.end(undefined, true);
+    this.sockets.close();
+    await this.peers.close();
+  }
+
+  private prune(id: string, members: readonly string[] | null): void {
     const pruned = this.presence.prune(id, members === null ? null : new Set(members));
     // A member just added hears who is there already (the others get the same snapshot again).
     const present = members !== null && this.presence.snapshot([id]).people.length > 0;
     if (pruned || present) this.publish(id, members ?? []);
   }
 
-  /** Sends every client a close that lets it reconnect, then closes. */
-  close(): void {
-    clearInterval(this.timer);
-    this.fanout.close();
-    for (const connection of this.all) connection.end(undefined, true);
-    this.sockets.close();
+  /** Tells every client here the current version of each of its workspaces, which it pulls when behind. */
+  private reannounce(): void {
+    this.options.busRestored();
+    for (const user of this.byUser.keys()) {
+      this.options.versionsOf(user).then(
+        (versions) => {
+          for (const { id, version } of versions) this.sendTo([user], invocation("changed", [id, version]));
+        },
+        (error: unknown) => this.options.onError(error),
+      );
+    }
   }
 
   private open(socket: WebSocket, caller: Caller, expires: number | undefined): void {
@@ -276,7 +237,10 @@ export class Hub implements ChangeListener {
 
   private join(connection: Connection): void {
     let set = this.byUser.get(connection.caller.id);
-    if (set === undefined) this.byUser.set(connection.caller.id, (set = new Set()));
+    if (set === undefined) {
+      this.byUser.set(connection.caller.id, (set = new Set()));
+      this.peers.follow(connection.caller.id, true);
+    }
     set.add(connection);
   }
 
@@ -337,7 +301,9 @@ export class Hub implements ChangeListener {
   }
 
   private move(connection: Connection, entry: PresenceEntry | null): void {
-    for (const id of this.presence.set(connection, entry)) this.publish(id, this.options.members(id));
+    const touched = this.presence.local.set(connection, entry);
+    this.peers.moved(touched);
+    for (const id of touched) this.publish(id, this.options.members(id));
   }
 
   private publish(workspace: string, members: readonly string[]): void {
@@ -356,7 +322,10 @@ export class Hub implements ChangeListener {
     this.slices[connection.slice]?.delete(connection);
     const set = this.byUser.get(connection.caller.id);
     set?.delete(connection);
-    if (set?.size === 0) this.byUser.delete(connection.caller.id);
+    if (set?.size === 0) {
+      this.byUser.delete(connection.caller.id);
+      this.peers.follow(connection.caller.id, false);
+    }
     this.move(connection, null);
   }
 

@@ -1,23 +1,15 @@
-// Who is where: one location per hub connection. Every change takes a new `seq` from one counter for the
-// whole server, so snapshots of any workspace can be ordered by their `seq`.
+// Who is where on this instance: one location per hub connection. Every change ticks the instance's
+// clock, so snapshots of any workspace can be ordered by their `seq`.
 
 import type { PresenceEntry, PresenceSnapshot } from "../../../web/src/sync/serverRecords.ts";
+import type { HybridClock } from "./clock.ts";
 
 export type { PresenceEntry, PresenceSnapshot };
 
 export class Presence<Connection> {
   private readonly byConnection = new Map<Connection, PresenceEntry>();
   private readonly byWorkspace = new Map<string, Map<Connection, PresenceEntry>>();
-  private seq: number;
-
-  /** `start` is the first seq; the wall clock in ms keeps seq rising across restarts of the server. */
-  constructor(start: number) {
-    this.seq = start;
-  }
-
-  get current(): number {
-    return this.seq;
-  }
+  constructor(private readonly clock: HybridClock) {}
 
   /** Moves the connection; answers the workspaces whose presence changed (none when nothing moved). */
   set(connection: Connection, entry: PresenceEntry | null): string[] {
@@ -39,7 +31,7 @@ export class Presence<Connection> {
       list.set(connection, entry);
       touched.add(entry.workspace);
     }
-    this.seq += 1;
+    this.clock.tick();
     return [...touched];
   }
 
@@ -54,16 +46,17 @@ export class Presence<Connection> {
       this.byConnection.delete(connection);
     }
     if (list.size === 0) this.byWorkspace.delete(workspace);
-    this.seq += 1;
+    this.clock.tick();
     return true;
   }
 
-  /** The current snapshot of the given workspaces. */
-  snapshot(workspaces: Iterable<string>): PresenceSnapshot {
-    const people: PresenceEntry[] = [];
-    for (const id of workspaces) {
-      for (const entry of this.byWorkspace.get(id)?.values() ?? []) people.push(entry);
-    }
-    return { seq: this.seq, people };
+  /** The entries of this instance's connections in the workspace. */
+  in(workspace: string): PresenceEntry[] {
+    return [...(this.byWorkspace.get(workspace)?.values() ?? [])];
+  }
+
+  /** The workspaces someone on this instance is in. */
+  workspaces(): IterableIterator<string> {
+    return this.byWorkspace.keys();
   }
 }
