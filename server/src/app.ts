@@ -80,7 +80,7 @@ async function upgrade(
 
 export async function startServer(config: Config): Promise<RunningServer> {
   const storage = await openSqliteStorage(config.dataFile);
-  const service = new SyncService(storage);
+  const service = await SyncService.open(storage);
   const verify = tokenVerifier(config);
   const app = Fastify({
     https: {
@@ -108,13 +108,13 @@ export async function startServer(config: Config): Promise<RunningServer> {
     herePerSecond: config.herePerSecond,
     presenceIntervalMs: config.presenceIntervalMs,
     members: (id) => service.members(id),
-    workspacesOf: (user) => storage.workspacesOf(user).map((entry) => entry.id),
+    workspacesOf: (user) => service.workspacesOf(user),
     connectionKey: config.hubKey ?? generatedHubKey(),
     bus: openBus(config, (text) => app.log.warn(text)),
     peers: { heartbeatMs: config.heartbeatSeconds * 1000, timeoutMs: config.instanceTimeoutSeconds * 1000 },
-    versionsOf: async (user) => storage.workspacesOf(user),
-    versionSeen: () => {},
-    busRestored: () => {},
+    versionsOf: (user) => storage.workspacesOf(user),
+    versionSeen: (id, version) => service.versionSeen(id, version),
+    busRestored: () => service.forgetKept(),
     onError: (error) => app.log.error({ err: { message: (error as Error).message } }, "hub failed"),
   });
   service.listen(hub);

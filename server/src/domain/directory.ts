@@ -1,9 +1,11 @@
-// The directory: every account that has called the server, by id. GET /api/state answers it sorted by
-// name, which at a hundred thousand accounts takes a second and megabytes to make: the sorted text is
-// made once per version of the directory and cut per caller, and the answer carries an ETag.
+// The directory: every account that has called the server, by id, kept in the database with a version
+// that grows with every account written (by any instance). GET /api/state answers it sorted by name,
+// which at a hundred thousand accounts takes a second and megabytes to make: the sorted text is made
+// once per version of the directory and cut per caller, and the answer carries an ETag made of that
+// version, so every instance on one database answers one state with one ETag.
 
-import { createHash, randomBytes } from "node:crypto";
-import type { Account } from "../storage/storage.ts";
+import { createHash } from "node:crypto";
+import type { Account, Storage } from "../storage/storage.ts";
 
 interface Sorted {
   readonly version: number;
@@ -14,38 +16,68 @@ interface Sorted {
 }
 
 export class Directory {
+  /** The accounts as of `version`. */
   private readonly accounts = new Map<string, Account>();
   private version = 0;
-  /** Tells the ETags of one run of the server from another's, whose versions start again at 0. */
-  private readonly run = randomBytes(6).toString("base64url");
+  private loaded = false;
+  /** Accounts this instance is writing, by id: known at once, answered once written. */
+  private readonly noted = new Map<string, Account>();
+  private readonly writes = new Set<Promise<unknown>>();
+  private refreshing: Promise<void> | undefined;
   private sorted: Sorted | undefined;
 
-  constructor(accounts: Iterable<Account>) {
-    for (const account of accounts) this.accounts.set(account.id, account);
-  }
+  constructor(private readonly storage: Storage) {}
 
   get(id: string): Account | undefined {
-    return this.accounts.get(id);
+    return this.noted.get(id) ?? this.accounts.get(id);
   }
 
-  set(account: Account): void {
-    this.accounts.set(account.id, account);
-    this.version += 1;
+  /** Notes an account being written; a failed write forgets it, so the next request writes it again. */
+  note(account: Account, written: Promise<unknown>): void {
+    this.noted.set(account.id, account);
+    const settled = written.then(
+      () => undefined,
+      () => {
+        if (this.noted.get(account.id) === account) this.noted.delete(account.id);
+      },
+    );
+    this.writes.add(settled);
+    void settled.then(() => this.writes.delete(settled));
   }
 
-  delete(id: string): void {
-    if (this.accounts.delete(id)) this.version += 1;
+  /** Reads what was written since the last read (everything at the first). */
+  refresh(): Promise<void> {
+    this.refreshing ??= (async () => {
+      try {
+        if (this.loaded && (await this.storage.directoryVersion()) === this.version) return;
+        const read = await this.storage.directory(this.loaded ? this.version : undefined);
+        for (const account of read.accounts) {
+          this.accounts.set(account.id, account);
+          if (this.noted.get(account.id)?.name === account.name) this.noted.delete(account.id);
+        }
+        this.version = read.version;
+        this.loaded = true;
+      } finally {
+        this.refreshing = undefined;
+      }
+    })();
+    return this.refreshing;
   }
 
   /**
    * The text of the caller's state: `members` (everyone but the caller), `people` and the caller's
-   * workspaces; and its ETag, which changes whenever any of them does.
+   * workspaces; and its ETag, which changes whenever any of them does. Accounts this instance is
+   * writing are in it once written.
    */
-  answer(
+  async answer(
     caller: string,
-    workspaces: readonly { id: string; version: number }[],
-  ): { text: string; etag: string } {
-    const { people, spans } = this.sortedNow();
+    workspaces: () => Promise<readonly { id: string; version: number }[]>,
+  ): Promise<{ text: string; etag: string }> {
+    await Promise.all(this.writes);
+    // A read under way may have started before those writes ended.
+    await this.refreshing;
+    await this.refresh();
+    const { version, people, spans } = this.sortedNow();
     const span = spans.get(caller);
     let members = people;
     if (span !== undefined) {
@@ -56,10 +88,10 @@ export class Directory {
           ? people.slice(0, 1) + people.slice(end + (end < people.length - 1 ? 1 : 0))
           : people.slice(0, start - 1) + people.slice(end);
     }
-    const listed = JSON.stringify(workspaces);
+    const listed = JSON.stringify(await workspaces());
     const text = `{"members":${members},"people":${people},"workspaces":${listed}}`;
     const hash = createHash("sha256").update(caller).update("\n").update(listed).digest("base64url");
-    return { text, etag: `"${this.run}.${this.version}.${hash.slice(0, 22)}"` };
+    return { text, etag: `"${version}.${hash.slice(0, 22)}"` };
   }
 
   private sortedNow(): Sorted {

@@ -1,11 +1,13 @@
-// The shared workspaces: who may do what, the changes, their versions. Every accepted change takes the
-// next version from one counter for the whole server, kept in storage, so a workspace's version only
-// ever grows, across restarts and deletes.
+// The shared workspaces: who may do what, the changes, their versions. A change is built on the
+// workspace as this instance last saw it; the storage writes it only if nobody changed the workspace
+// meanwhile (another instance on the same database, say) and gives it the next version of one sequence
+// for the whole database, so a workspace's version only ever grows, across restarts and deletes. A
+// change the storage left out is built again on the workspace as it now stands.
 
 import type { Caller } from "../auth/tokens.ts";
-import { EncodedText } from "../http/encoding.ts";
 import { GroupCommit } from "../storage/groupCommit.ts";
-import type { Storage, StorageChange, WorkspaceRecord } from "../storage/storage.ts";
+import type { Staging } from "../storage/groupCommit.ts";
+import type { Storage, WorkspaceDraft, WorkspaceRecord } from "../storage/storage.ts";
 import type { CreateBody } from "./bodies.ts";
 import { Directory } from "./directory.ts";
 import { CAP_REFUSALS, TREE_CAPS, storedTree, treeStart, treeText } from "./limits.ts";
@@ -14,9 +16,13 @@ import { LIMIT_STATUS, applyOpsWithin } from "./ops.ts";
 import type { Op, ServerState, WorkspaceSnapshot } from "./ops.ts";
 import { ok, refuse } from "./outcome.ts";
 import type { Outcome, Refusal } from "./outcome.ts";
+import { snapshotText } from "./snapshots.ts";
+import type { SnapshotText } from "./snapshots.ts";
 
 // The records answered are the page's own.
 export type { ServerState, WorkspaceSnapshot };
+export { snapshotOf, snapshotText } from "./snapshots.ts";
+export type { SnapshotText } from "./snapshots.ts";
 
 /** What the hub hears after a change is on disk. */
 export interface ChangeListener {
@@ -29,44 +35,37 @@ export interface ChangeListener {
   membersChanged(id: string, members: readonly string[] | null): void;
 }
 
-export function snapshotOf(record: WorkspaceRecord): WorkspaceSnapshot {
-  return {
-    id: record.id,
-    name: record.name,
-    ...(record.color === null ? {} : { color: record.color }),
-    owner: record.owner,
-    members: record.members,
-    version: record.version,
-    todos: record.todos,
-  };
-}
-
-/** A snapshot as the JSON text of its answer, made once; the to-dos' part is the text that was stored. */
-export type SnapshotText = EncodedText;
-
-export function snapshotText(
-  record: WorkspaceRecord,
-  todosJson: string = treeText(record.todos),
-): SnapshotText {
-  const { todos: _todos, ...head } = snapshotOf(record);
-  return new EncodedText(`${JSON.stringify(head).slice(0, -1)},"todos":${todosJson}}`);
+/** A change planned on the workspace as it stands, and whom to tell once it is written. */
+interface Plan {
+  readonly change: Staging;
+  readonly told: readonly string[];
 }
 
 const GONE = "This workspace doesn't exist or isn't shared with you.";
 const OWNER_ONLY = "Only the owner of this workspace can do that.";
 
+/** The draft of a changed workspace: the fields of `head` (never its version) with `change`. */
+function draft(head: WorkspaceDraft, change: Partial<WorkspaceDraft>): WorkspaceDraft {
+  const { id, name, color, owner, members, todos } = head;
+  return { id, name, color, owner, members, todos, ...change };
+}
+
 export class SyncService {
   private readonly commits: GroupCommit;
-  private version: number;
   private readonly directory: Directory;
   private listener: ChangeListener | undefined;
   /** Each version's answer, made once: after a change every member pulls the same record. */
   private readonly answers = new WeakMap<WorkspaceRecord, SnapshotText>();
 
-  constructor(private readonly storage: Storage) {
+  private constructor(private readonly storage: Storage) {
     this.commits = new GroupCommit(storage);
-    this.version = storage.lastVersion();
-    this.directory = new Directory(storage.accounts());
+    this.directory = new Directory(storage);
+  }
+
+  static async open(storage: Storage): Promise<SyncService> {
+    const service = new SyncService(storage);
+    await service.directory.refresh();
+    return service;
   }
 
   listen(listener: ChangeListener): void {
@@ -78,116 +77,146 @@ export class SyncService {
     const known = this.directory.get(caller.id);
     if (known?.name === caller.name) return;
     const account = { id: caller.id, name: caller.name };
-    this.directory.set(account);
     // Losing a directory entry to a failed commit is harmless: the next request writes it again.
-    this.commits.stage([{ type: "account", account }]).catch(() => this.directory.delete(caller.id));
+    this.directory.note(account, this.commits.stage([{ type: "account", account }]));
   }
 
   /** The caller's `ServerState` as JSON text, with its ETag. */
-  state(caller: Caller): { text: string; etag: string } {
-    return this.directory.answer(caller.id, this.storage.workspacesOf(caller.id));
+  state(caller: Caller): Promise<{ text: string; etag: string }> {
+    return this.directory.answer(caller.id, () => this.storage.workspacesOf(caller.id));
   }
 
   /** Member ids of a committed workspace (empty when there is none). */
-  members(id: string): readonly string[] {
-    return this.commits.committed(id)?.members ?? [];
+  async members(id: string): Promise<readonly string[]> {
+    return (await this.commits.committed(id))?.members ?? [];
   }
 
-  workspace(caller: Caller, id: string): Outcome<SnapshotText> {
-    const record = this.commits.committed(id);
+  /** The ids of the workspaces the user belongs to. */
+  async workspacesOf(user: string): Promise<readonly string[]> {
+    return (await this.storage.workspacesOf(user)).map((entry) => entry.id);
+  }
+
+  async workspace(caller: Caller, id: string): Promise<Outcome<SnapshotText>> {
+    const record = await this.commits.committed(id);
     if (record === undefined || !record.members.includes(caller.id)) return refuse(404, GONE);
     return ok(this.answerOf(record));
   }
 
-  create(caller: Caller, body: CreateBody): Promise<Outcome<SnapshotText>> {
-    // Only a member learns that the id is taken; to anyone else, and for a deleted workspace's id, which
-    // is never used again, it is one more workspace they are not in.
-    if (this.commits.workspace(body.id)?.members.includes(caller.id) === true)
-      return Promise.resolve(refuse(409, "A workspace with this id exists already."));
-    if (this.commits.used(body.id)) return Promise.resolve(refuse(404, GONE));
+  async create(caller: Caller, body: CreateBody): Promise<Outcome<SnapshotText>> {
     const stored = storedTree(body.todos);
-    if ("tooLarge" in stored) return Promise.resolve(refuse(413, stored.tooLarge));
+    if ("tooLarge" in stored) return refuse(413, stored.tooLarge);
     const todosJson = stored.json;
-    const overCap = this.sharedCapRefusal(caller.id, body.members, todosJson.length);
-    if (overCap !== undefined) return Promise.resolve(overCap);
-    const record: WorkspaceRecord = {
+    const workspace: WorkspaceDraft = {
       id: body.id,
       name: body.name,
       color: body.color,
       owner: caller.id,
       members: [caller.id, ...body.members.filter((id) => id !== caller.id)],
-      version: this.nextVersion(),
       todos: body.todos,
     };
-    return this.commit(
-      record,
-      [{ type: "put", workspace: record, todosJson, membersChanged: true }],
-      record.members,
+    return this.answered(
+      await this.change(body.id, async (head) => {
+        // Only a member learns that the id is taken; to anyone else, and for a deleted workspace's id,
+        // which is never used again, it is one more workspace they are not in.
+        if (head?.members.includes(caller.id) === true)
+          return refuse(409, "A workspace with this id exists already.");
+        if (head !== undefined || (await this.commits.used(body.id))) return refuse(404, GONE);
+        const overCap = await this.sharedCapRefusal(caller.id, body.members, todosJson.length);
+        if (overCap !== undefined) return overCap;
+        const change: Staging = { type: "put", workspace, todosJson, membersChanged: true, on: null };
+        return ok({ change, told: workspace.members });
+      }),
     );
   }
 
-  update(
+  async update(
     caller: Caller,
     id: string,
-    change: { name: string; color: string | null },
+    fields: { name: string; color: string | null },
   ): Promise<Outcome<SnapshotText>> {
-    const current = this.ownerOf(caller, id);
-    if (!current.ok) return Promise.resolve(current);
-    const record = { ...current.value, ...change, version: this.nextVersion() };
-    return this.commit(record, [this.put(record, false)], record.members);
+    return this.answered(
+      await this.change(id, (head) => {
+        const current = this.ownerOf(caller, head);
+        if (!current.ok) return current;
+        const workspace = draft(current.value, fields);
+        return ok({ change: this.put(workspace, current.value, false), told: workspace.members });
+      }),
+    );
   }
 
-  setMembers(caller: Caller, id: string, members: readonly string[]): Promise<Outcome<SnapshotText>> {
-    const current = this.ownerOf(caller, id);
-    if (!current.ok) return Promise.resolve(current);
-    const next = [current.value.owner, ...members.filter((member) => member !== current.value.owner)];
-    const added = next.filter((member) => !current.value.members.includes(member));
-    const chars = treeText(current.value.todos).length;
-    const overCap = this.sharedCapRefusal(current.value.owner, added, chars);
-    if (overCap !== undefined) return Promise.resolve(overCap);
-    const record = { ...current.value, members: next, version: this.nextVersion() };
-    const told = [...new Set([...current.value.members, ...next])];
-    return this.commit(record, [this.put(record, true)], told);
+  async setMembers(caller: Caller, id: string, members: readonly string[]): Promise<Outcome<SnapshotText>> {
+    return this.answered(
+      await this.change(id, async (head) => {
+        const current = this.ownerOf(caller, head);
+        if (!current.ok) return current;
+        const { owner } = current.value;
+        const next = [owner, ...members.filter((member) => member !== owner)];
+        const added = next.filter((member) => !current.value.members.includes(member));
+        const chars = treeText(current.value.todos).length;
+        const overCap = await this.sharedCapRefusal(owner, added, chars);
+        if (overCap !== undefined) return overCap;
+        const workspace = draft(current.value, { members: next });
+        const told = [...new Set([...current.value.members, ...next])];
+        return ok({ change: this.put(workspace, current.value, true), told });
+      }),
+    );
   }
 
   async remove(caller: Caller, id: string): Promise<Outcome<undefined>> {
-    const current = this.ownerOf(caller, id);
-    if (!current.ok) return current;
-    const version = this.nextVersion();
-    await this.commits.stage([{ type: "delete", id, version }]);
-    this.listener?.membersChanged(id, null);
-    this.listener?.changed(id, version, current.value.members);
-    return ok(undefined);
-  }
-
-  async leave(caller: Caller, id: string): Promise<Outcome<undefined>> {
-    const current = this.memberOf(caller, id);
-    if (!current.ok) return current;
-    if (current.value.owner === caller.id) {
-      return refuse(403, "The owner can't leave a workspace; delete it or stop sharing it instead.");
-    }
-    const members = current.value.members.filter((member) => member !== caller.id);
-    const record = { ...current.value, members, version: this.nextVersion() };
-    const result = await this.commit(record, [this.put(record, true)], current.value.members);
+    const result = await this.change(id, (head) => {
+      const current = this.ownerOf(caller, head);
+      if (!current.ok) return current;
+      return ok({ change: { type: "delete", id, on: current.value }, told: current.value.members });
+    });
     return result.ok ? ok(undefined) : result;
   }
 
-  ops(caller: Caller, id: string, ops: readonly Op[]): Promise<Outcome<SnapshotText>> {
-    const current = this.memberOf(caller, id);
-    if (!current.ok) return Promise.resolve(current);
-    if (ops.length === 0) return Promise.resolve(ok(this.answerOf(current.value)));
-    const applied = applyOpsWithin(current.value.todos, ops, TREE_CAPS, treeStart(current.value.todos));
-    if ("refused" in applied) return Promise.resolve(refuse(413, CAP_REFUSALS[applied.refused.cap]));
-    const todos = applied.todos;
-    const stored = storedTree(todos);
-    if ("tooLarge" in stored) return Promise.resolve(refuse(413, stored.tooLarge));
-    const todosJson = stored.json;
-    const record = { ...current.value, todos, version: this.nextVersion() };
-    return this.commit(
-      record,
-      [{ type: "put", workspace: record, todosJson, membersChanged: false }],
-      record.members,
+  async leave(caller: Caller, id: string): Promise<Outcome<undefined>> {
+    const result = await this.change(id, (head) => {
+      const current = this.memberOf(caller, head);
+      if (!current.ok) return current;
+      if (current.value.owner === caller.id) {
+        return refuse(403, "The owner can't leave a workspace; delete it or stop sharing it instead.");
+      }
+      const members = current.value.members.filter((member) => member !== caller.id);
+      const workspace = draft(current.value, { members });
+      return ok({ change: this.put(workspace, current.value, true), told: current.value.members });
+    });
+    return result.ok ? ok(undefined) : result;
+  }
+
+  async ops(caller: Caller, id: string, ops: readonly Op[]): Promise<Outcome<SnapshotText>> {
+    if (ops.length === 0) return this.workspace(caller, id);
+    return this.answered(
+      await this.change(id, (head) => {
+        const current = this.memberOf(caller, head);
+        if (!current.ok) return current;
+        const { todos: before } = current.value;
+        const applied = applyOpsWithin(before, ops, TREE_CAPS, treeStart(before));
+        if ("refused" in applied) return refuse(413, CAP_REFUSALS[applied.refused.cap]);
+        const stored = storedTree(applied.todos);
+        if ("tooLarge" in stored) return refuse(413, stored.tooLarge);
+        const workspace = draft(current.value, { todos: applied.todos });
+        const change: Staging = {
+          type: "put",
+          workspace,
+          todosJson: stored.json,
+          membersChanged: false,
+          on: current.value,
+        };
+        return ok({ change, told: workspace.members });
+      }),
     );
+  }
+
+  /** Another instance wrote the workspace at `version`: what this one kept of it is older. */
+  versionSeen(id: string, version: number): void {
+    this.commits.outdated(id, version);
+  }
+
+  /** News of the other instances' writes may have been lost: nothing kept is trusted. */
+  forgetKept(): void {
+    this.commits.forgetAll();
   }
 
   /** Resolves when every accepted change is on disk (at shutdown). */
@@ -195,19 +224,60 @@ export class SyncService {
     return this.commits.drain();
   }
 
-  /** A put of a record whose to-dos did not change since they were measured. */
-  private put(record: WorkspaceRecord, membersChanged: boolean): StorageChange {
-    return { type: "put", workspace: record, todosJson: treeText(record.todos), membersChanged };
+  /**
+   * Plans the change on the workspace as this instance knows it and commits it; where the storage
+   * left it out (the workspace had changed), plans it again on the workspace as it now stands. Each
+   * time round, another change of the workspace was written: the loop ends as soon as nobody else
+   * writes it, or with a refusal once the change no longer applies.
+   */
+  private async change(
+    id: string,
+    plan: (head: WorkspaceDraft | undefined) => Outcome<Plan> | Promise<Outcome<Plan>>,
+  ): Promise<Outcome<{ record: WorkspaceRecord | undefined; todosJson?: string }>> {
+    for (;;) {
+      const planned = await plan(await this.commits.head(id));
+      if (!planned.ok) return planned;
+      const { change, told } = planned.value;
+      const [version] = await this.commits.stage([change]);
+      if (version === null || version === undefined) {
+        this.commits.forget(id);
+        continue;
+      }
+      const record = change.type === "put" ? this.commits.written(change.workspace) : undefined;
+      if (change.type === "delete") this.listener?.membersChanged(id, null);
+      if (change.type === "put" && change.membersChanged)
+        this.listener?.membersChanged(id, change.workspace.members);
+      this.listener?.changed(id, version, told);
+      return ok({ record, ...(change.type === "put" ? { todosJson: change.todosJson } : {}) });
+    }
+  }
+
+  private answered(
+    result: Outcome<{ record: WorkspaceRecord | undefined; todosJson?: string }>,
+  ): Outcome<SnapshotText> {
+    if (!result.ok) return result;
+    const { record, todosJson } = result.value;
+    if (record === undefined) throw new Error("a written workspace has no record");
+    return ok(this.answerOf(record, todosJson));
+  }
+
+  /** A put of a workspace whose to-dos did not change since they were measured. */
+  private put(workspace: WorkspaceDraft, on: WorkspaceDraft, membersChanged: boolean): Staging {
+    return { type: "put", workspace, todosJson: treeText(workspace.todos), membersChanged, on };
   }
 
   /** The refusal when giving one of `added` a workspace of `chars` would pass what others may share with them. */
-  private sharedCapRefusal(owner: string, added: readonly string[], chars: number): Refusal | undefined {
+  private async sharedCapRefusal(
+    owner: string,
+    added: readonly string[],
+    chars: number,
+  ): Promise<Refusal | undefined> {
     for (const member of new Set(added)) {
       if (member === owner) continue;
       let count = 0;
       let held = 0;
-      for (const { id } of this.storage.workspacesOf(member)) {
-        const record = this.commits.workspace(id);
+      for (const { id } of await this.storage.workspacesOf(member)) {
+        const record = await this.commits.head(id);
         if (record === undefined || record.owner === member || !record.members.includes(member)) continue;
         count += 1;
         held += treeText(record.todos).length;
@@ -219,34 +289,15 @@ export class SyncService {
     return undefined;
   }
 
-  private nextVersion(): number {
-    this.version += 1;
-    return this.version;
-  }
-
-  private memberOf(caller: Caller, id: string): Outcome<WorkspaceRecord> {
-    const record = this.commits.workspace(id);
+  private memberOf(caller: Caller, record: WorkspaceDraft | undefined): Outcome<WorkspaceDraft> {
     if (record === undefined || !record.members.includes(caller.id)) return refuse(404, GONE);
     return ok(record);
   }
 
-  private ownerOf(caller: Caller, id: string): Outcome<WorkspaceRecord> {
-    const record = this.memberOf(caller, id);
-    if (record.ok && record.value.owner !== caller.id) return refuse(403, OWNER_ONLY);
-    return record;
-  }
-
-  private async commit(
-    record: WorkspaceRecord,
-    changes: readonly StorageChange[],
-    told: readonly string[],
-  ): Promise<Outcome<SnapshotText>> {
-    await this.commits.stage(changes);
-    const membersChanged = changes.some((change) => change.type === "put" && change.membersChanged);
-    if (membersChanged) this.listener?.membersChanged(record.id, record.members);
-    this.listener?.changed(record.id, record.version, told);
-    const stored = changes.find((change) => change.type === "put");
-    return ok(this.answerOf(record, stored?.todosJson));
+  private ownerOf(caller: Caller, record: WorkspaceDraft | undefined): Outcome<WorkspaceDraft> {
+    const member = this.memberOf(caller, record);
+    if (member.ok && member.value.owner !== caller.id) return refuse(403, OWNER_ONLY);
+    return member;
   }
 
   /** Records are never changed in place, so a record's answer stays right for as long as it lives. */

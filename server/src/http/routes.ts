@@ -39,7 +39,7 @@ export function configRoute(app: FastifyInstance, signIn: SignInSettings): void 
 
 export function apiRoutes(app: FastifyInstance, service: SyncService, hub: Hub): void {
   app.get("/api/state", async (request, reply) => {
-    const { text, etag } = service.state(callerOf(request));
+    const { text, etag } = await service.state(callerOf(request));
     // Checked again every time; unchanged, it is answered without a body.
     void reply.header("ETag", etag).header("Cache-Control", "private, no-cache");
     if (request.headers["if-none-match"] === etag) return reply.code(304).send();
@@ -55,7 +55,7 @@ export function apiRoutes(app: FastifyInstance, service: SyncService, hub: Hub):
   app.get<{ Params: IdParams }>("/api/workspaces/:id", async (request, reply) => {
     return (
       badId(request.params.id, reply) ??
-      sendOutcome(reply, service.workspace(callerOf(request), request.params.id))
+      sendOutcome(reply, await service.workspace(callerOf(request), request.params.id))
     );
   });
 

@@ -17,6 +17,8 @@ export class Connection {
   /** Which of the hub's ping slices it is in. */
   slice = 0;
   lastHeard = Date.now();
+  /** The invocations under way, answered in the order they came. */
+  calls: Promise<void> = Promise.resolve();
   readonly reader = new RecordReader(MAX_MESSAGE_BYTES);
   private expiry: NodeJS.Timeout | undefined;
   private handshakeTimer: NodeJS.Timeout | undefined;

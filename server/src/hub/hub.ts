@@ -52,9 +52,9 @@ export interface HubOptions {
   /** The shortest time between two `presence` snapshots of one workspace (0: every change at once). */
   readonly presenceIntervalMs: number;
   /** Member ids of a committed workspace (empty when there is none). */
-  readonly members: (workspace: string) => readonly string[];
+  readonly members: (workspace: string) => Promise<readonly string[]>;
   /** The ids of the workspaces the user belongs to. */
-  readonly workspacesOf: (user: string) => readonly string[];
+  readonly workspacesOf: (user: string) => Promise<readonly string[]>;
   /** Signs connection tokens; every instance behind one proxy needs the same. */
   readonly connectionKey: Buffer;
   /** The other instances of the deployment, and how often they are heard. */
@@ -92,7 +92,11 @@ export class Hub implements ChangeListener {
       this.presence,
       {
         sendLocal: (users, text) => this.sendTo(users, text),
-        presenceChanged: (workspace) => this.publish(workspace, options.members(workspace)),
+        presenceChanged: (workspace) =>
+          options.members(workspace).then(
+            (members) => this.publish(workspace, members),
+            (error: unknown) => options.onError(error),
+          ),
         membersChanged: (id, members) => this.prune(id, members),
         versionSeen: options.versionSeen,
         restored: () => this.reannounce(),
@@ -257,41 +261,58 @@ export class Hub implements ChangeListener {
         connection.end(message.error, false);
         return;
       case "invocation": {
-        const outcome = message.streaming
-          ? { error: `The method '${message.target}' does not stream.` }
-          : this.invoke(connection, message.target, message.arguments);
-        if (message.invocationId !== undefined) connection.send(completion(message.invocationId, outcome));
+        const { invocationId } = message;
+        // Counted as it comes, not as its turn is reached.
+        const admitted = message.target !== "Here" || connection.mayMove(this.options.herePerSecond);
+        connection.calls = connection.calls
+          .then(async () => {
+            const outcome = message.streaming
+              ? { error: `The method '${message.target}' does not stream.` }
+              : await this.invoke(connection, message.target, message.arguments, admitted);
+            if (invocationId !== undefined) connection.send(completion(invocationId, outcome));
+          })
+          .catch((error: unknown) => {
+            this.options.onError(error);
+            connection.end("The server failed.", true);
+          });
       }
     }
   }
 
-  private invoke(
+  private async invoke(
     connection: Connection,
     target: string,
     args: readonly unknown[],
-  ): { result: unknown } | { error: string } {
+    admitted: boolean,
+  ): Promise<{ result: unknown } | { error: string }> {
     switch (target) {
       case "Presence":
         if (args.length !== 0) return { error: "Presence takes no arguments." };
-        return { result: this.presence.snapshot(this.options.workspacesOf(connection.caller.id)) };
+        return { result: this.presence.snapshot(await this.options.workspacesOf(connection.caller.id)) };
       case "Here":
-        return this.here(connection, args);
+        return this.here(connection, args, admitted);
       default:
         return { error: `Unknown hub method '${target}'.` };
     }
   }
 
-  private here(connection: Connection, args: readonly unknown[]): { result: unknown } | { error: string } {
+  private async here(
+    connection: Connection,
+    args: readonly unknown[],
+    admitted: boolean,
+  ): Promise<{ result: unknown } | { error: string }> {
     if (args.length !== 2) return { error: "Here takes a workspace id (or null) and a to-do id (or null)." };
-    if (!connection.mayMove(this.options.herePerSecond))
-      return { error: `Too many Here calls: at most ${this.options.herePerSecond} a second.` };
+    if (!admitted) return { error: `Too many Here calls: at most ${this.options.herePerSecond} a second.` };
     const [workspace, todo] = args;
     if (workspace !== null && !isWorkspaceId(workspace))
       return { error: "The workspace id must be a UUID or null." };
     if (todo !== null && !(typeof todo === "number" && Number.isSafeInteger(todo))) {
       return { error: "The to-do id must be a whole number or null." };
     }
-    if (workspace !== null && !this.options.members(workspace).includes(connection.caller.id)) {
+    const members = workspace === null ? [] : await this.options.members(workspace);
+    // A connection closed meanwhile has left already.
+    if (connection.socket.readyState !== connection.socket.OPEN) return { result: undefined };
+    if (workspace !== null && !members.includes(connection.caller.id)) {
       // The caller has left where they were, only not for a place they may be seen in.
       this.move(connection, null);
       return { error: "That workspace isn't shared with you." };
@@ -303,7 +324,12 @@ export class Hub implements ChangeListener {
   private move(connection: Connection, entry: PresenceEntry | null): void {
     const touched = this.presence.local.set(connection, entry);
     this.peers.moved(touched);
-    for (const id of touched) this.publish(id, this.options.members(id));
+    for (const id of touched) {
+      this.options.members(id).then(
+        (members) => this.publish(id, members),
+        (error: unknown) => this.options.onError(error),
+      );
+    }
   }
 
   private publish(workspace: string, members: readonly string[]): void {

@@ -7,9 +7,10 @@ import { chmodSync, closeSync, openSync } from "node:fs";
 import { Worker } from "node:worker_threads";
 import Database from "better-sqlite3";
 import type { WriterChange, WriterReply, WriterRequest } from "./sqliteWire.ts";
-import type { Account, Storage, StorageChange, WorkspaceRecord } from "./storage.ts";
+import type { Account, CommitResult, Storage, StorageChange, WorkspaceRecord } from "./storage.ts";
 
-const SCHEMA_VERSION = 1;
+/** 2: accounts carry the directory version they were written at. */
+const SCHEMA_VERSION = 2;
 
 const SCHEMA = `
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL) STRICT;
@@ -28,9 +29,20 @@ CREATE TABLE IF NOT EXISTS members (
   PRIMARY KEY (workspace, user)
 ) STRICT, WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS members_by_user ON members(user);
-CREATE TABLE IF NOT EXISTS accounts (id TEXT PRIMARY KEY, name TEXT NOT NULL) STRICT;
+CREATE TABLE IF NOT EXISTS accounts (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  version INTEGER NOT NULL DEFAULT 0
+) STRICT;
 CREATE TABLE IF NOT EXISTS deleted_workspaces (id TEXT PRIMARY KEY, version INTEGER NOT NULL) STRICT;
 `;
+
+/** What a file of an older schema needs before SCHEMA applies. */
+const UPGRADES: Record<number, string> = {
+  1: "ALTER TABLE accounts ADD COLUMN version INTEGER NOT NULL DEFAULT 0;",
+};
+
+const INDEXES = "CREATE INDEX IF NOT EXISTS accounts_by_version ON accounts(version);";
 
 interface WorkspaceRow {
   id: string;
@@ -52,9 +64,9 @@ function wire(change: StorageChange): WriterChange {
         name: w.name,
         color: w.color,
         owner: w.owner,
-        version: w.version,
         todosJson: change.todosJson,
         members,
+        base: change.base,
       };
     }
     case "delete":
@@ -93,11 +105,16 @@ export async function openSqliteStorage(file: string): Promise<Storage> {
       `${file} was written by a newer server (schema ${found}); this one knows ${SCHEMA_VERSION}`,
     );
   }
-  db.exec(SCHEMA);
-  db.pragma(`user_version = ${SCHEMA_VERSION}`);
+  db.transaction(() => {
+    const upgrade = found > 0 ? UPGRADES[found] : undefined;
+    if (upgrade !== undefined) db.exec(upgrade);
+    db.exec(SCHEMA);
+    db.exec(INDEXES);
+    db.pragma(`user_version = ${SCHEMA_VERSION}`);
+  }).immediate();
 
-  const selectVersion = db.prepare<[], { value: number }>(
-    "SELECT value FROM meta WHERE key = 'last_version'",
+  const selectVersion = db.prepare<[string], { version: number }>(
+    "SELECT version FROM workspaces WHERE id = ?",
   );
   const selectWorkspace = db.prepare<[string], WorkspaceRow>(
     "SELECT id, name, color, owner, version, todos FROM workspaces WHERE id = ?",
@@ -111,9 +128,17 @@ export async function openSqliteStorage(file: string): Promise<Storage> {
   const selectDeleted = db.prepare<[string], { id: string }>(
     "SELECT id FROM deleted_workspaces WHERE id = ?",
   );
-  const selectAccounts = db.prepare<[], Account>("SELECT id, name FROM accounts ORDER BY name, id");
+  const selectAccounts = db.prepare<[number], Account>(
+    "SELECT id, name FROM accounts WHERE version > ? ORDER BY version",
+  );
+  const selectDirectoryVersion = db.prepare<[], { version: number | null }>(
+    "SELECT max(version) AS version FROM accounts",
+  );
   const writer = new Worker(new URL("./sqliteWriter.js", import.meta.url), { workerData: { file } });
-  const pending = new Map<number, { resolve: () => void; reject: (error: Error) => void }>();
+  const pending = new Map<
+    number,
+    { resolve: (versions: CommitResult) => void; reject: (error: Error) => void }
+  >();
   let nextId = 0;
   let failure: Error | null = null;
   const stopped = (error: Error): void => {
@@ -130,14 +155,14 @@ export async function openSqliteStorage(file: string): Promise<Storage> {
   writer.on("message", (reply: WriterReply) => {
     const waiter = pending.get(reply.id);
     pending.delete(reply.id);
-    if (reply.error === undefined) waiter?.resolve();
+    if ("versions" in reply) waiter?.resolve(reply.versions);
     // The log line of the failed request says why: a full disk, a read-only file, an I/O error.
     else waiter?.reject(new Error(`storage could not write: ${reply.error} (${reply.code ?? "no code"})`));
   });
 
+  const directoryVersion = (): number => selectDirectoryVersion.get()?.version ?? 0;
   return {
-    lastVersion: () => selectVersion.get()?.value ?? 0,
-    workspace(id) {
+    async workspace(id) {
       const row = selectWorkspace.get(id);
       if (row === undefined) return undefined;
       const record: WorkspaceRecord = {
@@ -151,15 +176,19 @@ export async function openSqliteStorage(file: string): Promise<Storage> {
       };
       return record;
     },
-    wasDeleted: (id) => selectDeleted.get(id) !== undefined,
-    workspacesOf: (userId) => selectOf.all(userId),
-    accounts: () => selectAccounts.all(),
+    version: async (id) => selectVersion.get(id)?.version,
+    wasDeleted: async (id) => selectDeleted.get(id) !== undefined,
+    workspacesOf: async (userId) => selectOf.all(userId),
+    // One read transaction, so the version matches the accounts read.
+    directory: async (since) =>
+      db.transaction(() => ({ version: directoryVersion(), accounts: selectAccounts.all(since ?? -1) }))(),
+    directoryVersion: async () => directoryVersion(),
     commit(changes) {
-      if (changes.length === 0) return Promise.resolve();
+      if (changes.length === 0) return Promise.resolve([]);
       if (failure !== null) return Promise.reject(failure);
       const id = (nextId += 1);
       const request: WriterRequest = { type: "commit", id, changes: changes.map(wire) };
-      return new Promise<void>((resolve, reject) => {
+      return new Promise<CommitResult>((resolve, reject) => {
         pending.set(id, { resolve, reject });
         writer.postMessage(request);
       });
