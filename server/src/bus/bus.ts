@@ -7,14 +7,23 @@ import type { PresenceEntry } from "../hub/presence.ts";
 export type Note =
   /** A workspace reached `version` (a cached older copy is stale). */
   | { readonly t: "version"; readonly id: string; readonly version: number }
-  /** The members of a workspace are now these (null: it is gone). */
-  | { readonly t: "members"; readonly id: string; readonly members: readonly string[] | null }
-  /** The sender's connections in `workspace` are now at these places. */
+  /**
+   * The members of a workspace are now these (null: it is gone). A list too long for one message goes
+   * in parts, each but the last marked `more`.
+   */
+  | {
+      readonly t: "members";
+      readonly id: string;
+      readonly members: readonly string[] | null;
+      readonly more?: boolean;
+    }
+  /** The sender's connections in `workspace` are now at these places (in parts like members). */
   | {
       readonly t: "here";
       readonly seq: number;
       readonly workspace: string;
       readonly people: readonly PresenceEntry[];
+      readonly more?: boolean;
     }
   /** The sender is alive; its clock is at `seq`. */
   | { readonly t: "beat"; readonly seq: number }

@@ -3,6 +3,7 @@
 
 import type { Bus, BusListener, Note } from "../bus/bus.ts";
 import type { ClusterPresence } from "./clusterPresence.ts";
+import type { PresenceEntry } from "./presence.ts";
 
 /** What the hub does for the bus. */
 export interface PeersHost {
@@ -27,6 +28,8 @@ export interface PeersTiming {
 
 export class Peers<Connection> implements BusListener {
   private timer: NodeJS.Timeout | undefined;
+  /** The parts so far of notes that came in parts, by sender, kind and workspace. */
+  private readonly parts = new Map<string, unknown[]>();
 
   constructor(
     private readonly bus: Bus,
@@ -71,7 +74,9 @@ export class Peers<Connection> implements BusListener {
     this.host.sendLocal([user], text);
   }
 
-  note(from: string, note: Note): void {
+  note(from: string, part: Note): void {
+    const note = this.joined(from, part);
+    if (note === null) return;
     switch (note.t) {
       case "version":
         return this.host.versionSeen(note.id, note.version);
@@ -91,6 +96,24 @@ export class Peers<Connection> implements BusListener {
     this.bus.tell({ t: "hello", seq: this.presence.clock.tick() });
     for (const here of this.presence.everywhere()) this.bus.tell(here);
     this.host.restored();
+  }
+
+  /** The whole note once its last part is in (null before), the parts' lists joined. */
+  private joined(from: string, note: Note): Note | null {
+    if (note.t !== "here" && note.t !== "members") return note;
+    const key = `${from} ${note.t} ${note.t === "here" ? note.workspace : note.id}`;
+    const list: readonly unknown[] = (note.t === "here" ? note.people : note.members) ?? [];
+    const before = this.parts.get(key);
+    if (note.more === true) {
+      this.parts.set(key, [...(before ?? []), ...list]);
+      return null;
+    }
+    if (before === undefined) return note;
+    this.parts.delete(key);
+    const whole = [...before, ...list];
+    return note.t === "here"
+      ? { ...note, people: whole as PresenceEntry[] }
+      : { ...note, members: whole as string[] };
   }
 
   private beat(): void {
