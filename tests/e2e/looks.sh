@@ -82,7 +82,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   note "quick add margin $(tone "$(pixel "$out/quick-add-latte.png" $((x + 4)) $((y + 4)))")"
   xdotool key Escape; sleep 0.5
 
-  # The density slider'"'"'s thumb in the accent (Catppuccin Latte: #1e66f5).
+  # The density slider'"'"'s thumb in the accent (Catppuccin Latte: #0041bc).
   xdotool windowactivate --sync "$main"; sleep 0.3
   ask "document.getElementById(\"ellipsis-menu-btn\").click(); return true;" >/dev/null
   sleep 0.5

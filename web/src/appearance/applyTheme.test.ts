@@ -37,7 +37,7 @@ describe("applyTheme", () => {
         "--ws-11": "#f472b6",
       },
     ],
-    ["nord", { "--zinc-800": "59 66 82", "--accent-default": "#88c0d0", "--ws-7": "#88c0d0" }],
+    ["nord", { "--zinc-800": "59 66 82", "--accent-default": "#89c2d2", "--ws-7": "#89c2d2" }],
     // A light theme: dark text at step 50, the lightest-but-one colour at step 950.
     [
       "flexoki-light",
@@ -47,7 +47,7 @@ describe("applyTheme", () => {
         "--zinc-950": "242 240 229",
         "--fg": "0 0 0",
         "--shadow-alpha": "0.16",
-        "--accent-default": "#205ea6",
+        "--accent-default": "#0c4e95",
       },
     ],
   ] as const)("%s writes its tokens", (id, expected) => {

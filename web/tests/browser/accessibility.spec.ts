@@ -1,6 +1,5 @@
 // axe-core in the page, over the main window's states and every window: no serious or critical
-// finding. The one exception is the contrast of the colours the secondary windows are drawn in,
-// listed here by rule and element, so that any new finding fails.
+// finding. (Its contrast rule sees little of the main window; contrast.spec.ts measures every text.)
 import { createRequire } from "node:module";
 import { expect, test, type Page } from "@playwright/test";
 import { fixture } from "./fixtures";
@@ -130,27 +129,6 @@ test.describe("the main window", () => {
   }
 });
 
-// The secondary windows' text colours on their surfaces, as the themes draw them.
-const CONTRAST: Readonly<Record<string, readonly string[]>> = {
-  quickadd: [
-    "color-contrast .quickadd-keys > span:nth-child(2)",
-    "color-contrast .quickadd-tab-hint",
-    "color-contrast span:nth-child(4)",
-  ],
-  shortcuts: [
-    "color-contrast .ml-auto",
-    "color-contrast section:nth-child(1) > h2",
-    "color-contrast section:nth-child(2) > h2",
-    "color-contrast section:nth-child(3) > h2",
-    "color-contrast section:nth-child(4) > h2",
-  ],
-  themes: [
-    "color-contrast .ml-3 > .text-zinc-500.text-\\[11px\\]",
-    "color-contrast .text-zinc-500.truncate.text-\\[11px\\]",
-    "color-contrast kbd",
-  ],
-};
-
 for (const label of ["quickadd", "shortcuts", "themes"] as const) {
   test(`the ${label} window`, async ({ page }) => {
     await startMain(page, {
@@ -160,6 +138,6 @@ for (const label of ["quickadd", "shortcuts", "themes"] as const) {
     });
     await page.waitForLoadState("networkidle");
     await page.waitForTimeout(300);
-    expect(await findings(page)).toEqual(CONTRAST[label]);
+    expect(await findings(page)).toEqual([]);
   });
 }

@@ -20,6 +20,8 @@ const WORKSPACES = [
 interface Measures {
   readonly rootFont: string;
   readonly textFont: string;
+  /** The drawn height of a text run (the tab's name): what a smaller face or size shows first. */
+  readonly sampleHeight: number;
   /** Circle centre below the text line's centre, px, per single-line card. */
   readonly offsets: readonly number[];
 }
@@ -37,7 +39,11 @@ async function measure(page: Page): Promise<Measures> {
       return [Math.round((check.top + check.height / 2 - (top + inner / 2)) * 10) / 10];
     });
     const text = document.querySelector(".todo-text");
+    const range = document.createRange();
+    const name = document.querySelector(".tab span");
+    if (name) range.selectNodeContents(name);
     return {
+      sampleHeight: Math.round(range.getBoundingClientRect().height * 10) / 10,
       rootFont: getComputedStyle(document.documentElement).fontSize,
       textFont: text ? getComputedStyle(text).fontSize : "",
       offsets,
@@ -53,6 +59,7 @@ for (const [densityName, density] of [
     test.setTimeout(120_000);
     const table: string[] = [];
     const problems: string[] = [];
+    let firstHeight: number | undefined;
     for (const theme of THEMES) {
       await startMain(page, {
         storage: {
@@ -74,8 +81,13 @@ for (const [densityName, density] of [
       await page.screenshot({ path: test.info().outputPath(`${theme.id}-${densityName}.png`) });
       const m = await measure(page);
       table.push(
-        `${theme.name.padEnd(18)} ${densityName.padEnd(8)} text ${m.textFont.padEnd(5)} circle ${m.offsets.join("/")} px`,
+        `${theme.name.padEnd(18)} ${densityName.padEnd(8)} text ${m.textFont.padEnd(5)} drawn ${m.sampleHeight} px  circle ${m.offsets.join("/")} px`,
       );
+      firstHeight ??= m.sampleHeight;
+      if (m.sampleHeight < firstHeight - 0.5)
+        problems.push(
+          `${theme.id}: a tab's name drawn ${m.sampleHeight} px high, ${firstHeight} px in the first theme`,
+        );
       if (m.rootFont !== "16px") problems.push(`${theme.id}: root font ${m.rootFont}`);
       if (m.textFont !== (density === 0 ? "14px" : "13px")) problems.push(`${theme.id}: text ${m.textFont}`);
       for (const offset of m.offsets)

@@ -194,7 +194,7 @@ test.describe("stylesheet", () => {
   test("a palette colour follows the theme and another colour stays", async ({ page }) => {
     for (const [theme, slot0] of [
       ["tasklark", "rgb(248, 113, 113)"],
-      ["nord", "rgb(191, 97, 106)"],
+      ["nord", "rgb(255, 166, 172)"],
     ]) {
       await page.goto(fixture("appearance", `theme=${theme}`));
       const [palette, fixed] = await page.evaluate(() => {

@@ -33,7 +33,7 @@ export const TodoChips = memo(function TodoChips({
   if (tagList.length === 0 && priority === undefined && recur === undefined) return null;
   const repeat = recur === undefined ? null : repeatChip(recur, done, doneAt);
   return (
-    <div class={`flex min-w-0 flex-wrap items-center justify-end gap-1 ${done ? "opacity-60" : ""}`}>
+    <div class="flex min-w-0 flex-wrap items-center justify-end gap-1">
       {priority !== undefined && (
         <button
           type="button"

@@ -35,7 +35,7 @@ export function fitTextArea(area: HTMLTextAreaElement, keepScroll: boolean): voi
 
 const shared = {
   class:
-    "todo-text min-w-0 flex-1 bg-transparent text-sm text-zinc-100 outline-none placeholder:text-zinc-600",
+    "todo-text min-w-0 flex-1 bg-transparent text-sm text-zinc-100 outline-none placeholder:text-zinc-500",
   placeholder: "What needs doing?",
   // A name of its own: the tooltip holds the whole text, which the field's value already reads out.
   "aria-label": "Todo",
