@@ -10,6 +10,10 @@
 # - quick add: Shift+Tab switches the workspace back and keeps the caret, Enter adds, Escape hides;
 # - Tab past the last control goes round, Escape out of the search gives the focus back;
 # - the keyboard-shortcuts window opens and closes by keys; every window has the program's icon;
+# - the themes window from the options menu: Tab walks and previews the cards, Enter keeps one, the
+#   density slider takes the arrows, Escape hides it and the main window has the focus again;
+# - the shortcut recorder, the paste dialog, the edit prompt and the delete confirmation open by keys
+#   with the focus in them, and Escape leaves each;
 # - "Export todos" from the options menu opens a dialog of that title in the documents folder.
 # Screenshots are kept in the output.
 # Usage: keyboard.sh <tasklark-test> <output folder>
@@ -186,10 +190,66 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   import -window root "$out/shortcuts.png"
   xdotool key Escape
   wait_until 5 hidden "Keyboard shortcuts" && note "shortcuts hidden"
-  # The export, from the options menu by keys: a dialog that says what it does, in the documents folder.
+  # The themes window by keys: "Theme", the menu'"'"'s first entry, shows it with the focus; Tab walks
+  # the cards, the main window showing the one focused; Enter keeps it; Tab on to the density slider
+  # takes the preview away; the arrows set the density; Escape hides the window and gives the main
+  # window its focus back.
   xdotool windowactivate --sync "$main"; sleep 0.3
   ctrl_tab_home() { [[ $(ask "$CURRENT") == "{\"ok\":\"0\"}" ]]; }
   ctrl_tab_home || xdotool key ctrl+Tab
+  for _ in $(seq 12); do at_options && break; xdotool key Tab; sleep 0.2; done
+  xdotool key Down; sleep 0.5
+  check theme-entry "return document.activeElement.textContent.trim();"
+  xdotool key Return
+  wait_until 20 shown Themes && note "themes shown"
+  sleep 0.8
+  note "themes active $(xdotool getwindowname "$(xdotool getactivewindow)")"
+  note "icon themes $(icon "$(visible Themes)")"
+  THEMES_FOCUS="const e = document.activeElement; return (e.dataset.themeId || e.getAttribute(\"aria-label\") || e.tagName) + \" preview \" + localStorage.getItem(\"themePreview\") + \" kept \" + localStorage.getItem(\"theme\");"
+  xdotool key --delay 150 Tab Tab Tab Tab; sleep 0.5
+  note "themes card $(ask_in themes "$THEMES_FOCUS")"
+  check main-preview "return document.documentElement.dataset.theme;"
+  xdotool key Return; sleep 0.5
+  note "themes kept $(ask_in themes "$THEMES_FOCUS")"
+  at_density() { [[ $(ask_in themes "return document.activeElement.getAttribute(\"aria-label\");") == "{\"ok\":\"Density\"}" ]]; }
+  for _ in $(seq 16); do at_density && break; xdotool key Tab; sleep 0.2; done
+  xdotool key --delay 150 Right Right; sleep 0.5
+  note "themes density $(ask_in themes "$THEMES_FOCUS") $(ask_in themes "return localStorage.getItem(\"density\");")"
+  check main-density "return document.documentElement.dataset.theme + \" \" + getComputedStyle(document.documentElement).getPropertyValue(\"--density\").trim();"
+  import -window root "$out/themes.png"
+  xdotool key Escape
+  wait_until 5 hidden Themes && note "themes hidden"
+  sleep 0.5
+  check after-themes "return document.hasFocus() + \" \" + document.activeElement.title;"
+
+  # The other dialogs, each opened and left by keys: the shortcut recorder (the menu'"'"'s entry above
+  # the last), the paste dialog (copy, then paste), and from the tab'"'"'s menu the edit prompt and the
+  # delete confirmation.
+  DIALOG="const d = document.querySelector(\"[aria-modal=true]\"); return d ? document.getElementById(d.getAttribute(\"aria-labelledby\")).textContent.trim() + \" with the focus \" + d.contains(document.activeElement) : \"none, focus on \" + (document.activeElement.title || document.activeElement.tagName);"
+  dialog() { # label, keys that open it: notes the dialog and, after Escape, what has the focus
+    local label=$1; shift
+    xdotool key --delay 150 "$@"; sleep 0.8
+    note "$label $(ask "$DIALOG")"
+    xdotool key Escape; sleep 0.5
+    note "$label left $(ask "$DIALOG")"
+  }
+  item_at() { [[ $(ask "return document.activeElement.textContent.trim();") == "{\"ok\":\"$1\"}" ]]; }
+  for _ in $(seq 12); do at_options && break; xdotool key Tab; sleep 0.2; done
+  dialog recorder Up Up Return
+  for _ in $(seq 12); do at_options && break; xdotool key Tab; sleep 0.2; done
+  xdotool key Down; sleep 0.5
+  for _ in $(seq 20); do item_at "Copy to clipboard" && break; xdotool key Down; sleep 0.15; done
+  xdotool key Return; sleep 0.5
+  xdotool key Down; sleep 0.5
+  for _ in $(seq 20); do item_at "Paste from clipboard" && break; xdotool key Down; sleep 0.15; done
+  dialog paste Return
+  ask "document.querySelector(\"[role=tab]\").focus(); return true;" >/dev/null
+  dialog edit-workspace shift+F10 Down Return
+  ask "document.querySelector(\"[role=tab]\").focus(); return true;" >/dev/null
+  dialog delete-workspace shift+F10 Down Down Down Down Return
+
+  # The export, from the options menu by keys: a dialog that says what it does, in the documents folder.
+  xdotool windowactivate --sync "$main"; sleep 0.3
   for _ in $(seq 12); do at_options && break; xdotool key Tab; sleep 0.2; done
   xdotool key Down; sleep 0.5
   at_export() { [[ $(ask "return document.activeElement.textContent.trim();") == "{\"ok\":\"Export todos\"}" ]]; }
@@ -242,6 +302,25 @@ expect "search-escape back"
 expect "icon main 32x32 ours"
 expect "icon quick add 32x32 ours"
 expect "icon shortcuts 32x32 ours"
+expect 'theme-entry {"ok":"ThemeTasklark"}'
+expect "themes shown"
+expect "themes active Themes"
+expect "icon themes 32x32 ours"
+expect 'themes card {"ok":"catppuccin-latte preview catppuccin-latte kept null"}'
+expect 'main-preview {"ok":"catppuccin-latte"}'
+expect 'themes kept {"ok":"catppuccin-latte preview null kept catppuccin-latte"}'
+expect 'themes density {"ok":"Density preview null kept catppuccin-latte"} {"ok":"2"}'
+expect 'main-density {"ok":"catppuccin-latte 0.5"}'
+expect "themes hidden"
+expect 'after-themes {"ok":"true More options"}'
+expect 'recorder {"ok":"Quick add shortcut with the focus true"}'
+expect 'recorder left {"ok":"none, focus on More options"}'
+expect 'paste {"ok":"Paste from clipboard with the focus true"}'
+expect 'paste left {"ok":"none, focus on More options"}'
+expect 'edit-workspace {"ok":"Edit workspace with the focus true"}'
+expect 'edit-workspace left {"ok":"none, focus on Double click to edit"}'
+expect 'delete-workspace {"ok":"Delete \"TODO\"? with the focus true"}'
+expect 'delete-workspace left {"ok":"none, focus on Double click to edit"}'
 expect "export dialog shown"
 expect "exported to the documents folder"
 expect 'stored {"ok":"TODO:Eggs[Brown+done],Tea,Buy milk+done+p3+daily Work:"}'

@@ -9,7 +9,7 @@ import { MoreOptionsMenu } from "../menus/MoreOptionsMenu";
 import type { MoreOptionsMenuProps } from "../menus/MoreOptionsMenu";
 import { ColorDot } from "./ColorDot";
 import { DropMarker } from "./DropMarker";
-import { scrollToKeepInView } from "./keepInView";
+import { scrollToKeepInView } from "../common/keepInView";
 import { CURRENT_PILL, MoreWorkspacesPopover } from "./MoreWorkspacesPopover";
 import type { UnpinnedEntry } from "./MoreWorkspacesPopover";
 import type { WorkspacePresence } from "./presence";
@@ -38,6 +38,9 @@ export interface WorkspaceTabBarProps extends Omit<MoreOptionsMenuProps, "isOpen
   readonly onEllipsisToggle: () => void;
   readonly onEllipsisClose: () => void;
 }
+
+/** Space kept free beside the current tab when the strip scrolls to it. */
+const TAB_VIEW_MARGIN_PX = 24;
 
 const ROUND_BUTTON =
   "flex size-7 shrink-0 items-center justify-center rounded-full transition-colors duration-150";
@@ -98,12 +101,15 @@ function WorkspaceTabBarView(props: WorkspaceTabBarProps) {
     const element = hasCurrentTab ? tabElements.current.get(currentWorkspaceIndex) : undefined;
     const view = strip.current;
     if (!element || !view) return;
-    const left = scrollToKeepInView({
-      tabLeft: element.offsetLeft,
-      tabRight: element.offsetLeft + element.offsetWidth,
-      scrollLeft: view.scrollLeft,
-      visibleWidth: view.clientWidth,
-    });
+    const left = scrollToKeepInView(
+      {
+        start: element.offsetLeft,
+        end: element.offsetLeft + element.offsetWidth,
+        scroll: view.scrollLeft,
+        visible: view.clientWidth,
+      },
+      { before: TAB_VIEW_MARGIN_PX, after: TAB_VIEW_MARGIN_PX },
+    );
     if (left !== null) view.scrollTo({ left, behavior: "smooth" });
   }, [currentWorkspaceIndex, hasCurrentTab, isTabRowCollapsed]);
 
@@ -151,7 +157,7 @@ function WorkspaceTabBarView(props: WorkspaceTabBarProps) {
   const handle = (
     <button
       type="button"
-      class="group absolute -top-[9px] left-1/2 z-10 flex h-[17px] w-9 -translate-x-1/2 items-center justify-center rounded-full border border-fg/8 bg-[var(--surface)] text-zinc-500 transition-colors duration-150 hover:border-fg/16 hover:text-zinc-100"
+      class="tab-row-handle group absolute -top-[9px] left-1/2 z-10 flex h-[17px] w-9 -translate-x-1/2 items-center justify-center rounded-full border border-fg/8 bg-[var(--surface)] text-zinc-500 transition-colors duration-150 hover:border-fg/16 hover:text-zinc-100"
       title={isTabRowCollapsed ? "Expand workspaces" : "Collapse workspaces"}
       aria-expanded={!isTabRowCollapsed}
       onClick={onToggleTabRow}

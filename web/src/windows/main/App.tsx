@@ -40,6 +40,7 @@ import { useMainWindow } from "./useMainWindow";
 import { useSharedTextUpdate } from "./useSharedTextUpdate";
 import { useCelebration } from "./useCelebration";
 import { useDueReset } from "./useDueReset";
+import { useFocusedCardInView } from "./useFocusedCardInView";
 import { SaveNoticeBar } from "./SaveNotice";
 import { useSaveNotice } from "./useSaveNotice";
 import { useTabWrap } from "../../views/common/useTabWrap";
@@ -166,6 +167,7 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
     document.addEventListener("focusin", onFocusIn);
     return () => document.removeEventListener("focusin", onFocusIn);
   }, []);
+  useFocusedCardInView();
 
   // Kept stable, so that a change draws again only the to-dos it touched and not the whole list.
   const moveCompletedToBottom = settings.moveCompletedToBottom;

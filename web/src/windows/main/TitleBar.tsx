@@ -1,4 +1,6 @@
+import { useRef } from "preact/hooks";
 import { memo } from "../../views/common/memo";
+import { useFitText } from "../../views/common/useFitText";
 import { popupMenu } from "../../shell";
 import { currentWindow } from "../../shell";
 import { titleBarAnchor } from "./geometry";
@@ -16,6 +18,9 @@ export interface TitleBarProps extends Omit<TitleBarMenuActions, "onToggleCollap
   /** The anchor: the pointer's relative x on a double-click, 1 from the menu. */
   readonly onToggleCollapse: (relativeX?: number) => void;
 }
+
+/** The smallest size the pill draws its title at, where the desktop's face is wider than the handwriting. */
+const TITLE_MIN_PX = 10;
 
 // A click on a button must neither start a drag nor collapse the window.
 const swallow = {
@@ -67,6 +72,8 @@ function CheckIcon() {
 function TitleBarView(props: TitleBarProps) {
   const { isPinned, isCollapsed, progress, editMode } = props;
   const hasTodos = progress.total > 0;
+  const title = useRef<HTMLSpanElement>(null);
+  useFitText(title, isCollapsed, TITLE_MIN_PX);
 
   const onMouseDown = (event: MouseEvent) => {
     if (event.button !== 0 || event.detail !== 1) return;
@@ -107,6 +114,7 @@ function TitleBarView(props: TitleBarProps) {
         </button>
       )}
       <span
+        ref={title}
         class={`min-w-0 flex-1 truncate text-[14px] font-bold text-zinc-50 ${isCollapsed ? "pl-2" : "pl-1"}`}
         style={{ fontFamily: "var(--font-title)" }}
       >

@@ -77,7 +77,15 @@ export function ThemesWindow() {
           Esc to close
         </kbd>
       </div>
-      <div class="grid grid-cols-3 gap-2 p-0.5" onMouseLeave={() => storePreview(null)}>
+      <div
+        class="grid grid-cols-3 gap-2 p-0.5"
+        onMouseLeave={() => storePreview(null)}
+        onFocusOut={(event) => {
+          // The keys took the focus on past the cards: no card is shown any more.
+          const next = event.relatedTarget;
+          if (!(next instanceof Node && event.currentTarget.contains(next))) storePreview(null);
+        }}
+      >
         {THEMES.map((theme) => (
           <ThemeCard
             key={theme.id}
