@@ -72,6 +72,8 @@ export class TodoStore implements TodoOperations {
   private readonly currentTodos = new CurrentTodos();
   /** The operations bound to this store, for handing to views. */
   readonly operations: TodoOperations;
+  /** To-dos the start found nested past the depth cap and put at it (0 when none), for the user. */
+  readonly movedUpAtStart: number;
 
   constructor(options: TodoStoreOptions = {}) {
     const storage = options.storage ?? defaultStorage();
@@ -93,6 +95,10 @@ export class TodoStore implements TodoOperations {
       historyGen: 0,
     };
     this.state = { ...this.state, currentTodos: this.currentTodosOf(this.state) };
+    this.movedUpAtStart = loaded.movedUp;
+    // Kept as mended (the stored text first goes under the backup key), so the next start finds
+    // nothing to move and says nothing again.
+    if (loaded.movedUp > 0) this.writer.workspaces(this.state);
     const operations: Partial<Record<keyof TodoOperations, unknown>> = {};
     for (const name of OPERATION_NAMES)
       operations[name] = (this[name] as (...args: never[]) => unknown).bind(this);

@@ -338,3 +338,42 @@ describe("a long kept text goes to the host as its change", () => {
     ]);
   });
 });
+
+// Older versions kept the unreadable list's text in local storage, where it took the list's room.
+describe("a backup an older version left in local storage", () => {
+  const cases: [string, Record<string, string>, string, boolean][] = [
+    ["the host has none: it goes to the host, then leaves local storage", {}, "old damage", true],
+    [
+      "the host keeps a newer one: local storage's goes",
+      { [WORKSPACES_BACKUP_KEY]: "new damage" },
+      "new damage",
+      true,
+    ],
+    ["the host cannot keep it: it stays in local storage", {}, "old damage", false],
+  ];
+  for (const [name, onHost, backup, hostKeeps] of cases)
+    it(name, async () => {
+      vi.useFakeTimers();
+      try {
+        const host = fakeHost({ [WORKSPACES_KEY]: list("a"), ...onHost });
+        const local = createMemoryStorage();
+        local.setItem(WORKSPACES_KEY, list("a"));
+        local.setItem(WORKSPACES_BACKUP_KEY, "old damage");
+        if (!hostKeeps) host.refuse("No space left on device");
+        const storage = await keptOver(local, host);
+        await vi.advanceTimersByTimeAsync(0);
+        expect(host.kept.get(WORKSPACES_BACKUP_KEY) ?? null).toBe(hostKeeps ? backup : null);
+        expect(storage.getItem(WORKSPACES_BACKUP_KEY)).toBe(backup);
+        expect(local.getItem(WORKSPACES_BACKUP_KEY)).toBe(hostKeeps ? null : "old damage");
+        expect(local.getItem(WORKSPACES_KEY)).toBe(list("a"));
+        if (hostKeeps) return;
+        // Once the disk has room again.
+        host.refuse(undefined);
+        await vi.advanceTimersByTimeAsync(HOST_RETRY_MS);
+        expect(host.kept.get(WORKSPACES_BACKUP_KEY)).toBe("old damage");
+        expect(local.getItem(WORKSPACES_BACKUP_KEY)).toBeNull();
+      } finally {
+        vi.useRealTimers();
+      }
+    });
+});

@@ -142,6 +142,7 @@ export class HostSender {
   private readonly listeners = new Set<(trouble: HostTrouble) => void>();
   /** Keys not sent until the host keeps another key (key → that key). */
   private readonly held = new Map<string, string>();
+  private readonly whenKept = new Map<string, (() => void)[]>();
   private retry: ReturnType<typeof setTimeout> | undefined;
 
   constructor(
@@ -163,6 +164,11 @@ export class HostSender {
   /** `key`'s writes wait until the host has kept the newest text of `first`. */
   holdUntilKept(key: string, first: string): void {
     this.held.set(key, first);
+  }
+
+  /** Runs `then` once the host has kept the newest text of `key`. */
+  afterKept(key: string, then: () => void): void {
+    this.whenKept.set(key, [...(this.whenKept.get(key) ?? []), then]);
   }
 
   send(key: string, value: string | null, version: number): void {
@@ -208,6 +214,9 @@ export class HostSender {
         const newest = this.newest.get(waiting);
         if (newest) this.whole(waiting, newest.value, newest.version);
       }
+    const waiting = this.whenKept.get(key);
+    this.whenKept.delete(key);
+    for (const then of waiting ?? []) then();
     if (this.failing.delete(key)) this.changed();
   }
 

@@ -52,6 +52,7 @@ export class KeptStorage implements StorageLike {
       this.host.holdUntilKept(WORKSPACES_KEY, WORKSPACES_BACKUP_KEY);
       this.setItem(WORKSPACES_BACKUP_KEY, aside.text);
     }
+    this.moveOldBackup();
     for (const key of HOST_KEPT_KEYS) {
       const value = this.values.get(key);
       const version = start.versions.get(key) ?? 0;
@@ -93,6 +94,25 @@ export class KeptStorage implements StorageLike {
     } catch (error) {
       this.log.error(`tasklark: local storage could not remove ${key}`, error);
     }
+  }
+
+  /**
+   * Older versions kept the unreadable list's text in local storage, where it takes the list's room.
+   * The host keeps the one backup now, the newer of two: local storage's goes once the host holds one.
+   */
+  private moveOldBackup(): void {
+    const old = this.readLocal(WORKSPACES_BACKUP_KEY);
+    if (old === null) return;
+    const drop = () => {
+      try {
+        this.local.removeItem(WORKSPACES_BACKUP_KEY);
+      } catch (error) {
+        this.log.error(`tasklark: local storage could not remove ${WORKSPACES_BACKUP_KEY}`, error);
+      }
+    };
+    if (this.values.has(WORKSPACES_BACKUP_KEY)) return drop();
+    this.setItem(WORKSPACES_BACKUP_KEY, old);
+    this.host.afterKept(WORKSPACES_BACKUP_KEY, drop);
   }
 
   private readLocal(key: string): string | null {

@@ -29,6 +29,8 @@ export interface LoadedState {
   readonly workspacesBackup: string | undefined;
   /** What was mended or dropped, for the console. */
   readonly problems: readonly string[];
+  /** To-dos stored nested past the depth cap, now at the cap. */
+  readonly movedUp: number;
 }
 
 function read(storage: StorageLike, key: string): string | null {
@@ -50,20 +52,20 @@ function parseJson(text: string): { ok: true; value: unknown } | { ok: false } {
 function readWorkspaces(
   raw: string | null,
   options: RepairOptions,
-): Pick<LoadedState, "workspaces" | "workspacesBackup" | "problems"> {
-  if (raw === null) return { workspaces: defaultWorkspaceList(), workspacesBackup: undefined, problems: [] };
+): Pick<LoadedState, "workspaces" | "workspacesBackup" | "problems" | "movedUp"> {
+  const fresh = { workspaces: defaultWorkspaceList(), workspacesBackup: undefined, problems: [], movedUp: 0 };
+  if (raw === null) return fresh;
   const parsed = parseJson(raw);
   if (!parsed.ok) {
-    return { workspaces: defaultWorkspaceList(), workspacesBackup: raw, problems: ["workspaces: not JSON"] };
+    return { ...fresh, workspacesBackup: raw, problems: ["workspaces: not JSON"] };
   }
-  if (parsed.value === null || (Array.isArray(parsed.value) && parsed.value.length === 0)) {
-    return { workspaces: defaultWorkspaceList(), workspacesBackup: undefined, problems: [] };
-  }
-  const { workspaces, problems } = repairWorkspaces(parsed.value, options);
+  if (parsed.value === null || (Array.isArray(parsed.value) && parsed.value.length === 0)) return fresh;
+  const { workspaces, problems, movedUp } = repairWorkspaces(parsed.value, options);
   return {
     workspaces: workspaces.length > 0 ? workspaces : defaultWorkspaceList(),
     workspacesBackup: problems.length > 0 ? raw : undefined,
     problems,
+    movedUp,
   };
 }
 
@@ -74,7 +76,10 @@ function readIdSet(raw: string | null): Set<number> {
 }
 
 export function loadStoreState(storage: StorageLike, options: RepairOptions = {}): LoadedState {
-  const { workspaces, workspacesBackup, problems } = readWorkspaces(read(storage, WORKSPACES_KEY), options);
+  const { workspaces, workspacesBackup, problems, movedUp } = readWorkspaces(
+    read(storage, WORKSPACES_KEY),
+    options,
+  );
   const storedIndex = Number.parseInt(read(storage, CURRENT_WORKSPACE_INDEX_KEY) ?? "0", 10);
   const index = Number.isNaN(storedIndex) ? 0 : storedIndex;
   return {
@@ -86,6 +91,7 @@ export function loadStoreState(storage: StorageLike, options: RepairOptions = {}
     isTabRowCollapsed: read(storage, TAB_ROW_COLLAPSED_KEY) === "true",
     workspacesBackup,
     problems,
+    movedUp,
   };
 }
 

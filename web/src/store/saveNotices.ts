@@ -2,6 +2,7 @@
 // and what to do, in one line.
 
 import type { StartProblem } from "./keptStorage";
+import { MAX_DEPTH } from "./repair";
 
 export interface SaveNotice {
   readonly title: string;
@@ -55,5 +56,14 @@ export function startProblemNotice(problem: StartProblem): SaveNotice {
   return {
     title,
     subtitle: `tasklark's own copy of the to-do list could not be read (${problem.hostError ?? ""}): it shows the web engine's copy.`,
+  };
+}
+
+/** The start found to-dos nested deeper than any list may: they are at the deepest level now. */
+export function movedUpNotice(count: number): SaveNotice {
+  const many = count === 1 ? "1 to-do was" : `${count.toLocaleString("en-US")} to-dos were`;
+  return {
+    title: "Some to-dos were moved up",
+    subtitle: `${many} saved nested deeper than ${MAX_DEPTH} levels: tasklark put them at level ${MAX_DEPTH}, in the same order. Nothing was removed; the list as it was is kept as page-store/workspacesBackup.`,
   };
 }

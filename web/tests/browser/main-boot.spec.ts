@@ -1,6 +1,6 @@
 import { expect, test, type Page } from "@playwright/test";
 import { FIRST_NEW_CARDS } from "../../src/views/list/blocksInSlices";
-import { startMain, started, stored, todo, waitShown } from "./main-helpers";
+import { scrollToEnd, startMain, started, stored, todo, waitShown } from "./main-helpers";
 
 test.describe("the page start-up", () => {
   for (const [label, view] of [
@@ -64,7 +64,7 @@ test.describe("a start with a long list", () => {
   const long = Array.from({ length: roots }, (_, i) => todo(i + 1, `todo ${i + 1}`));
   const blocks = (page: Page) => page.locator("#todo-list > .todo-item");
 
-  test("draws a screenful of to-dos first, keeping the room of the rest, then all of them", async ({
+  test("draws a screenful of to-dos first, keeping the room of the rest, then the rest as the view comes near them", async ({
     page,
   }) => {
     const errors: string[] = [];
@@ -84,7 +84,8 @@ test.describe("a start with a long list", () => {
     });
     await startMain(page, { storage: { workspaces: [{ name: "TODO", todos: long }] } });
     await waitShown(page);
-    await expect(blocks(page)).toHaveCount(roots, { timeout: 20_000 });
+    await scrollToEnd(page);
+    await expect(blocks(page)).toHaveCount(roots);
     const first = await page.evaluate(
       () => (window as unknown as { __firstDraw: { blocks: number; height: number } }).__firstDraw,
     );
@@ -118,7 +119,8 @@ test.describe("a start with a long list", () => {
     });
     await startMain(page, { storage: { workspaces: [{ name: "TODO", todos: nested }] } });
     await waitShown(page);
-    await expect(blocks(page)).toHaveCount(nested.length, { timeout: 20_000 });
+    await scrollToEnd(page);
+    await expect(blocks(page)).toHaveCount(nested.length);
     expect(await page.evaluate(() => (window as unknown as { __firstBlocks: number }).__firstBlocks)).toBe(
       FIRST_NEW_CARDS / 5,
     );

@@ -105,3 +105,21 @@ export const stored = (page: Page, key: string) =>
     const text = localStorage.getItem(key);
     return text === null ? null : (JSON.parse(text) as unknown);
   }, key);
+
+/**
+ * Scrolls the list down until every block is drawn: a long list draws the blocks past its first
+ * screenful as its view comes near them.
+ */
+export async function scrollToEnd(page: Page, timeout = 20_000): Promise<void> {
+  await expect
+    .poll(
+      () =>
+        page.evaluate(() => {
+          const list = document.querySelector("#todo-list");
+          if (list) list.scrollTop = list.scrollHeight;
+          return document.querySelector(".todo-rows-pending") === null;
+        }),
+      { timeout, intervals: [50] },
+    )
+    .toBe(true);
+}

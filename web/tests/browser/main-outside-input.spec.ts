@@ -46,7 +46,10 @@ const paste = async (page: Page, text: string) => {
   return page.getByRole("dialog", { name: "Paste from clipboard" });
 };
 
-test("a list stored 1,300 levels deep starts, drawn down to the cap and the rest at it", async ({ page }) => {
+test("a list stored 1,300 levels deep starts, drawn down to the cap and the rest at it, and says so once", async ({
+  page,
+  context,
+}) => {
   // Over a thousand blocks 64 deep to lay out, on a machine that runs other suites beside.
   test.setTimeout(90_000);
   await startMain(page, {
@@ -54,13 +57,33 @@ test("a list stored 1,300 levels deep starts, drawn down to the cap and the rest
       workspaces: [{ name: "TODO", todos: [todo(1, "typed long ago"), ...chain(1300, 1000, "level")] }],
     },
   });
-  await waitShown(page);
+  await waitShown(page, 60_000);
   await expect.poll(async () => (await drawn(page)).length).toBe(1301);
   const rows = await drawn(page);
   expect(rows[0]).toEqual(["typed long ago", 0]);
   expect(rows.slice(1).map(([, depth]) => depth)).toEqual(
     Array.from({ length: 1300 }, (_, i) => Math.min(i, CAP - 1)),
   );
+  // In words, beside the list: the keyboard stays where it was.
+  const notice = page.getByTestId("save-notice");
+  await expect(notice).toContainText("Some to-dos were moved up");
+  await expect(notice).toContainText(
+    `${(1300 - CAP).toLocaleString("en-US")} to-dos were saved nested deeper than ${CAP} levels: tasklark put them at level ${CAP}, in the same order. Nothing was removed`,
+  );
+  expect(
+    await page.evaluate(() => document.activeElement?.closest("[data-testid=save-notice]") ?? null),
+  ).toBeNull();
+  await expect.poll(() => storedDepth(page)).toBe(CAP);
+
+  // Once: the next start finds the list at the cap, all of it there, and says nothing.
+  await page.close();
+  const again = await context.newPage();
+  await again.goto("/index.html?label=main");
+  // Over a thousand blocks 64 deep drawn before the window shows.
+  await waitShown(again, 60_000);
+  await expect.poll(async () => (await drawn(again)).length).toBe(1301);
+  await expect(again.locator("#todo-list")).toBeVisible();
+  await expect(again.getByTestId("save-notice")).toHaveCount(0);
 });
 
 test("a paste one level past the cap puts its last line at the cap and says so", async ({ page }) => {
@@ -126,4 +149,59 @@ test("a daily to-do ticked in 2030 while the clock ran ahead is open again", asy
   await waitShown(page);
   await expect(page.locator('[data-id="1"] > .todo-card')).not.toHaveClass(/is-done/);
   await expect(page.locator('[data-id="1"]')).not.toContainText("Back");
+});
+
+test("an import of 20,000 to-dos draws its first screenful, and all of them are there after a restart", async ({
+  page,
+  context,
+}) => {
+  test.setTimeout(90_000);
+  const roots = 4000;
+  const todos = Array.from({ length: roots }, (_, r) =>
+    todo(r * 10 + 10, `root ${r}`, {
+      subtodos: [
+        todo(r * 10 + 11, `child ${r}.1`, { subtodos: [todo(r * 10 + 14, `grandchild ${r}`)] }),
+        todo(r * 10 + 12, `child ${r}.2`),
+        todo(r * 10 + 13, `child ${r}.3`),
+      ],
+    }),
+  );
+  await startMain(page, { storage: { workspaces: [{ name: "TODO", todos: [todo(1, "before")] }] } });
+  await waitShown(page);
+  const chooser = page.waitForEvent("filechooser");
+  await page.getByRole("button", { name: "More options" }).click();
+  await page.getByText("Import todos").click();
+  const file = JSON.stringify([{ name: "Imported", todos }]);
+  await (
+    await chooser
+  ).setFiles({ name: "big.json", mimeType: "application/json", buffer: Buffer.from(file) });
+  await page.getByRole("alertdialog").getByRole("button", { name: "Replace" }).click();
+  await expect(page.locator('[data-id="10"] .todo-text').first()).toHaveValue("root 0");
+  const count = (list: unknown) => {
+    let all = 0;
+    const stack = [...((list as { todos: { subtodos: unknown[] }[] }[])[0]?.todos ?? [])];
+    for (let next = stack.pop(); next; next = stack.pop(), all += 1)
+      stack.push(...(next.subtodos as { subtodos: unknown[] }[]));
+    return all;
+  };
+  await expect.poll(async () => count(await stored(page, "workspaces"))).toBe(5 * roots);
+  // The rest far below the view waits for a scroll: the import draws a screenful, not the list.
+  expect(await page.locator("#todo-list .todo-item").count()).toBeLessThan(500);
+
+  // A restart on the same storage.
+  await page.close();
+  const again = await context.newPage();
+  await again.goto("/index.html?label=main");
+  await waitShown(again);
+  await expect(again.locator('[data-id="10"] .todo-text').first()).toHaveValue("root 0");
+  expect(count(await stored(again, "workspaces"))).toBe(5 * roots);
+  await again.keyboard.press("Control+f");
+  await again.getByRole("searchbox").fill(`grandchild ${roots - 1}`);
+  await expect
+    .poll(() =>
+      again
+        .locator("#todo-list .todo-text")
+        .evaluateAll((fields) => fields.map((f) => (f as HTMLInputElement).value)),
+    )
+    .toEqual([`root ${roots - 1}`, `child ${roots - 1}.1`, `grandchild ${roots - 1}`]);
 });

@@ -1,6 +1,7 @@
 import { expect, test } from "@playwright/test";
 import type { Page } from "@playwright/test";
 import { card, focusedId, openList, storedOutline, textField, todo } from "./fixtures/todo-helpers";
+import { scrollToEnd } from "./main-helpers";
 import { abc, abcTodos, box, grab } from "./todoList";
 
 interface Played {
@@ -78,7 +79,7 @@ test.describe("layout", () => {
     }
   });
 
-  test("a list that grows at its end by thousands of to-dos draws a screenful at once, then the rest in slices; nothing is lost and the next change fades none of them in", async ({
+  test("a list that grows at its end by thousands of to-dos draws a screenful at once, then the rest as the view comes near them; nothing is lost and the next change fades none of them in", async ({
     page,
   }) => {
     const recorder = await recordAnimations(page);
@@ -98,7 +99,11 @@ test.describe("layout", () => {
     }, roots);
     expect(firstDraw.blocks).toBeGreaterThan(20);
     expect(firstDraw.blocks).toBeLessThan(roots);
-    await expect(page.locator("#todo-list > .todo-item")).toHaveCount(3 + roots, { timeout: 20_000 });
+    // Far below the view the rest waits.
+    await page.waitForTimeout(500);
+    expect(await page.locator("#todo-list > .todo-item").count()).toBeLessThan(roots / 4);
+    await scrollToEnd(page);
+    await expect(page.locator("#todo-list > .todo-item")).toHaveCount(3 + roots);
     await expect(page.locator("#todo-list .todo-item")).toHaveCount(4 + 2 * roots);
     // The blocks still to come kept their room: the list hardly grows as they arrive.
     const height = await page.locator("#todo-list").evaluate((list) => list.scrollHeight);

@@ -113,7 +113,13 @@ export function TodoList(props: TodoListProps) {
   useLayoutEffect(() => feed.flush());
   const { active, completed } = layout;
   const groupOpen = expandedCompleted.has(ROOT_COMPLETED_GROUP);
-  const { shown, drawRest } = useBlocksInSlices(active, adoptDrawn, (todo) => cardsOf(todo, collapsedTodos));
+  const pendingRef = useRef<HTMLDivElement>(null);
+  const { shown, drawRest } = useBlocksInSlices(
+    active,
+    adoptDrawn,
+    { list: listRef, pending: pendingRef },
+    (todo) => cardsOf(todo, collapsedTodos),
+  );
 
   const startDrag = useTodoDrag({ listRef, newRowRef, registry, onMoveTodo: props.onMoveTodo, handOver });
   // A drop can land anywhere in the list: the blocks still to come are drawn first.
@@ -202,6 +208,7 @@ export function TodoList(props: TodoListProps) {
         <TodoRows todos={drawnActive ?? active} count={shown} draw={drawItem} />
         {shown < active.length && (
           <div
+            ref={pendingRef}
             class="todo-rows-pending"
             aria-hidden="true"
             style={{ height: `${pendingHeight(active.slice(shown), PENDING_ROW_PX)}px` }}
