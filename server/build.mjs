@@ -11,7 +11,8 @@ await build({
   platform: "node",
   target: "node20",
   format: "esm",
-  external: ["better-sqlite3"],
+  // pg-native is an optional addon of pg that this server never loads.
+  external: ["better-sqlite3", "pg-native"],
   // The CommonJS packages inside (fastify, ws) require Node's own modules.
   banner: {
     js: 'import { createRequire as __createRequire } from "node:module"; const require = __createRequire(import.meta.url);',

@@ -20,6 +20,7 @@ import { apiRoutes, configRoute } from "./http/routes.ts";
 import { openBus } from "./bus/open.ts";
 import { generatedHubKey } from "./hub/connectionTokens.ts";
 import { HUB_PATH, Hub } from "./hub/hub.ts";
+import { openPostgresStorage } from "./storage/postgres.ts";
 import { openSqliteStorage } from "./storage/sqlite.ts";
 
 /** The request headers a page may send: ours, and those the official hub client adds. */
@@ -79,7 +80,9 @@ async function upgrade(
 }
 
 export async function startServer(config: Config): Promise<RunningServer> {
-  const storage = await openSqliteStorage(config.dataFile);
+  const storage = await (config.storage === "postgres"
+    ? openPostgresStorage(config.postgresUrl)
+    : openSqliteStorage(config.dataFile));
   const service = await SyncService.open(storage);
   const verify = tokenVerifier(config);
   const app = Fastify({

@@ -79,6 +79,13 @@ describe("loadConfig", () => {
     ["no sharing group", { ...complete, group: undefined }, /group/],
     ["a hub key one character too short", { ...complete, hubKeyFile: keyFile(31) }, /at least 32/],
     ["a hub key file that is not there", { ...complete, hubKeyFile: "missing.key" }, /hub key file/],
+    ["an unknown storage", { ...complete, storage: "mysql" }, /"storage" must be one of sqlite, postgres/],
+    ["PostgreSQL without its database", { ...complete, storage: "postgres" }, /postgresUrl/],
+    [
+      "a database that is not PostgreSQL's",
+      { ...complete, storage: "postgres", postgresUrl: "mysql://h/db" },
+      /postgresql:\/\//,
+    ],
   ])("refuses %s", (_name, settings, message) => {
     expect(() => loadConfig(["--config", file(settings)])).toThrow(ConfigError);
     expect(() => loadConfig(["--config", file(settings)])).toThrow(message);
@@ -89,6 +96,17 @@ describe("loadConfig", () => {
       Buffer.from("k".repeat(32)),
     );
     expect(loadConfig(["--config", file(complete)]).hubKey).toBeNull();
+  });
+
+  it("keeps the data in SQLite unless told PostgreSQL and its database", () => {
+    expect(loadConfig(["--config", file(complete)])).toMatchObject({ storage: "sqlite", postgresUrl: "" });
+    const url = "postgresql://tasklark@/tasklark?host=/run/postgresql";
+    expect(
+      loadConfig(["--config", file(complete), "--storage", "postgres", "--postgres-url", url]),
+    ).toMatchObject({
+      storage: "postgres",
+      postgresUrl: url,
+    });
   });
 
   it("refuses unknown flags and flags without a value", () => {

@@ -20,7 +20,11 @@ export interface Config {
   readonly port: number;
   readonly tlsCert: string;
   readonly tlsKey: string;
+  /** Where the data is kept: SQLite (one instance) or PostgreSQL (one or several). */
+  readonly storage: StorageKind;
   readonly dataFile: string;
+  /** postgresql://… of the database when `storage` is postgres; its password is best in ~/.pgpass. */
+  readonly postgresUrl: string;
   /** The one origin allowed to make cross-origin requests (the program's own page). */
   readonly origin: string;
   readonly issuer: string;
@@ -68,6 +72,9 @@ export interface Config {
   readonly logLevel: LogLevel;
 }
 
+export const STORAGE_KINDS = ["sqlite", "postgres"] as const;
+export type StorageKind = (typeof STORAGE_KINDS)[number];
+
 export const BUS_KINDS = ["none", "redis"] as const;
 export type BusKind = (typeof BUS_KINDS)[number];
 
@@ -77,6 +84,7 @@ export type LogLevel = (typeof LOG_LEVELS)[number];
 export const DEFAULTS = {
   host: "localhost",
   port: 8787,
+  storage: "sqlite",
   dataFile: "tasklark-server.sqlite",
   origin: "tasklark://localhost",
   keepAliveSeconds: 15,
@@ -110,7 +118,9 @@ Flags (each overrides the same setting of the file):
   --port N               listen port (default ${DEFAULTS.port}; 0 picks a free one)
   --tls-cert FILE        server certificate chain, PEM
   --tls-key FILE         private key of the certificate, PEM
+  --storage sqlite|postgres  where the data is kept (default ${DEFAULTS.storage})
   --data FILE            SQLite data file (default ${DEFAULTS.dataFile})
+  --postgres-url URL     the PostgreSQL database: postgresql://user@host/db or postgresql:///db?host=/socket/dir
   --origin ORIGIN        origin allowed for cross-origin requests (default ${DEFAULTS.origin})
   --issuer ISS           required "iss" of access tokens
   --audience AUD         required "aud" of access tokens
@@ -130,7 +140,9 @@ const FLAGS: Readonly<Record<string, string>> = {
   "--port": "port",
   "--tls-cert": "tlsCert",
   "--tls-key": "tlsKey",
+  "--storage": "storage",
   "--data": "dataFile",
+  "--postgres-url": "postgresUrl",
   "--origin": "origin",
   "--issuer": "issuer",
   "--audience": "audience",
@@ -150,7 +162,9 @@ const FILE_KEYS = new Set([
   "port",
   "tlsCert",
   "tlsKey",
+  "storage",
   "dataFile",
+  "postgresUrl",
   "origin",
   "issuer",
   "audience",
@@ -314,6 +328,22 @@ function redisUrl(raw: Raw, bus: BusKind): string {
   return value;
 }
 
+function storageKind(value: string): StorageKind {
+  const kind = STORAGE_KINDS.find((known) => known === value);
+  if (kind === undefined) throw new ConfigError(`"storage" must be one of ${STORAGE_KINDS.join(", ")}`);
+  return kind;
+}
+
+function postgresUrl(raw: Raw, storage: StorageKind): string {
+  if (storage !== "postgres") return "";
+  const value = text(raw, "postgresUrl");
+  if (!/^postgres(ql)?:\/\/\S*$/.test(value))
+    throw new ConfigError(
+      `"postgresUrl" must be postgresql://user@host:port/database or postgresql:///database?host=/dir`,
+    );
+  return value;
+}
+
 function logLevel(value: string): LogLevel {
   const level = LOG_LEVELS.find((known) => known === value);
   if (level === undefined) throw new ConfigError(`"logLevel" must be one of ${LOG_LEVELS.join(", ")}`);
@@ -329,12 +359,15 @@ export function loadConfig(args: readonly string[]): Config {
     raw["signIn"] = { ...fromFile["signIn"], ...flags.values["signIn"] };
   }
   const bus = busKind(text(raw, "bus", DEFAULTS.bus));
+  const storage = storageKind(text(raw, "storage", DEFAULTS.storage));
   const config: Config = {
     host: text(raw, "host", DEFAULTS.host),
     port: count(raw, "port", DEFAULTS.port, 0, 65535),
     tlsCert: text(raw, "tlsCert"),
     tlsKey: text(raw, "tlsKey"),
+    storage,
     dataFile: text(raw, "dataFile", resolve(DEFAULTS.dataFile)),
+    postgresUrl: postgresUrl(raw, storage),
     origin: originOf(text(raw, "origin", DEFAULTS.origin)),
     issuer: text(raw, "issuer"),
     audience: text(raw, "audience"),

@@ -6,6 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { randomBytes } from "node:crypto";
 import { ORIGIN, SIGN_IN, startProcess, tlsDir } from "./server.ts";
+import { testStorage } from "./storage.ts";
 import type { ServerProcess } from "./server.ts";
 import { AUDIENCE, GROUP, ISSUER, makeSigner } from "./tokens.ts";
 import type { Signer } from "./tokens.ts";
@@ -37,7 +38,7 @@ export async function startCluster(count: number, settings: Record<string, unkno
     port: 0,
     tlsCert: join(tlsDir(), "server.crt"),
     tlsKey: join(tlsDir(), "server.key"),
-    dataFile: join(dir, "data.sqlite"),
+    ...(await testStorage(dir)),
     origin: ORIGIN,
     issuer: ISSUER,
     audience: AUDIENCE,

@@ -6,6 +6,7 @@ import type { ChildProcess } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { testStorage } from "./storage.ts";
 import { AUDIENCE, GROUP, ISSUER, makeSigner } from "./tokens.ts";
 import type { Signer } from "./tokens.ts";
 
@@ -112,10 +113,11 @@ export interface TestServerOptions {
 
 export async function startServer(
   options: TestServerOptions = {},
-  reuse?: { signer: Signer; dir: string },
+  reuse?: { signer: Signer; dir: string; storage: Record<string, unknown> },
 ): Promise<TestServer> {
   const signer = reuse?.signer ?? (await makeSigner());
   const dir = reuse?.dir ?? mkdtempSync(join(tmpdir(), "tasklark-server-"));
+  const storage = reuse?.storage ?? (await testStorage(dir));
   const configFile = join(dir, "config.json");
   writeFileSync(
     configFile,
@@ -124,7 +126,7 @@ export async function startServer(
       port: 0,
       tlsCert: join(tlsDir(), "server.crt"),
       tlsKey: join(tlsDir(), "server.key"),
-      dataFile: join(dir, "data.sqlite"),
+      ...storage,
       issuer: ISSUER,
       audience: AUDIENCE,
       jwks: signer.writeJwks(dir),
@@ -138,7 +140,7 @@ export async function startServer(
     ...running,
     signer,
     dir,
-    restart: () => startServer(options, { signer, dir }),
+    restart: () => startServer(options, { signer, dir, storage }),
     async dispose() {
       await running.stop();
       rmSync(dir, { recursive: true, force: true });
