@@ -3,8 +3,8 @@
 # manager, the page read through the test program's page probe:
 # - in the main window: Enter adds a to-do, Ctrl+Enter nests one under it, Shift+Tab reaches the
 #   check box, Space ticks it; Shift+F10 and the Menu key open the to-do's menu beside the focused
-#   to-do (also on a fresh start, before any click), its entries tick, set the priority and the
-#   repeat rule, and the focus stays on the to-do;
+#   to-do (also on a fresh start, before any click, and after a click far from it), its entries
+#   tick, set the priority and the repeat rule, and the focus stays on the to-do;
 # - a new workspace by the keyboard, Ctrl+Tab and Ctrl+Shift+Tab between the two;
 # - the dialog's focus trap goes round backwards with Shift+Tab; Escape leaves it;
 # - quick add: Shift+Tab switches the workspace back and keeps the caret, Enter adds, Escape hides;
@@ -14,7 +14,9 @@
 #   density slider takes the arrows, Escape hides it and the main window has the focus again;
 # - the shortcut recorder, the paste dialog, the edit prompt and the delete confirmation open by keys
 #   with the focus in them, and Escape leaves each;
-# - "Export todos" from the options menu opens a dialog of that title in the documents folder.
+# - "Export todos" from the options menu opens a dialog of that title in the documents folder;
+# - the shortcuts window shows the quick-add keys as Super, Shift, Q; the autostart entry that the
+#   title bar's menu writes names the program's icon.
 # Screenshots are kept in the output.
 # Usage: keyboard.sh <tasklark-test> <output folder>
 set -uo pipefail
@@ -117,6 +119,23 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   menu_key done-menu shift+F10 Down Return
   check done-by-menu "$STORED"
   check focus-after-done "$FOCUS"
+  # After a click far below the to-do (the list'"'"'s empty foot), the key still opens its menu at
+  # the to-do and not where the pointer pressed: "at the to-do" when the menu'"'"'s top lies within
+  # the focused card'"'"'s height of it.
+  read -r wx wy <<<"$(xdotool getwindowgeometry "$main" | sed -n "s/ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p")"
+  xdotool mousemove $((wx + 200)) $((wy + 400)) click 1; sleep 0.5
+  xdotool key Tab; sleep 0.3
+  check after-click "$FOCUS"
+  card=$(ask "const r = document.activeElement.closest(\".todo-card\").getBoundingClientRect(); return Math.round(r.top) + \" \" + Math.round(r.height);" | sed -n "s/{\"ok\":\"\(.*\)\"}/\1/p")
+  read -r ctop cheight <<<"$card"
+  xdotool key shift+F10
+  if wait_until 4 some_popup; then
+    IFS=, read -r _ my _ _ <<<"$(popups | tail -1)"
+    ((my >= wy + ctop - cheight && my <= wy + ctop + 2 * cheight)) && note "clicked-menu at the to-do" || note "clicked-menu at $my, the to-do at $((wy + ctop))"
+  else
+    note "clicked-menu no menu"
+  fi
+  xdotool key Escape; wait_until 4 no_popup; sleep 0.3
 
   # A second workspace from the keyboard: Tab on to the tab bar'"'"'s "More workspaces", its
   # new-workspace entry, a name.
@@ -187,6 +206,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   wait_until 20 shown "Keyboard shortcuts" && note "shortcuts shown"
   sleep 0.6
   note "icon shortcuts $(icon "$(visible "Keyboard shortcuts")")"
+  note "shortcuts quick add $(ask_in shortcuts "const row = [...document.querySelectorAll(\".shortcut-row\")].find((r) => r.textContent.includes(\"Quick add from anywhere\")); return [...row.querySelectorAll(\"kbd\")].map((k) => k.textContent.trim()).join(\" \");")"
   import -window root "$out/shortcuts.png"
   xdotool key Escape
   wait_until 5 hidden "Keyboard shortcuts" && note "shortcuts hidden"
@@ -263,6 +283,16 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
     wait_until 10 test -s "$HOME/Documents/tasklark-export.json" && note "exported to the documents folder"
   fi
   check stored "$STORED"
+  # Autostart, from the title bar'"'"'s menu (a right click: the bar takes no focus): the entry it writes
+  # names the program'"'"'s icon.
+  xdotool windowactivate --sync "$main"; sleep 0.3
+  read -r x y <<<"$(xdotool getwindowgeometry "$main" | sed -n "s/ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p")"
+  xdotool mousemove $((x + 200)) $((y + 14)) click 3
+  if wait_until 4 some_popup; then
+    xdotool key --delay 120 End Up Return
+    entry() { ls "$XDG_CONFIG_HOME"/autostart/*.desktop >/dev/null 2>&1; }
+    wait_until 10 entry && note "autostart $(sed -n "s/^Icon=//p" "$XDG_CONFIG_HOME"/autostart/*.desktop) for $(basename "$XDG_CONFIG_HOME"/autostart/*.desktop .desktop)"
+  fi
   kill "$pid"; wait "$pid" 2>/dev/null
 ' "$program" "$out" 2>/dev/null
 
@@ -282,6 +312,8 @@ expect 'focus-after-repeat {"ok":"Buy milk/input"}'
 expect "done-menu menu near"
 expect 'done-by-menu {"ok":"TODO:Eggs[Brown+done],Buy milk+done+p3+daily"}'
 expect 'focus-after-done {"ok":"Eggs/input"}'
+expect 'after-click {"ok":"Eggs/button[checkbox]"}'
+expect "clicked-menu at the to-do"
 expect 'tab-stop {"ok":"More workspaces"}'
 expect 'popover {"ok":"New workspace"}'
 expect 'dialog-field {"ok":"Name"}'
@@ -296,6 +328,7 @@ expect "quick add hidden after Enter"
 expect "quick add hidden after Escape"
 expect "shortcuts shown"
 expect "shortcuts hidden"
+expect 'shortcuts quick add {"ok":"Super Shift Q"}'
 expect 'past-last {"ok":"Unpin from top"}'
 expect 'before-first {"ok":"More options"}'
 expect "search-escape back"
@@ -324,5 +357,7 @@ expect 'delete-workspace left {"ok":"none, focus on Double click to edit"}'
 expect "export dialog shown"
 expect "exported to the documents folder"
 expect 'stored {"ok":"TODO:Eggs[Brown+done],Tea,Buy milk+done+p3+daily Work:"}'
+# The autostart entry's icon is the program's own, named as its desktop entry is.
+grep -qE '^autostart ([a-z0-9.-]+) for \1$' "$out/seen.txt" 2>/dev/null || { echo "FAIL: the autostart entry names no icon of the program"; failures=1; }
 if ((failures)); then echo "seen:"; cat "$out/seen.txt" 2>/dev/null; fi
 exit $failures

@@ -5,6 +5,9 @@
 #   scrolling; in a shorter window End and Home bring the last and the first entry fully into view;
 # - a to-do reached by Tab or Shift+Tab in a long list lies clear of the list's fades and of the tab
 #   row's collapse handle;
+# - the menu is opaque over the list where the engine draws without blur;
+# - the themes window, the monospace theme chosen there by keys, still fits its content at 16 px; in
+#   a light theme the themes and shortcuts windows are drawn to their corners without a compositor;
 # - the title reads whole in the collapsed pill in every theme.
 # Screenshots are kept in the output.
 # Usage: keyboard_layout.sh <tasklark-test> <output folder>
@@ -12,7 +15,7 @@ set -uo pipefail
 program=$1
 out=$2/run-$$
 source "$(dirname "$0")/common.sh"
-for tool in openbox xdotool import; do
+for tool in openbox xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
 done
 
@@ -26,7 +29,11 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   ask() { probe "$TASKLARK_TEST_PAGE_PROBE" "$1"; }
   ask_in() { probe_window "$TASKLARK_TEST_PAGE_PROBE" "$1" "$2"; }
   visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+  shown() { [[ -n $(visible "$1") ]]; }
   origin() { xdotool getwindowgeometry "$1" | sed -n "s/ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p"; }
+  # The colour of a screen pixel, as "r,g,b"; "black" for one darker than any theme draws.
+  pixel() { convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n "s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p" | head -1; }
+  tone() { local r g b; IFS=, read -r r g b <<<"$1"; ((r + g + b < 12)) && echo black || echo drawn; }
   shot() { # name: the main window and what lies round it
     local x y; read -r x y <<<"$(origin "$main")"
     import -window root -crop "440x540+$((x - 20))+$((y - 20))" "$out/$1.png"
@@ -40,7 +47,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   found() { main=$(visible tasklark); [[ -n $main ]]; }
   wait_until 45 found || { note "no window"; exit 0; }
   # A long list: thirty to-dos, as a start finds them stored.
-  ask "const todos = Array.from({ length: 30 }, (_, i) => ({ id: 1000 + i, text: \"Todo \" + (i + 1), done: false, subtodos: [] })); localStorage.setItem(\"workspaces\", JSON.stringify([{ name: \"TODO\", todos }])); setTimeout(() => location.reload(), 0); return true;" >/dev/null
+  ask "const todos = Array.from({ length: 30 }, (_, i) => ({ id: 1000 + i, text: \"Todo \" + (i + 1) + \" and words enough to run on under the menu\", done: false, subtodos: [] })); localStorage.setItem(\"workspaces\", JSON.stringify([{ name: \"TODO\", todos }])); setTimeout(() => location.reload(), 0); return true;" >/dev/null
   sleep 1
   probe_opened "$TASKLARK_TEST_PAGE_PROBE"
   loaded() { [[ $(ask "return document.querySelectorAll(\".todo-item\").length;") == "{\"ok\":30}" ]]; }
@@ -55,6 +62,13 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   ask "document.getElementById(\"ellipsis-menu-btn\").focus(); return true;" >/dev/null
   xdotool key Down; sleep 0.8
   note "menu $(ask "$MENU")"
+  # The menu is opaque where the engine cannot blur: the list'"'"'s text behind it does not show through
+  # the plain stretch right of the four clipboard entries'"'"' labels.
+  BESIDE="const rows = [...document.querySelectorAll(\"[role=menuitem]\")].filter((e) => /^(Copy|Paste|Export|Import)/.test(e.textContent.trim())); const box = rows[0].getBoundingClientRect(); const end = Math.max(...rows.map((r) => { const text = document.createRange(); text.selectNodeContents(r.querySelector(\"span.truncate\")); return text.getBoundingClientRect().right; })); return [Math.ceil(end + 8), Math.ceil(box.top), Math.floor(box.right - 10 - end - 8), Math.floor(rows.at(-1).getBoundingClientRect().bottom - box.top)];"
+  read -r bx by bw bh <<<"$(ask "$BESIDE" | sed -n "s/.*\[\([0-9]*\),\([0-9]*\),\([0-9]*\),\([0-9]*\)\].*/\1 \2 \3 \4/p")"
+  read -r x y <<<"$(origin "$main")"
+  import -window root "$out/menu-over-list.png"
+  note "menu panel spread $(convert "$out/menu-over-list.png" -crop "${bw}x${bh}+$((x + bx))+$((y + by))" -colorspace Gray -format "%[fx:round(255*(maxima-minima))]" info:) over ${bw}x$bh"
   xdotool key End; sleep 0.4
   note "menu end $(ask "$MENU")"
   shot options-menu
@@ -80,6 +94,32 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   wait_until 30 counted
   note "cards $(ask "const bad = window.seenCards.filter((s) => s !== \"clear\"); return window.seenCards.length + (bad.length ? \" \" + bad.slice(0, 4).join(\"; \") : \" all clear\");")"
   shot focused-card
+
+  # The themes window keeps fitting its content in the monospace theme, chosen there by keys.
+  ask "document.getElementById(\"ellipsis-menu-btn\").focus(); return true;" >/dev/null
+  xdotool key Down; sleep 0.6
+  xdotool key Return
+  wait_until 20 shown Themes && sleep 0.8
+  at_card() { [[ $(ask_in themes "return document.activeElement.dataset.themeId ?? null;") == "{\"ok\":\"hackerman\"}" ]]; }
+  for _ in $(seq 16); do at_card && break; xdotool key Tab; sleep 0.2; done
+  xdotool key Return; sleep 0.8
+  note "themes window $(ask_in themes "return document.documentElement.dataset.theme + \" \" + Math.ceil(document.querySelector(\".themes-window\").getBoundingClientRect().height) + \" in \" + innerHeight + \" at \" + getComputedStyle(document.documentElement).fontSize;")"
+  read -r tx ty <<<"$(origin "$(visible Themes)")"
+  import -window root -crop "440x560+$((tx - 10))+$((ty - 10))" "$out/themes-hackerman.png"
+  # Back to a light theme, where black corners cannot hide: the themes and the shortcuts windows are
+  # square and drawn to their corners without a compositor.
+  at_latte() { [[ $(ask_in themes "return document.activeElement.dataset.themeId ?? null;") == "{\"ok\":\"catppuccin-latte\"}" ]]; }
+  for _ in $(seq 16); do at_latte && break; xdotool key shift+Tab; sleep 0.2; done
+  xdotool key Return; sleep 0.8
+  import -window root "$out/themes-latte.png"
+  note "themes corner $(tone "$(pixel "$out/themes-latte.png" "$tx" "$ty")")"
+  xdotool key Escape; sleep 0.5
+  xdotool key F1
+  wait_until 20 shown "Keyboard shortcuts" && sleep 0.8
+  read -r sx sy <<<"$(origin "$(visible "Keyboard shortcuts")")"
+  import -window root "$out/shortcuts-latte.png"
+  note "shortcuts corner $(tone "$(pixel "$out/shortcuts-latte.png" "$sx" "$sy")")"
+  xdotool key Escape; sleep 0.5
 
   # The title in the pill, in every theme the themes window offers.
   TITLE="const t = [...document.querySelectorAll(\".titlebar span\")].find((e) => e.textContent === \"tasklark\");"
@@ -109,6 +149,13 @@ expect 'menu end {"ok":"shown on Keyboard shortcutsF1"}'
 expect 'short end {"ok":"Keyboard shortcutsF1 in view"}'
 expect 'short home {"ok":"ThemeTasklark in view"}'
 expect 'cards {"ok":"81 all clear"}'
+spread=$(sed -n "s/^menu panel spread \([0-9]*\) over [0-9]*x[0-9]*$/\1/p" "$out/seen.txt" 2>/dev/null)
+[[ -n $spread ]] && ((spread <= 4)) || { echo "FAIL: the list shows through the menu (grey levels $spread apart)"; failures=1; }
+themes_window=$(sed -n "s/^themes window {\"ok\":\"hackerman \([0-9]*\) in \([0-9]*\) at 16px\"}$/\1 \2/p" "$out/seen.txt" 2>/dev/null)
+read -r content window <<<"$themes_window"
+[[ -n $content && $content == "$window" ]] || { echo "FAIL: the themes window does not fit its content in the monospace theme"; failures=1; }
+expect "themes corner drawn"
+expect "shortcuts corner drawn"
 expect "themes 14"
 fits=$(grep -c '^pill {"ok":"[a-z-]* fits"}$' "$out/seen.txt" 2>/dev/null)
 ((fits == 14)) || { echo "FAIL: the title fits the pill in $fits of 14 themes"; failures=1; }
