@@ -2,11 +2,12 @@ import { defineConfig } from "vitest/config";
 import preact from "@preact/preset-vite";
 import tailwindcss from "@tailwindcss/vite";
 import { buildDefines } from "./buildSettings.ts";
+import { contentSecurityPolicy } from "./cspPlugin.ts";
 
 // One page, one stylesheet and one entry script under /assets/, with the chunks the entry loads when
 // they are needed (the other windows' code, the hub client, the stand-in shell); the host embeds them.
 export default defineConfig({
-  plugins: [preact(), tailwindcss()],
+  plugins: [preact(), tailwindcss(), contentSecurityPolicy()],
   base: "/",
   define: buildDefines(),
   build: {

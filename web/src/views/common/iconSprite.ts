@@ -28,7 +28,8 @@ export function installIconSprite(
     made.id = SPRITE_ID;
     made.setAttribute("aria-hidden", "true");
     // Out of the layout, yet rendered: a symbol inside a hidden element is not drawn in every engine.
-    made.setAttribute("style", "position:absolute;width:0;height:0;overflow:hidden");
+    // Through the style object: the page's content policy refuses style attributes.
+    made.style.cssText = "position:absolute;width:0;height:0;overflow:hidden";
     doc.body.prepend(made);
     sprite = made;
   }
