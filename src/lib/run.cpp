@@ -14,6 +14,7 @@
 #include "tasklark/host/setup.hpp"
 #include "tasklark/host/update_start.hpp"
 #include "tasklark/manifest/context.hpp"
+#include "tasklark/shell/content_policy.hpp"
 
 namespace tasklark::host {
 namespace {
@@ -114,6 +115,7 @@ void run_app(const ManifestBuilder& build) {
   shell::Context context = build_manifest(build);
   add_build_trust(context);
   add_build_boot_values(context);
+  context.content_policy = shell::content_policy(context.page_boot_values);
   auto app = builder.build(std::move(context));
   if (!app) fatal_stop("running the application failed: " + app.error());
   if (const auto& settings = build_settings(); settings.page_probe)

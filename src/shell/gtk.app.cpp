@@ -11,7 +11,6 @@
 #include "internal.hpp"
 #include "tasklark/shell/assets.hpp"
 #include "tasklark/shell/bridge.hpp"
-#include "tasklark/shell/content_policy.hpp"
 #include "tasklark/shell/desktop_entry.hpp"
 #include "tasklark/shell/files.hpp"
 
@@ -36,11 +35,12 @@ void serve(WebKitURISchemeRequest* request, gpointer self) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, body.size());
   webkit_uri_scheme_response_set_content_type(response, std::string(content_type(*path)).c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
-  // The response owns the headers.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy",
-                              content_policy(backend->app()->context().page_boot_values).c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);
+  if (const std::string& policy = backend->app()->context().content_policy; !policy.empty()) {
+    // The response owns the headers.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+  }
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);

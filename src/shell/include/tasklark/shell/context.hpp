@@ -67,6 +67,9 @@ struct Context {
   // Values every page finds in `window.__TASKLARK_NATIVE__.values` before its script runs (an
   // object; empty: none). Only test programs set any.
   nlohmann::json page_boot_values = nlohmann::json::object();
+  // The content security policy sent with every file of the stored web content (empty: none): the
+  // program sets its page's; the test hosts' pages of inline scripts go without.
+  std::string content_policy;
   // Development settings; they have no effect on the built program.
   std::string dev_url;        // the development server that serves the page while it is developed
   std::string frontend_dist;  // where the built web content is taken from
