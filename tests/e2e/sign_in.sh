@@ -8,9 +8,11 @@
 # at once cost exactly one token request. While the first sign-in's browser is open, no process of
 # the machine shows the authorize address, its state or its challenge in its arguments or
 # environment, and codes sent by another process with a guessed or altered state are turned away
-# without ending the wait. Right after the sign-in the page reaches a server through the web engine,
-# as its sync engine then does: the engine's network process comes through its first connection
-# although XDG_DATA_DIRS hides the desktop's settings schemas, and nothing logs a GLib error.
+# without ending the wait. Right after the sign-in the page reaches its sync server's address through
+# the web engine, as its sync engine then does: the engine's network process comes through its first
+# connection although XDG_DATA_DIRS hides the desktop's settings schemas, and nothing logs a GLib
+# error. The page's content policy holds in the web engine: the same server by another name and a
+# script slipped into the page are refused.
 # Usage: sign_in.sh <tasklark-test> <identity stand-in folder> <output folder>
 set -uo pipefail
 host=$1 standin=$2
@@ -37,6 +39,8 @@ stats() { curl -s --cacert "$out/tls/ca.crt" "$base/_control/stats"; }
 mkdir -p "$out/empty" "$out/run" && chmod 700 "$out/run"
 export TASKLARK_TEST_IDENTITY_LOGIN_BASE=$base TASKLARK_TEST_CA_FILE=$out/tls/ca.crt
 export TASKLARK_TEST_SERVER_CERT_FILE=$out/tls/server.crt
+# No sync server runs here: the stand-in stands at its address, the one the page's policy lets it reach.
+export TASKLARK_TEST_SYNC_SERVER_BASE=$base
 export BROWSER=$standin/browser.mjs STANDIN_BROWSER_LOG=$out/browser.log
 # No desktop's https handler may come before BROWSER.
 export XDG_DATA_DIRS=$out/empty XDG_RUNTIME_DIR=$out/run
@@ -46,7 +50,7 @@ export TASKLARK_TEST_PAGE_PROBE=$out/probe E2E_PROBE=$(dirname "$0")/probe.sh
 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
   source "$E2E_WAIT"
   source "$E2E_PROBE"
-  host=$0 out=$1 tenant=$2 client=$3 base=$4
+  host=$0 out=$1 tenant=$2 client=$3 base=$4 elsewhere=$5
   printf %s test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null
   # The page'"'"'s calls of host commands, as its shell module makes them: each answer is the reply.
   bridge="const call = async (name, args = {}) => JSON.parse(await window.webkit.messageHandlers"
@@ -62,7 +66,10 @@ xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
     probe_opened "$TASKLARK_TEST_PAGE_PROBE"
     if [[ -n ${2:-} ]]; then
       ask "$log" sign_in "return await call(\"auth_sign_in\", $2);"
-      ask "$log" reach "return await fetch(\"$base/_control/stats\", {mode: \"no-cors\"}).then((r) => r.type, (e) => String(e));"
+      # The sync server'"'"'s address the page was handed, as its sync engine reads it.
+      ask "$log" reach "const base = window.__TASKLARK_NATIVE__.values.syncServerBase; return await fetch(base + \"/_control/stats\", {mode: \"no-cors\"}).then((r) => r.type, (e) => String(e));"
+      # The same server by another name, and a script slipped into the page: both refused by its policy.
+      ask "$log" policy "const seen = []; document.addEventListener(\"securitypolicyviolation\", (e) => seen.push(e.effectiveDirective)); const script = document.createElement(\"script\"); script.textContent = \"window.slipped = true\"; document.body.append(script); const elsewhere = await fetch(\"$elsewhere/_control/stats\", {mode: \"no-cors\"}).then((r) => r.type, () => \"refused\"); await new Promise((settle) => setTimeout(settle, 100)); return {ran: window.slipped === true, elsewhere, seen: [...new Set(seen)].sort()};"
     fi
     ask "$log" account "return await call(\"auth_account\");"
     # Ten callers at once while no usable token is cached.
@@ -75,7 +82,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
   stat -c %a "$XDG_DATA_HOME/com.velmora.tasklark" >"$out/folder-mode.txt" 2>/dev/null
   cp "$XDG_DATA_HOME/com.velmora.tasklark/auth.json" "$out/auth.json" 2>/dev/null
   run second.txt
-' "$host" "$out" "$tenant" "$client" "$base" 2>/dev/null &
+' "$host" "$out" "$tenant" "$client" "$base" "${base/127.0.0.1/localhost}" 2>/dev/null &
 display=$!
 # The browser opens once the program has started and its page asked for the sign-in.
 if wait_until 120 test -s "$out/browser.log"; then
@@ -98,6 +105,9 @@ signed_in=$(line sign_in "$out/first.txt")
 [[ $(json "$signed_in" 'typeof v.ok?.id') == string && $(json "$signed_in" 'v.ok.name') == "Test Person" ]] ||
   fail "auth_sign_in answered $signed_in"
 [[ $(line reach "$out/first.txt") == '"opaque"' ]] || fail "the page did not reach a server after the sign-in: $(line reach "$out/first.txt")"
+policy=$(line policy "$out/first.txt")
+[[ $(json "$policy" '!v.ran && v.elsewhere === "refused" && v.seen.join() === "connect-src,script-src-elem"') == true ]] ||
+  fail "the page's content policy let through: $policy"
 ! grep -E -- "-ERROR \*\*" "$out/stderr.txt" || fail "a GLib error ended a process of the program"
 [[ $(line account "$out/first.txt") == "$signed_in" ]] || fail "auth_account after sign-in: $(line account "$out/first.txt")"
 grep -q "You're signed in to tasklark." "$out/browser.log" 2>/dev/null || fail "the browser was not shown the success page"
