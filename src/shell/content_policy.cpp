@@ -21,10 +21,12 @@ std::string content_policy(const nlohmann::json& boot_values) {
       given != boot_values.end() && given->is_string())
     base = given->get<std::string>();
   const std::string authority = authority_of(base);
-  const std::string server = authority.empty() ? "" : " https://" + authority + " wss://" + authority;
+  const std::string server =
+      authority.empty() ? "" : " https://" + authority + " wss://" + authority;
   return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
          "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'" +
-         server + "; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+         server +
+         "; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 }
 
 }  // namespace tasklark::shell
