@@ -3,12 +3,15 @@
 // address for a while. Prints Bob's p95 from Ann's sending a batch to his `changed`, quiet and under the
 // attack, and the apply time of the chain-and-delete batch of 5,000.
 //
-//   npm run bench:hostile [-- --seconds N] [--rounds R]
+//   npm run bench:hostile [-- --seconds N] [--rounds R] [--cpu-prof DIR]
 //
 // Quiet and attacked windows take turns (R rounds of N seconds each), so that the machine's own load
-// weighs on both alike.
+// weighs on both alike. Beside the latencies each row prints the CPU time the server's main thread spent
+// per second of each window, which a busy machine hardly changes; --cpu-prof keeps a profile of the
+// server of each row in DIR.
 
-import { join } from "node:path";
+import { readFileSync } from "node:fs";
+import { join, resolve } from "node:path";
 import { performance } from "node:perf_hooks";
 import { Worker } from "node:worker_threads";
 import { applyOpsWithin } from "../../web/src/sync/ops.ts";
@@ -27,6 +30,8 @@ const at = process.argv.indexOf("--seconds");
 const SECONDS = at >= 0 ? Number(process.argv[at + 1]) : 4;
 const atRounds = process.argv.indexOf("--rounds");
 const ROUNDS = atRounds >= 0 ? Number(process.argv[atRounds + 1]) : 3;
+const atProfile = process.argv.indexOf("--cpu-prof");
+const PROFILES = atProfile >= 0 ? resolve(process.argv[atProfile + 1] ?? ".") : undefined;
 const TYPING_MS = 200;
 const GOAL = 1.5;
 
@@ -39,6 +44,22 @@ const ATTACKS: readonly [AttackKind, string][] = [
 ];
 
 const ms = (value: number): string => `${value.toFixed(1)} ms`;
+
+/** The CPU ms the process's main thread (the thread of its own id) has spent so far. */
+function mainThreadMs(pid: number): number {
+  const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8");
+  // The fields after the command's closing parenthesis; utime and stime are the 14th and 15th of all.
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100;
+}
+
+/** Runs `window` and answers, beside its result, the server's main-thread CPU ms per second of it. */
+async function busy<T>(pid: number, window: () => Promise<T>): Promise<{ result: T; perSecond: number }> {
+  const cpu = mainThreadMs(pid);
+  const began = performance.now();
+  const result = await window();
+  return { result, perSecond: ((mainThreadMs(pid) - cpu) * 1000) / (performance.now() - began) };
+}
 
 /** Ann's batches for `seconds`: the ms from sending each to Bob's `changed` of its version. */
 async function typing(server: TestServer, tokens: Record<string, string>, id: string, seconds: number) {
@@ -93,14 +114,22 @@ function applyTimes(): string[] {
     ["5,000 in chains of 64, deleted again (applied)", chainAndDelete(5_000, 64)],
   ] as const) {
     const times: number[] = [];
+    // CPU time as well: on a busy machine the clock also counts the time the thread waited for a core.
+    const cpuTimes: number[] = [];
     let outcome = "";
     for (let run = 0; run < 20; run += 1) {
       const began = performance.now();
+      const cpu = process.cpuUsage();
       const result = applyOpsWithin([], ops as never, caps, { todos: 0, chars: 2 });
+      const used = process.cpuUsage(cpu);
       times.push(performance.now() - began);
+      cpuTimes.push((used.user + used.system) / 1000);
       outcome = "refused" in result ? `refused at op ${result.refused.at + 1}` : "applied";
     }
-    lines.push(`  ${name}: median ${ms(percentile(times, 50))}, max ${ms(Math.max(...times))} (${outcome})`);
+    lines.push(
+      `  ${name}: median ${ms(percentile(times, 50))} (CPU ${ms(percentile(cpuTimes, 50))}), ` +
+        `max ${ms(Math.max(...times))} (${outcome})`,
+    );
   }
   return lines;
 }
@@ -115,7 +144,12 @@ for (const line of applyTimes()) console.log(line);
 const rows: string[] = [];
 let worst = 0;
 for (const [kind, name] of ATTACKS) {
-  const server = await startServer({ settings: { logLevel: "warn", host: "127.0.0.1" } });
+  const server = await startServer({
+    settings: { logLevel: "warn", host: "127.0.0.1" },
+    ...(PROFILES === undefined
+      ? {}
+      : { nodeArgs: ["--cpu-prof", `--cpu-prof-dir=${PROFILES}`, `--cpu-prof-name=${kind}.cpuprofile`] }),
+  });
   try {
     const tokens: Record<string, string> = {};
     for (const user of ["ann", "bob", "eve"]) tokens[user] = await server.signer.token(user);
@@ -135,11 +169,17 @@ for (const [kind, name] of ATTACKS) {
     const calm: number[] = [];
     const attacked: number[] = [];
     let done = 0;
+    let calmCpu = 0;
+    let attackedCpu = 0;
     const target = kind === "hereFlood" ? id : eves;
     for (let round = 0; round < ROUNDS; round += 1) {
-      calm.push(...(await typing(server, tokens, id, SECONDS)));
+      const quietly = await busy(server.pid, () => typing(server, tokens, id, SECONDS));
+      calm.push(...quietly.result);
+      calmCpu += quietly.perSecond / ROUNDS;
       const stop = await startAttack(kind, server.url, tokens["eve"] as string, target);
-      attacked.push(...(await typing(server, tokens, id, SECONDS)));
+      const underAttack = await busy(server.pid, () => typing(server, tokens, id, SECONDS));
+      attacked.push(...underAttack.result);
+      attackedCpu += underAttack.perSecond / ROUNDS;
       done += await stop();
     }
     const quiet = percentile(calm, 95);
@@ -148,7 +188,8 @@ for (const [kind, name] of ATTACKS) {
     worst = Math.max(worst, ratio);
     rows.push(
       `${name.padEnd(52)} quiet p95 ${ms(quiet).padStart(9)}, attacked ${ms(p95).padStart(9)} = ` +
-        `${ratio.toFixed(2)}x (${attacked.length} batches; the attacker: ${done})`,
+        `${ratio.toFixed(2)}x (${attacked.length} batches; the attacker: ${done}; the server's main thread ` +
+        `busy ${calmCpu.toFixed(0)} ms/s quiet, ${attackedCpu.toFixed(0)} ms/s attacked)`,
     );
     console.log(rows.at(-1));
   } finally {

@@ -24,9 +24,15 @@ class Counts {
   }
 }
 
-/** Closes at once every connection from an address that holds `max` open already. */
+/**
+ * Closes at once every connection from an address that holds `max` open already. The cap runs before the
+ * server's own listeners of new connections, so that a connection past it is closed before TLS makes it a
+ * socket of its own: a flood of connections then costs little more than their accepting.
+ */
 export function capConnectionsPerAddress(server: Server, max: number): void {
   const open = new Counts();
+  const listeners = server.listeners("connection") as ((socket: Socket) => void)[];
+  server.removeAllListeners("connection");
   server.on("connection", (socket: Socket) => {
     const address = socket.remoteAddress ?? "";
     if (!open.enter(address, max)) {
@@ -34,6 +40,7 @@ export function capConnectionsPerAddress(server: Server, max: number): void {
       return;
     }
     socket.once("close", () => open.leave(address));
+    for (const listener of listeners) listener.call(server, socket);
   });
 }
 

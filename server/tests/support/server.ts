@@ -109,6 +109,8 @@ export interface TestServerOptions {
   /** Settings of the configuration file beyond the defaults below. */
   readonly settings?: Record<string, unknown>;
   readonly env?: NodeJS.ProcessEnv;
+  /** Arguments of node before the server's file (--cpu-prof, say). */
+  readonly nodeArgs?: readonly string[];
 }
 
 export async function startServer(
@@ -135,7 +137,7 @@ export async function startServer(
       ...options.settings,
     }),
   );
-  const running = await startProcess(["--config", configFile], options.env);
+  const running = await startProcess(["--config", configFile], options.env, options.nodeArgs);
   const server: TestServer = {
     ...running,
     signer,
