@@ -1,7 +1,8 @@
 // What users bring into the list from outside, in the real program on a virtual display (run it under
 // xvfb-run and dbus-run-session): a list an older version stored 1,300 levels deep, with a repeating
-// to-do ticked while the clock ran years ahead, starts and shows, the deep part at the depth cap and the
-// repeating to-do open again; a paste 1,300 levels deep and one past the cap is put at the cap with
+// to-do ticked while the clock ran years ahead, starts and shows, the deep part at the depth cap (said
+// once, in a notice that leaves the keyboard alone, the list as it was kept aside) and the repeating
+// to-do open again; a paste 1,300 levels deep and one past the cap is put at the cap with
 // words in the paste dialog; a clipboard with NUL bytes and other control characters pastes every
 // line; a file 10,000 levels deep imports with words in the confirmation; after a restart everything
 // is there. Pictures of the window at each step are kept in the output.
@@ -127,6 +128,28 @@ try {
     }),
     atStart?.filter(([, depth]) => depth >= CAP - 2).slice(0, 4),
   );
+  // The move up is said in words beside the list, and the keyboard is left where it was.
+  const notice = await attempt("the notice of the move up", () =>
+    until(30, () => copy.evaluate(`return document.querySelector("[data-testid=save-notice]")?.textContent ?? null`),
+      "the notice"),
+  );
+  await picture("moved-up-notice");
+  check(
+    "a notice says in words which to-dos went up to the cap and that nothing was removed",
+    notice?.includes("Some to-dos were moved up") &&
+      notice.includes(`${(DEEP - CAP).toLocaleString("en-US")} to-dos were saved nested deeper than ${CAP} levels`) &&
+      notice.includes("Nothing was removed"),
+    notice,
+  );
+  const focusInNotice = await copy.evaluate(`return !!document.activeElement?.closest("[data-testid=save-notice]")`);
+  check("the notice does not take the keyboard focus", focusInNotice === false, focusInNotice);
+  const backup = await attempt("the list as it was, kept aside", () =>
+    until(30, () => {
+      const text = fs.existsSync(path.join(kept, "workspacesBackup")) && fs.readFileSync(path.join(kept, "workspacesBackup"), "utf8");
+      return text && text.includes(`stored level ${DEEP}`) && text.length;
+    }, "page-store/workspacesBackup"),
+  );
+  check("the list as it was stored is kept as page-store/workspacesBackup", backup > 0, backup);
   const reopened = await attempt("the repeating to-do ticked in 2030", () =>
     until(30, () => copy.evaluate(
       `return !document.querySelector('[data-id="2"] > .todo-card')?.classList.contains("is-done")`,
@@ -259,6 +282,8 @@ try {
     }, "the list drawn after the restart"),
   );
   await picture("restarted");
+  const noticeAgain = await copy.evaluate(`return document.querySelector("[data-testid=save-notice]")?.textContent ?? null`);
+  check("the move up is said once: not again at the next start", noticeAgain === null, noticeAgain);
   const texts = again?.map(([text]) => text) ?? [];
   check(
     "after the restart the window shows every to-do",
