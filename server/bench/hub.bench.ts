@@ -16,6 +16,9 @@
 //     the members load, then doubled step by step (members, workspaces and heavy writers alike) until
 //     the p95 from sending a batch to `changed` at the others passes 100 ms; prints each step and where.
 //
+//   npm run bench -- scale ...
+//     one instance beside three on a Redis bus, step by step (bench/scale.ts says more).
+//
 // --threads N sets the load threads (default: half the cores); --profile DIR writes the server's CPU
 // profiles (node --cpu-prof) there. Reading the busiest load thread's event loop tells whether the
 // load side rather than the server is the limit.
@@ -25,6 +28,7 @@ import { resolve } from "node:path";
 import { TODOS_PER_WORKSPACE, percentile, runLoad } from "./loadRun.ts";
 import type { RunFigures, RunPlan, WorkspacePlan } from "./loadRun.ts";
 import type { Pace } from "./load.worker.ts";
+import { runScale } from "./scale.ts";
 
 const MEMBERS = 5;
 const LIMIT_MS = 100;
@@ -205,7 +209,9 @@ if (scenario === "throughput") {
           under,
   );
   console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0]?.toFixed(1)} at the end`);
+} else if (scenario === "scale") {
+  if (!(await runScale(option))) failed = true;
 } else {
-  throw new Error(`unknown scenario ${scenario}: throughput, members or limit`);
+  throw new Error(`unknown scenario ${scenario}: throughput, members, limit or scale`);
 }
 if (failed) process.exitCode = 1;

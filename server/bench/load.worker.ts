@@ -1,6 +1,7 @@
-// One load thread of the benchmark: the hub clients of a few workspaces, each sending batches one after
-// another. All members of a workspace live in the same thread, so their times share one clock.
+// One load thread (or process) of the benchmark: the hub clients of a few workspaces, each sending batches
+// one after another. All members of a workspace live in the same thread, so their times share one clock.
 
+import { readFileSync } from "node:fs";
 import { parentPort, workerData } from "node:worker_threads";
 import { monitorEventLoopDelay, performance } from "node:perf_hooks";
 import { call, hubConnection } from "../tests/support/client.ts";
@@ -20,6 +21,8 @@ export interface LoadClient {
   /** The to-dos each batch puts a new text on, one operation each. */
   readonly todos: readonly number[];
   readonly pace: Pace;
+  /** The instance this client talks to, when not the run's one server. */
+  readonly url?: string;
 }
 
 export interface LoadResult {
@@ -53,9 +56,31 @@ interface Answer {
   readonly answered: number;
 }
 
-const { url, clients, maxBatches } = workerData as { url: string; clients: LoadClient[]; maxBatches: number };
-const port = parentPort;
-if (port === null) throw new Error("a worker thread");
+interface LoadData {
+  url: string;
+  clients: LoadClient[];
+  maxBatches: number;
+}
+
+/** The thread's port, or in a process of its own its IPC channel (its data in the file it is given). */
+interface Port {
+  postMessage(message: unknown): void;
+  once(event: "message", listener: (message: never) => void): unknown;
+}
+const port: Port | null =
+  (parentPort as Port | null) ??
+  (process.send === undefined
+    ? null
+    : {
+        postMessage: (message) => process.send?.(message),
+        once: (event, listener) => process.once(event, listener as (message: unknown) => void),
+      });
+if (port === null) throw new Error("a worker thread or a child process");
+const data = (
+  parentPort === null ? JSON.parse(readFileSync(process.argv[2] ?? "", "utf8")) : workerData
+) as LoadData;
+const { clients, maxBatches } = data;
+const urlOf = (client: LoadClient): string => client.url ?? data.url;
 
 /** What one member heard: each `changed` and the versions it came to hold, in order. */
 interface Heard {
@@ -91,7 +116,7 @@ function puller(client: LoadClient): () => void {
       served = mine.changed.length;
       pulls += 1;
       // A server past its limit may not answer at all: the engine would pull again on the next `changed`.
-      const answer = await call(url, "GET", `/workspaces/${client.workspace}`, {
+      const answer = await call(urlOf(client), "GET", `/workspaces/${client.workspace}`, {
         token: client.token,
       }).catch(() => null);
       if (answer?.status === 200) {
@@ -110,7 +135,7 @@ function puller(client: LoadClient): () => void {
 
 const hubs = await Promise.all(
   clients.map(async (client) => {
-    const hub = hubConnection(url, () => client.token);
+    const hub = hubConnection(urlOf(client), () => client.token);
     const pull = puller(client);
     const mine = heard.get(client) as Heard;
     // As the engine does: only a version it lacks is fetched, and one announced while its own batch is
@@ -168,7 +193,7 @@ await Promise.all(
       const sent = performance.now();
       const mine = heard.get(client) as Heard;
       mine.sending = true;
-      const answer = await call(url, "POST", `/workspaces/${client.workspace}/ops`, {
+      const answer = await call(urlOf(client), "POST", `/workspaces/${client.workspace}/ops`, {
         token: client.token,
         body: {
           ops: client.todos.map((id) => ({
@@ -263,3 +288,4 @@ for (const [workspace, list] of answers) {
 }
 await Promise.all(hubs.map((hub) => hub.stop()));
 port.postMessage(result);
+if (parentPort === null) process.disconnect();

@@ -1,11 +1,13 @@
 // One run of the benchmark: the built server on a fresh data file, shared workspaces made over REST,
 // their members as hub clients in load threads, batches for a while, and the figures of it all.
 
+import { randomBytes } from "node:crypto";
 import { readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
+import { fork } from "node:child_process";
 import { Worker } from "node:worker_threads";
-import { startProcess } from "../tests/support/server.ts";
+import { SIGN_IN, startProcess } from "../tests/support/server.ts";
 import type { ServerProcess } from "../tests/support/server.ts";
 import { AUDIENCE, GROUP, ISSUER, makeSigner } from "../tests/support/tokens.ts";
 import { call } from "../tests/support/client.ts";
@@ -30,6 +32,35 @@ export interface RunPlan {
   readonly profileDir?: string;
   /** The process under load: the server, or the bare fan-out floor (bench/floor.ts). */
   readonly target?: "server" | "floor";
+  /** Server instances on the one data file, each member of a workspace on another (default 1). */
+  readonly instances?: number;
+  /** Settings every instance gets beyond the bench's own (the bus, say). */
+  readonly settings?: Record<string, unknown>;
+  /** The load in processes of its own rather than threads of this one. */
+  readonly processes?: boolean;
+}
+
+/** A load thread or a load process, as the run talks to it. */
+interface Load {
+  postMessage(message: unknown): void;
+  once(event: "message" | "error", listener: (value: unknown) => void): unknown;
+  terminate(): Promise<unknown>;
+}
+
+function loadProcess(dir: string, index: number, data: unknown): Load {
+  const file = join(dir, `load-${index}.json`);
+  writeFileSync(file, JSON.stringify(data));
+  const child = fork(new URL("./load.worker.ts", import.meta.url).pathname, [file], {
+    execArgv: ["--import", "tsx"],
+    stdio: ["ignore", "inherit", "inherit", "ipc"],
+  });
+  return {
+    postMessage: (message) => child.send(message as object),
+    once: (event, listener) => child.once(event, listener),
+    terminate: async () => {
+      if (child.exitCode === null) child.kill("SIGKILL");
+    },
+  };
 }
 
 export interface RunFigures {
@@ -97,7 +128,11 @@ export async function runLoad(plan: RunPlan): Promise<RunFigures> {
   const dataFile = join(dir, `bench-${runs}.sqlite`);
   const dataSize = () => fileSize(dataFile) + fileSize(`${dataFile}-wal`);
   const signer = await makeSigner();
+  const floor = plan.target === "floor";
   const configFile = join(dir, "config.json");
+  const hubKeyFile = join(dir, "hub.key");
+  writeFileSync(hubKeyFile, randomBytes(48).toString("base64"), { mode: 0o600 });
+  const instances = floor ? 1 : (plan.instances ?? 1);
   writeFileSync(
     configFile,
     JSON.stringify({
@@ -109,11 +144,12 @@ export async function runLoad(plan: RunPlan): Promise<RunFigures> {
       audience: AUDIENCE,
       jwks: signer.writeJwks(dir),
       group: GROUP,
-      signIn: { tenantId: "t", clientId: "c", scope: "s" },
+      signIn: SIGN_IN,
+      hubKeyFile,
       logLevel: "warn",
+      ...plan.settings,
     }),
   );
-  const floor = plan.target === "floor";
   const profile = plan.profileDir === undefined ? [] : ["--cpu-prof", `--cpu-prof-dir=${plan.profileDir}`];
   const start = (nodeArgs: readonly string[] = []) =>
     floor
@@ -125,8 +161,12 @@ export async function runLoad(plan: RunPlan): Promise<RunFigures> {
         )
       : startProcess(["--config", configFile], {}, nodeArgs);
 
-  let server: ServerProcess = await start(floor ? profile : []);
-  const workspaceClients: LoadClient[][] = [];
+  const startAll = (nodeArgs: readonly string[] = []) =>
+    Promise.all(Array.from({ length: instances }, () => start(nodeArgs)));
+  const stopAll = (all: readonly ServerProcess[]) => Promise.all(all.map((one) => one.stop()));
+  let servers: ServerProcess[] = await startAll(floor ? profile : []);
+  const server = (): ServerProcess => servers[0] as ServerProcess;
+  const workspaceClients: (LoadClient & { instance: number })[][] = [];
   // Made a few at a time: the setup is not what is measured.
   const made = plan.workspaces.map(async (workspace, w) => {
     const users = workspace.members.map((_, m) => `user-${runs}-${w}-${m}`);
@@ -144,11 +184,11 @@ export async function runLoad(plan: RunPlan): Promise<RunFigures> {
     await Promise.all(
       made.slice(from, from + 20).map(async (ready) => {
         const { w, users, tokens, id, todos } = await ready;
-        const answer = await call(server.url, "POST", "/workspaces", {
+        const answer = await call(server().url, "POST", "/workspaces", {
           token: tokens[0] as string,
           body: { id, name: `Workspace ${w}`, members: users.slice(1), todos },
         });
-        if (answer.status !== 200) throw new Error(`create: ${answer.status}`);
+        if (answer.status !== 200) throw new Error(`create: ${answer.status} ${JSON.stringify(answer.body)}`);
         workspaceClients[w] = (plan.workspaces[w]?.members ?? []).map(({ pace, ops }, m) => ({
           user: users[m] as string,
           token: tokens[m] as string,
@@ -156,33 +196,39 @@ export async function runLoad(plan: RunPlan): Promise<RunFigures> {
           // Each member starts at a to-do of its own; a writer of more takes the ones after it.
           todos: Array.from({ length: ops }, (_, k) => w * 1000 + ((m + k) % TODOS_PER_WORKSPACE) + 1),
           pace,
+          instance: (w + m) % instances,
         }));
       }),
     );
   }
   // The data file's size after a clean shutdown, before and after the load (the floor keeps none).
-  if (!floor) await server.stop();
+  if (!floor) await stopAll(servers);
   const sizeBefore = dataSize();
-  if (!floor) server = await start(profile);
-  const pid = server.pid;
+  if (!floor) servers = await startAll(profile);
+  const pids = servers.map((one) => one.pid);
+  const cpuOfAll = () => pids.reduce((total, pid) => total + cpuSeconds(pid), 0);
 
   // Whole workspaces per thread, so that the clients' side is not what limits.
   const threads = Math.min(plan.threads, workspaceClients.length);
   const perThread = Math.ceil(workspaceClients.length / threads);
-  const workers = Array.from({ length: threads }, (_, t) => {
-    const mine = workspaceClients.slice(t * perThread, (t + 1) * perThread).flat();
-    return new Worker(new URL("./load.worker.mjs", import.meta.url), {
-      workerData: { url: server.url, clients: mine, maxBatches: Math.ceil(plan.maxBatches / threads) },
-    });
+  const workers: Load[] = Array.from({ length: threads }, (_, t) => {
+    const mine = workspaceClients
+      .slice(t * perThread, (t + 1) * perThread)
+      .flat()
+      .map(({ instance, ...client }) => ({ ...client, url: servers[instance]?.url }));
+    const data = { url: server().url, clients: mine, maxBatches: Math.ceil(plan.maxBatches / threads) };
+    return plan.processes === true
+      ? loadProcess(dir, t, data)
+      : (new Worker(new URL("./load.worker.mjs", import.meta.url), { workerData: data }) as Load);
   });
-  const next = (worker: Worker) =>
+  const next = (worker: Load) =>
     new Promise<unknown>((resolve, reject) => {
       worker.once("message", resolve);
       worker.once("error", reject);
     });
   const abandon = async (error: unknown): Promise<never> => {
     await Promise.all(workers.map((worker) => worker.terminate()));
-    await server.stop();
+    await stopAll(servers);
     throw error;
   };
   await Promise.all(workers.map(next)).catch(abandon);
@@ -190,16 +236,20 @@ export async function runLoad(plan: RunPlan): Promise<RunFigures> {
   const results = workers.map((worker) => next(worker) as Promise<LoadResult>);
   for (const worker of workers) worker.postMessage({ seconds: plan.seconds, warmup: plan.warmup });
   await new Promise((resolve) => setTimeout(resolve, plan.warmup * 1000));
-  const cpuAtStart = cpuSeconds(pid);
+  const cpuAtStart = cpuOfAll();
   const began = performance.now();
   const done = await Promise.all(results).catch(abandon);
   // Rates over the sending; CPU over the whole run, the last deliveries too.
   const elapsed = Math.max(...done.map((result) => result.sending));
-  const cpu = cpuSeconds(pid) - cpuAtStart;
+  const cpu = cpuOfAll() - cpuAtStart;
   const wall = (performance.now() - began) / 1000;
-  const mem = memory(pid);
+  const mems = pids.map(memory);
+  const mem = {
+    rss: mems.reduce((total, one) => total + one.rss, 0),
+    peak: mems.reduce((total, one) => total + one.peak, 0),
+  };
   await Promise.all(workers.map((worker) => worker.terminate()));
-  await server.stop();
+  await stopAll(servers);
   const dataGrowth = dataSize() - sizeBefore;
   for (const suffix of ["", "-wal", "-shm"]) rmSync(dataFile + suffix, { force: true });
 
