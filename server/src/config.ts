@@ -314,9 +314,10 @@ function hubKey(path: unknown): Buffer | null {
   return key;
 }
 
-function busKind(value: string): BusKind {
-  const kind = BUS_KINDS.find((known) => known === value);
-  if (kind === undefined) throw new ConfigError(`"bus" must be one of ${BUS_KINDS.join(", ")}`);
+/** The setting's value, one of `kinds`. */
+function oneOf<T extends string>(key: string, value: string, kinds: readonly T[]): T {
+  const kind = kinds.find((known) => known === value);
+  if (kind === undefined) throw new ConfigError(`"${key}" must be one of ${kinds.join(", ")}`);
   return kind;
 }
 
@@ -326,12 +327,6 @@ function redisUrl(raw: Raw, bus: BusKind): string {
   if (!/^(rediss?:\/\/\S+|unix:\/\/\/\S+)$/.test(value))
     throw new ConfigError(`"redisUrl" must be redis://host:port, rediss://host:port or unix:///path`);
   return value;
-}
-
-function storageKind(value: string): StorageKind {
-  const kind = STORAGE_KINDS.find((known) => known === value);
-  if (kind === undefined) throw new ConfigError(`"storage" must be one of ${STORAGE_KINDS.join(", ")}`);
-  return kind;
 }
 
 function postgresUrl(raw: Raw, storage: StorageKind): string {
@@ -344,12 +339,6 @@ function postgresUrl(raw: Raw, storage: StorageKind): string {
   return value;
 }
 
-function logLevel(value: string): LogLevel {
-  const level = LOG_LEVELS.find((known) => known === value);
-  if (level === undefined) throw new ConfigError(`"logLevel" must be one of ${LOG_LEVELS.join(", ")}`);
-  return level;
-}
-
 /** Reads the settings from the command line (and the file it names); throws ConfigError with a user text. */
 export function loadConfig(args: readonly string[]): Config {
   const flags = readFlags(args);
@@ -358,8 +347,8 @@ export function loadConfig(args: readonly string[]): Config {
   if (isRecord(fromFile["signIn"]) && isRecord(flags.values["signIn"])) {
     raw["signIn"] = { ...fromFile["signIn"], ...flags.values["signIn"] };
   }
-  const bus = busKind(text(raw, "bus", DEFAULTS.bus));
-  const storage = storageKind(text(raw, "storage", DEFAULTS.storage));
+  const bus = oneOf("bus", text(raw, "bus", DEFAULTS.bus), BUS_KINDS);
+  const storage = oneOf("storage", text(raw, "storage", DEFAULTS.storage), STORAGE_KINDS);
   const config: Config = {
     host: text(raw, "host", DEFAULTS.host),
     port: count(raw, "port", DEFAULTS.port, 0, 65535),
@@ -405,7 +394,7 @@ export function loadConfig(args: readonly string[]): Config {
     redisUrl: redisUrl(raw, bus),
     heartbeatSeconds: count(raw, "heartbeatSeconds", DEFAULTS.heartbeatSeconds, 1, 60),
     instanceTimeoutSeconds: count(raw, "instanceTimeoutSeconds", DEFAULTS.instanceTimeoutSeconds, 2, 600),
-    logLevel: logLevel(text(raw, "logLevel", DEFAULTS.logLevel)),
+    logLevel: oneOf("logLevel", text(raw, "logLevel", DEFAULTS.logLevel), LOG_LEVELS),
   };
   if (config.instanceTimeoutSeconds <= config.heartbeatSeconds)
     throw new ConfigError(`"instanceTimeoutSeconds" must be longer than "heartbeatSeconds"`);

@@ -6,7 +6,9 @@
 
 import pg from "pg";
 import { baseVersion } from "./bases.ts";
-import type { Account, CommitResult, Storage, StorageChange, WorkspaceRecord } from "./storage.ts";
+import { recordOf } from "./rows.ts";
+import type { WorkspaceRow } from "./rows.ts";
+import type { Account, CommitResult, Storage, StorageChange } from "./storage.ts";
 
 const SCHEMA_VERSION = 2;
 
@@ -45,15 +47,7 @@ const types = {
       : pg.types.getTypeParser(oid, format ?? "text")) as typeof pg.types.getTypeParser,
 };
 
-interface WorkspaceRow {
-  id: string;
-  name: string;
-  color: string | null;
-  owner: string;
-  version: number;
-  todos: string;
-  members: string[];
-}
+type RowWithMembers = WorkspaceRow & { members: string[] };
 
 async function migrate(pool: pg.Pool, where: string): Promise<void> {
   const client = await pool.connect();
@@ -156,23 +150,14 @@ export async function openPostgresStorage(connectionString: string): Promise<Sto
 
   return {
     async workspace(id) {
-      const row = await one<WorkspaceRow>(
+      const row = await one<RowWithMembers>(
         `SELECT id, name, color, owner, version, todos,
            array(SELECT "user" FROM members WHERE workspace = w.id ORDER BY position) AS members
          FROM workspaces w WHERE id = $1`,
         [id],
       );
       if (row === undefined) return undefined;
-      const record: WorkspaceRecord = {
-        id: row.id,
-        name: row.name,
-        color: row.color,
-        owner: row.owner,
-        members: row.members,
-        version: row.version,
-        todos: JSON.parse(row.todos) as WorkspaceRecord["todos"],
-      };
-      return record;
+      return recordOf(row, row.members);
     },
     version: async (id) =>
       (await one<{ version: number }>("SELECT version FROM workspaces WHERE id = $1", [id]))?.version,

@@ -6,8 +6,10 @@
 import { chmodSync, closeSync, openSync } from "node:fs";
 import { Worker } from "node:worker_threads";
 import Database from "better-sqlite3";
+import { recordOf } from "./rows.ts";
+import type { WorkspaceRow } from "./rows.ts";
 import type { WriterChange, WriterReply, WriterRequest } from "./sqliteWire.ts";
-import type { Account, CommitResult, Storage, StorageChange, WorkspaceRecord } from "./storage.ts";
+import type { Account, CommitResult, Storage, StorageChange } from "./storage.ts";
 
 /** 2: accounts carry the directory version they were written at. */
 const SCHEMA_VERSION = 2;
@@ -43,15 +45,6 @@ const UPGRADES: Record<number, string> = {
 };
 
 const INDEXES = "CREATE INDEX IF NOT EXISTS accounts_by_version ON accounts(version);";
-
-interface WorkspaceRow {
-  id: string;
-  name: string;
-  color: string | null;
-  owner: string;
-  version: number;
-  todos: string;
-}
 
 function wire(change: StorageChange): WriterChange {
   switch (change.type) {
@@ -165,16 +158,10 @@ export async function openSqliteStorage(file: string): Promise<Storage> {
     async workspace(id) {
       const row = selectWorkspace.get(id);
       if (row === undefined) return undefined;
-      const record: WorkspaceRecord = {
-        id: row.id,
-        name: row.name,
-        color: row.color,
-        owner: row.owner,
-        members: selectMembers.all(id).map((m) => m.user),
-        version: row.version,
-        todos: JSON.parse(row.todos) as WorkspaceRecord["todos"],
-      };
-      return record;
+      return recordOf(
+        row,
+        selectMembers.all(id).map((m) => m.user),
+      );
     },
     version: async (id) => selectVersion.get(id)?.version,
     wasDeleted: async (id) => selectDeleted.get(id) !== undefined,
