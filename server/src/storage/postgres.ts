@@ -136,6 +136,26 @@ async function write(client: pg.PoolClient, change: StorageChange, base: number 
   return version;
 }
 
+/** PostgreSQL's code for a transaction it rolled back to break a deadlock. */
+const DEADLOCK = "40P01";
+
+/** Writes the changes in order in one transaction (rolled back if any fails). */
+async function transaction(client: pg.PoolClient, changes: readonly StorageChange[]): Promise<CommitResult> {
+  try {
+    await client.query("BEGIN");
+    const taken: (number | null)[] = [];
+    for (const change of changes) {
+      const base = change.type === "account" ? "new" : baseVersion(change.base, taken);
+      taken.push(await write(client, change, base));
+    }
+    await client.query("COMMIT");
+    return taken;
+  } catch (error) {
+    await client.query("ROLLBACK").catch(() => undefined);
+    throw error;
+  }
+}
+
 /** Opens the database of `connectionString` (postgresql://…), making or upgrading its tables. */
 export async function openPostgresStorage(connectionString: string): Promise<Storage> {
   const pool = new pg.Pool({ connectionString, types });
@@ -194,16 +214,16 @@ export async function openPostgresStorage(connectionString: string): Promise<Sto
       if (changes.length === 0) return [];
       const client = await pool.connect();
       try {
-        await client.query("BEGIN");
-        const taken: (number | null)[] = [];
-        for (const change of changes) {
-          const base = change.type === "account" ? "new" : baseVersion(change.base, taken);
-          taken.push(await write(client, change, base));
+        // Two instances' transactions that change the same workspaces in another order can deadlock;
+        // PostgreSQL then rolls one back, which lets the other through, and that one is tried again.
+        for (;;) {
+          try {
+            return await transaction(client, changes);
+          } catch (error) {
+            if ((error as { code?: unknown }).code !== DEADLOCK) throw error;
+          }
         }
-        await client.query("COMMIT");
-        return taken satisfies CommitResult;
       } catch (error) {
-        await client.query("ROLLBACK").catch(() => undefined);
         throw new Error(`storage could not write: ${(error as Error).message}`);
       } finally {
         client.release();

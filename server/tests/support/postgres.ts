@@ -54,7 +54,9 @@ export function startPostgres(): TestPostgres {
   appendFileSync(
     join(data, "postgresql.conf"),
     `listen_addresses = ''\nunix_socket_directories = '${dir}'\n` +
-      "fsync = off\nsynchronous_commit = off\nfull_page_writes = off\nmax_connections = 500\n",
+      "fsync = off\nsynchronous_commit = off\nfull_page_writes = off\nmax_connections = 500\n" +
+      // Deadlocks found fast: the storage test makes them on purpose.
+      "deadlock_timeout = 20ms\n",
   );
   try {
     run("pg_ctl", ["-D", data, "-l", join(dir, "log"), "-w", "start"]);

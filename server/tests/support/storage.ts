@@ -6,7 +6,7 @@ import { inject } from "vitest";
 import { newDatabase } from "./postgres.ts";
 
 /** The run's PostgreSQL socket folder; none outside a test run (the benchmarks start servers too). */
-function postgresSocket(): string | undefined {
+export function postgresSocket(): string | undefined {
   try {
     return inject("postgres");
   } catch {
