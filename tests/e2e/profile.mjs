@@ -79,6 +79,28 @@ export async function endCopy(copy) {
   );
 }
 
+/**
+ * The processes of the copy's profile still running: the program's web-engine processes outlive a
+ * SIGKILL of the program for a moment, closing the local-storage database (its log files go then).
+ */
+export function profileProcesses(copy) {
+  const mark = `XDG_DATA_HOME=${path.join(copy.folder, "data")}`;
+  return fs.readdirSync("/proc").filter((pid) => {
+    try {
+      // A process that has ended but is not reaped yet shows no environment.
+      return /^\d+$/.test(pid) && fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").includes(mark);
+    } catch {
+      return false;
+    }
+  });
+}
+
+/** Ends the copy at once (SIGKILL) and waits until nothing of it is left to write its data folder. */
+export async function killWhole(copy) {
+  await copy.kill();
+  await until(30, () => profileProcesses(copy).length === 0, `${copy.name}'s web-engine processes to end`);
+}
+
 /** Puts the host's copy of a key (and its version, when given) into the profile before a start. */
 export function writeHostCopy(copy, key, text, version) {
   const store = path.join(copy.data, "page-store");

@@ -6,7 +6,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { until } from "../../tools/demo/driver.mjs";
-import { readHostCopyFile, startRun } from "./profile.mjs";
+import { killWhole, readHostCopyFile, startRun } from "./profile.mjs";
 
 const run = await startRun();
 const { out, check, attempt, checks } = run;
@@ -32,7 +32,8 @@ try {
       await until(20, () => readHostCopyFile(copy, "workspaces")?.includes("secret plans"), "the host's copy");
       await until(30, () => fs.existsSync(path.join(copy.data, "webview", "localstorage")), "local storage");
     });
-    await attempt(`${name}: ended`, () => copy.kill());
+    // Walked once nothing writes the folder any more.
+    await attempt(`${name}: ended`, () => killWhole(copy));
     const wide = [];
     const walk = (file) => {
       const stat = fs.lstatSync(file);
