@@ -2,13 +2,15 @@
 # What a keyboard user sees of the main window's layout, in the real program on a virtual display with a
 # window manager, keys sent through XTest, the page measured through the test program's page probe:
 # - the options menu opened by keys at the window's default height shows every entry without
-#   scrolling; in a shorter window End and Home bring the last and the first entry fully into view;
+#   scrolling (from 560 px up at full-height rows); in a shorter window End and Home bring the last
+#   and the first entry fully into view;
 # - a to-do reached by Tab or Shift+Tab in a long list lies clear of the list's fades and of the tab
 #   row's collapse handle;
 # - the menu is opaque over the list where the engine draws without blur;
 # - the themes window, the monospace theme chosen there by keys, still fits its content at 16 px; in
 #   a light theme the themes and shortcuts windows are drawn to their corners without a compositor;
-# - the title reads whole in the collapsed pill in every theme.
+# - the title reads whole in the collapsed pill in every theme, drawn smaller where the face is
+#   wide; a face too wide even at 10 px is cut with an ellipsis.
 # Screenshots are kept in the output.
 # Usage: keyboard_layout.sh <tasklark-test> <output folder>
 set -uo pipefail
@@ -82,6 +84,11 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   xdotool key Home; sleep 0.4
   note "short home $(ask "$FOCUSED")"
   xdotool key Escape; sleep 0.4
+  # From 560 px up the rows keep their full 32 px, and still every entry shows.
+  xdotool windowsize "$main" 400 560; sleep 1
+  xdotool key Down; sleep 0.8
+  note "tall menu $(ask "$MENU") $(ask "return document.querySelector(\"[role=menuitem]\").getBoundingClientRect().height;")"
+  xdotool key Escape; sleep 0.4
   xdotool windowsize "$main" 400 500; sleep 1
 
   # Down the list and back by Tab and Shift+Tab: each focused card is measured once the focus has
@@ -126,6 +133,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   read -r x y <<<"$(origin "$main")"
   xdotool mousemove $((x + 200)) $((y + 14)) click --repeat 2 --delay 80 1
   pill() { [[ $(ask "return innerWidth;") == "{\"ok\":62}" ]]; }
+  expanded() { [[ $(ask "return innerWidth;") == "{\"ok\":400}" ]]; }
   wait_until 10 pill || note "no pill"
   sleep 1
   themes=$(ask_in themes "return [...document.querySelectorAll(\"[data-theme-id]\")].map((e) => e.dataset.themeId).join(\" \");" | sed -n "s/{\"ok\":\"\(.*\)\"}/\1/p")
@@ -139,6 +147,18 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
     read -r x y <<<"$(origin "$main")"
     import -window root -crop "80x40+$((x - 9))+$((y - 5))" "$out/pill-$theme.png"
   done
+  # A face too wide for the pill even at the smallest size (spaced out here): the title is cut with
+  # an ellipsis at 10 px rather than drawn smaller.
+  read -r x y <<<"$(origin "$main")"
+  xdotool mousemove $((x + 31)) $((y + 15)) click --repeat 2 --delay 80 1
+  wait_until 10 expanded
+  ask "const s = document.createElement(\"style\"); s.textContent = \".titlebar span { letter-spacing: 4px }\"; document.head.append(s); return true;" >/dev/null
+  read -r x y <<<"$(origin "$main")"
+  xdotool mousemove $((x + 200)) $((y + 14)) click --repeat 2 --delay 80 1
+  wait_until 10 pill && sleep 1
+  note "wide pill $(ask "$TITLE return getComputedStyle(t).fontSize + (t.scrollWidth > t.clientWidth ? \" cut\" : \" whole\");")"
+  read -r x y <<<"$(origin "$main")"
+  import -window root -crop "80x40+$((x - 9))+$((y - 5))" "$out/pill-too-wide.png"
   kill "$pid"; wait "$pid" 2>/dev/null
 ' "$program" "$out" 2>/dev/null
 
@@ -154,6 +174,8 @@ spread=$(sed -n "s/^menu panel spread \([0-9]*\) over [0-9]*x[0-9]*$/\1/p" "$out
 themes_window=$(sed -n "s/^themes window {\"ok\":\"hackerman \([0-9]*\) in \([0-9]*\) at 16px\"}$/\1 \2/p" "$out/seen.txt" 2>/dev/null)
 read -r content window <<<"$themes_window"
 [[ -n $content && $content == "$window" ]] || { echo "FAIL: the themes window does not fit its content in the monospace theme"; failures=1; }
+expect 'tall menu {"ok":"shown on ThemeTasklark"} {"ok":32}'
+expect 'wide pill {"ok":"10px cut"}'
 expect "themes corner drawn"
 expect "shortcuts corner drawn"
 expect "themes 14"

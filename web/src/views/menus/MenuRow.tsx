@@ -1,9 +1,5 @@
 import type { ComponentChildren } from "preact";
 
-// The whole options menu at 32 px rows needs a window 560 px tall; in a shorter one (the default is
-// 500) the rows and gaps close up so that every entry still shows without scrolling. The stylesheet
-// generator reads the classes as written, so the query stands in each.
-
 interface MenuRowProps {
   readonly onClick: () => void;
   readonly icon: ComponentChildren;
@@ -21,7 +17,7 @@ export function MenuRow({ onClick, icon, label, checked, shortcut }: MenuRowProp
       type="button"
       role={isCheck ? "menuitemcheckbox" : "menuitem"}
       aria-checked={isCheck ? checked : undefined}
-      class="group flex h-8 w-full shrink-0 items-center gap-2.5 rounded-lg px-2.5 text-[13px] text-zinc-300 transition-colors duration-150 hover:bg-fg/6 hover:text-zinc-100 [@media(max-height:559px)]:h-7"
+      class="group flex h-8 w-full shrink-0 items-center gap-2.5 rounded-lg px-2.5 text-[13px] text-zinc-300 transition-colors duration-150 hover:bg-fg/6 hover:text-zinc-100 in-data-compact:h-7"
       onClick={onClick}
     >
       <span class="flex shrink-0 text-zinc-500 transition-colors duration-150 group-hover:text-zinc-300">
@@ -39,5 +35,5 @@ export function MenuRow({ onClick, icon, label, checked, shortcut }: MenuRowProp
 }
 
 export function MenuSeparator() {
-  return <div role="separator" class="mx-2 my-1 h-px shrink-0 bg-fg/6 [@media(max-height:559px)]:my-0.5" />;
+  return <div role="separator" class="mx-2 my-1 h-px shrink-0 bg-fg/6 in-data-compact:my-0.5" />;
 }

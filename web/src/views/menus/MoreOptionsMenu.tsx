@@ -44,6 +44,13 @@ export interface MoreOptionsMenuProps {
 
 const icon = (name: IconName) => <Icon name={name} size={16} />;
 
+/**
+ * The whole menu at its 32 px rows needs a window this tall; in a shorter one (the default is 500)
+ * the rows and gaps close up so that every entry still shows without scrolling. Read as the menu
+ * opens: the engine does not apply a stylesheet's height query anew when the window is resized.
+ */
+const FULL_MENU_WINDOW_PX = 560;
+
 /** The popover behind the ⋯ button. The switches leave it open; every other entry closes it first. */
 export function MoreOptionsMenu(props: MoreOptionsMenuProps) {
   const { isOpen, onClose } = props;
@@ -63,6 +70,7 @@ export function MoreOptionsMenu(props: MoreOptionsMenuProps) {
       ref={menu}
       role="menu"
       aria-label="More options"
+      data-compact={window.innerHeight < FULL_MENU_WINDOW_PX || undefined}
       class="popover absolute right-0 bottom-full z-30 mb-2 flex max-h-[calc(100vh-56px)] min-w-[230px] flex-col overflow-y-auto p-1"
     >
       <MenuRow
