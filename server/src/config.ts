@@ -75,7 +75,7 @@ export interface Config {
 export const STORAGE_KINDS = ["sqlite", "postgres"] as const;
 export type StorageKind = (typeof STORAGE_KINDS)[number];
 
-export const BUS_KINDS = ["none", "redis"] as const;
+export const BUS_KINDS = ["none", "redis", "postgres"] as const;
 export type BusKind = (typeof BUS_KINDS)[number];
 
 export const LOG_LEVELS = ["fatal", "error", "warn", "info", "debug", "silent"] as const;
@@ -130,7 +130,7 @@ Flags (each overrides the same setting of the file):
   --client-id ID
   --scope SCOPE
   --hub-key-file FILE    key of the hub's connection tokens, the same for every instance
-  --bus none|redis      how instances tell each other of changes (default ${DEFAULTS.bus})
+  --bus none|redis|postgres  how instances tell each other of changes (default ${DEFAULTS.bus})
   --redis-url URL        the Redis of the bus: redis://host:port, rediss://… or unix:///path
   --log-level LEVEL      ${LOG_LEVELS.join(", ")} (default ${DEFAULTS.logLevel})
 `;
@@ -396,6 +396,8 @@ export function loadConfig(args: readonly string[]): Config {
     instanceTimeoutSeconds: count(raw, "instanceTimeoutSeconds", DEFAULTS.instanceTimeoutSeconds, 2, 600),
     logLevel: oneOf("logLevel", text(raw, "logLevel", DEFAULTS.logLevel), LOG_LEVELS),
   };
+  if (config.bus === "postgres" && config.storage !== "postgres")
+    throw new ConfigError(`"bus": "postgres" needs "storage": "postgres" (it uses the same database)`);
   if (config.instanceTimeoutSeconds <= config.heartbeatSeconds)
     throw new ConfigError(`"instanceTimeoutSeconds" must be longer than "heartbeatSeconds"`);
   if (config.headersTimeoutSeconds > config.requestTimeoutSeconds)

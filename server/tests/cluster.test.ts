@@ -2,7 +2,8 @@
 // may each reach any instance.
 
 import type { HubConnection } from "@microsoft/signalr";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import pg from "pg";
+import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
 import WebSocket from "ws";
 import { DefaultHttpClient, HubConnectionBuilder, LogLevel, NullLogger } from "@microsoft/signalr";
 import type { HttpRequest, HttpResponse } from "@microsoft/signalr";
@@ -23,21 +24,45 @@ interface Client {
   presence: Inbox<[string, Snapshot]>;
 }
 
-let redis: TestRedis;
+/** On PostgreSQL the bus is its LISTEN/NOTIFY; beside SQLite, Redis. */
+const onPostgres = (() => {
+  try {
+    return inject("postgres") !== undefined;
+  } catch {
+    return false;
+  }
+})();
+
+let redis: TestRedis | undefined;
 let cluster: Cluster;
 const open: HubConnection[] = [];
 
 beforeAll(async () => {
-  redis = await startRedis();
+  redis = onPostgres ? undefined : await startRedis();
   // Every move its own snapshot; a killed instance drops out after 3 s.
-  cluster = await startCluster(2, {
-    bus: "redis",
-    redisUrl: redis.url,
+  cluster = await startCluster(3, {
+    ...(redis === undefined ? { bus: "postgres" } : { bus: "redis", redisUrl: redis.url }),
     presenceIntervalMs: 0,
     heartbeatSeconds: 1,
     instanceTimeoutSeconds: 3,
   });
 });
+
+/** Cuts every instance's bus connection; the returned function lets it come back. */
+async function cutBus(): Promise<() => Promise<void>> {
+  if (redis !== undefined) {
+    await redis.stop();
+    return () => (redis as TestRedis).start();
+  }
+  // The listening connections end; the instances connect again by themselves.
+  const client = new pg.Client({ connectionString: cluster.settings["postgresUrl"] as string });
+  await client.connect();
+  await client.query(
+    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE query LIKE 'LISTEN%' AND datname = current_database()",
+  );
+  await client.end();
+  return async () => {};
+}
 
 afterEach(async () => {
   await Promise.all(open.splice(0).map((connection) => connection.stop()));
@@ -45,7 +70,7 @@ afterEach(async () => {
 
 afterAll(async () => {
   await cluster.dispose();
-  await redis.dispose();
+  await redis?.dispose();
 });
 
 async function connect(instance: Instance, user: string): Promise<Client> {
@@ -183,7 +208,7 @@ describe("fan-out between instances through the bus", () => {
 
   it("drops the people of an instance that was killed once it has been silent for the timeout", async () => {
     const a = cluster.at(0);
-    const c = await cluster.add();
+    const c = cluster.at(2);
     const id = await share(a, "ann", ["cid"]);
     const ann = await connect(a, "ann");
     const cid = await connect(c, "cid");
@@ -203,9 +228,10 @@ describe("fan-out between instances through the bus", () => {
     const ann = await connect(a, "ann");
     await ann.hub.invoke("Here", id, 1);
     await bob.presence.until((items) => shows(lastOf(items, id), id, ["ann"]));
-    await redis.stop();
+    const restore = await cutBus();
     const version = await rename(a, "ann", id, "While cut");
-    await redis.start();
+    await restore();
+    await b.outputMatching(/The connection to the bus \(\w+\) is back/);
     await bob.changed.until((items) => items.some(([got, v]) => got === id && v === version));
     // Presence across the instances comes back too.
     await bob.hub.invoke("Here", id, null);

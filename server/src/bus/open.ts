@@ -3,6 +3,7 @@
 import type { Config } from "../config.ts";
 import { NoBus } from "./bus.ts";
 import type { Bus } from "./bus.ts";
+import { PostgresBus } from "./postgres.ts";
 import { RedisBus } from "./redis.ts";
 
 export function openBus(config: Config, log: (text: string) => void): Bus {
@@ -11,5 +12,7 @@ export function openBus(config: Config, log: (text: string) => void): Bus {
       return new NoBus();
     case "redis":
       return new RedisBus(config.redisUrl, log);
+    case "postgres":
+      return new PostgresBus(config.postgresUrl, log);
   }
 }

@@ -19,6 +19,8 @@ export interface Instance extends ServerProcess {
 export interface Cluster {
   readonly signer: Signer;
   readonly dir: string;
+  /** The settings every instance has (its storage among them). */
+  readonly settings: Record<string, unknown>;
   readonly instances: Instance[];
   /** The i-th instance started (0 the first). */
   at(index: number): Instance;
@@ -64,6 +66,7 @@ export async function startCluster(count: number, settings: Record<string, unkno
   const cluster: Cluster = {
     signer,
     dir,
+    settings: base,
     instances,
     at(index) {
       const instance = instances[index];
