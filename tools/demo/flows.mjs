@@ -109,4 +109,4 @@ export async function openSharedTodo(member, owner, { id, name }) {
   return text;
 }
 
-export { fieldOf };
+export { fieldOf, menuShown };
