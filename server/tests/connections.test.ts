@@ -108,7 +108,9 @@ describe("caps per address and per account", () => {
   const PER_ADDRESS = 16;
   const PER_ACCOUNT = 3;
   const HUBS = 2;
-  const UPLOAD_PER_SECOND = 10_000;
+  // Slow enough that the budget cannot refill between two requests however busy the machine is.
+  const UPLOAD_PER_SECOND = 2_500;
+  const UPLOAD_BURST = 20_000;
   let server: TestServer;
   const tokens: Record<string, string> = {};
   beforeAll(async () => {
@@ -119,7 +121,7 @@ describe("caps per address and per account", () => {
         maxRequestsPerAccount: PER_ACCOUNT,
         maxHubConnectionsPerAccount: HUBS,
         uploadBytesPerSecond: UPLOAD_PER_SECOND,
-        uploadBurstBytes: 2 * UPLOAD_PER_SECOND,
+        uploadBurstBytes: UPLOAD_BURST,
       },
     });
     for (const user of ["ann", "bob"]) tokens[user] = await server.signer.token(user);
@@ -231,8 +233,8 @@ describe("caps per address and per account", () => {
     const batch = (user: string, text: string) => {
       const id = ids[user] as string;
       const ops = [{ type: "put", id: 1, parentId: null, new: true, fields: { text } }];
-      // 8,000 bytes: two fit the budget of 20,000 at once, the third does not.
-      const body = JSON.stringify({ ops }).padEnd(8_000, " ");
+      // Two fit the burst at once; the third would need 2.8 s of refill to fit.
+      const body = JSON.stringify({ ops }).padEnd(9_000, " ");
       return call(server.url, "POST", `/workspaces/${id}/ops`, {
         token: tokens[user] as string,
         rawBody: body,
