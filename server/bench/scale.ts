@@ -1,10 +1,11 @@
 // npm run bench -- scale [--step-seconds N] [--members N] [--max-members N] [--pace S] [--processes N]
 //   Members in workspaces of 5 (one put every S s on average, 2), each member of a workspace on another
-//   instance, against one instance and against three on one data file and a Redis bus, step by step in one
+//   instance, against one instance and against three with a Redis bus, on a throw-away PostgreSQL, step by step in one
 //   run: members doubled until both pass a p95 of 100 ms from sending a batch to `changed` at the others.
 //   The load runs in processes of its own (default: half the cores), so the figure is the servers'.
 
 import { cpus, loadavg } from "node:os";
+import { newDatabase, startPostgres } from "../tests/support/postgres.ts";
 import { startRedis } from "../tests/support/redis.ts";
 import { percentile, runLoad } from "./loadRun.ts";
 import type { RunFigures, WorkspacePlan } from "./loadRun.ts";
@@ -43,10 +44,11 @@ export async function runScale(option: Option): Promise<boolean> {
   const pace = option("pace", 2);
   const processes = option("processes", Math.max(2, Math.floor(cpus().length / 2)));
   const redis = await startRedis();
+  const postgres = startPostgres();
   let clean = true;
   console.log(
     `tasklark-server scale: members in workspaces of ${MEMBERS} (one put every ${pace} s on average), each ` +
-      `member of a workspace on another instance; 1 instance, and 3 on one data file with a Redis bus; ` +
+      `member of a workspace on another instance; 1 instance, and 3 with a Redis bus, on a throw-away PostgreSQL; ` +
       `${seconds} s a step, ${processes} load processes`,
   );
   console.log(
@@ -69,7 +71,11 @@ export async function runScale(option: Option): Promise<boolean> {
             processes: true,
             maxBatches: 2_000_000,
             instances,
-            ...(instances > 1 ? { settings: { bus: "redis", redisUrl: redis.url } } : {}),
+            settings: {
+              storage: "postgres",
+              postgresUrl: await newDatabase(postgres.socketDir),
+              ...(instances > 1 ? { bus: "redis", redisUrl: redis.url } : {}),
+            },
           });
         } catch (error) {
           steps.set(instances, { rate: NaN, p95: NaN, failed: (error as Error).message });
@@ -96,6 +102,7 @@ export async function runScale(option: Option): Promise<boolean> {
     }
   } finally {
     await redis.dispose();
+    postgres.stop();
   }
   const one = under.get(1);
   const three = under.get(3);

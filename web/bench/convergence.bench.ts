@@ -1,6 +1,7 @@
 // The convergence run over many seeds against one real sync server: prints how many diverged and how
 // many lines of big pastes were lost, each divergent seed with what differed. `--seeds N` (default 200), `--from S` (first seed, default 1),
 // `--seed S` replays one seed, `--rounds R` (default 30), `--parallel P` (seeds at once, default 4).
+// `--instances N` runs N servers on one throw-away PostgreSQL with its bus, each engine on another.
 // With CONVERGENCE_TRACE set, the trace of each seed that lost or diverged goes to a file in the temp folder.
 
 import "./viteDefines";
@@ -8,7 +9,7 @@ import { writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { runSeed, type RunResult } from "../src/sync/engine/testing/convergence";
-import { startLiveServer } from "../src/sync/engine/testing/liveServer";
+import { startLiveCluster, startLiveServer } from "../src/sync/engine/testing/liveServer";
 import { runTrustingTestAuthority } from "../src/sync/engine/testing/testAuthority";
 import { option, seedRange } from "./seedOptions";
 
@@ -16,7 +17,8 @@ async function main(tlsDir: string): Promise<number> {
   const { from, count } = seedRange(200);
   const rounds = option("rounds", 30);
   const parallel = Math.max(1, option("parallel", 4));
-  const server = await startLiveServer(tlsDir);
+  const instances = option("instances", 1);
+  const server = instances > 1 ? await startLiveCluster(tlsDir, instances) : await startLiveServer(tlsDir);
   // Interrupted: the server goes too.
   for (const signal of ["SIGINT", "SIGTERM"] as const) {
     process.once(signal, () => void server.dispose().finally(() => process.exit(130)));
@@ -60,7 +62,7 @@ async function main(tlsDir: string): Promise<number> {
   const lost = results.reduce((sum, r) => sum + r.lost, 0);
   console.log(
     `convergence: ${results.length} seeds (${from}..${from + count - 1}), ${rounds} rounds, 3 engines, ` +
-      `${actions} actions, ${divergent.length} divergent, ` +
+      `${instances > 1 ? `${instances} instances on PostgreSQL, ` : ""}${actions} actions, ${divergent.length} divergent, ` +
       `${pasted} pasted lines, ${lost} lost, ${seconds.toFixed(1)} s`,
   );
   return divergent.length === 0 && losing.length === 0 ? 0 : 1;

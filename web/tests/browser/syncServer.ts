@@ -91,7 +91,12 @@ function spkiHash(certificatePath: string): string {
  * `origin`: the page origin the server allows (none for callers that are not pages). `tlsDir`: a test
  * authority's folder (make-test-ca.sh) whose server certificate to use; without it one is made here.
  */
-export async function startSyncServer(origin?: string, tlsDir?: string): Promise<SyncServer> {
+export async function startSyncServer(
+  origin?: string,
+  tlsDir?: string,
+  /** Settings beyond these (another storage, a bus), and the signer of a server beside this one. */
+  beside: { settings?: Record<string, unknown>; signer?: Signer } = {},
+): Promise<SyncServer> {
   if (!existsSync(SERVER_MAIN)) {
     throw new Error(
       `${SERVER_MAIN} is missing: build the server first (./tools/build.sh, or npm ci && npm run build in server/)`,
@@ -100,7 +105,7 @@ export async function startSyncServer(origin?: string, tlsDir?: string): Promise
   const dir = mkdtempSync(join(tmpdir(), "tasklark-sync-server-"));
   const tls = tlsDir ?? dir;
   if (tlsDir === undefined) execFileSync(join(ROOT, "tools/standins/tls/make-test-ca.sh"), [dir]);
-  const signer = new Signer();
+  const signer = beside.signer ?? new Signer();
   writeFileSync(join(dir, "jwks.json"), JSON.stringify(signer.jwks));
   const config = join(dir, "config.json");
   const settings = {
@@ -115,6 +120,7 @@ export async function startSyncServer(origin?: string, tlsDir?: string): Promise
     group: GROUP,
     signIn: SIGN_IN,
     logLevel: "warn",
+    ...beside.settings,
   };
 
   let port = 0;

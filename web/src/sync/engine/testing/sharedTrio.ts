@@ -223,7 +223,12 @@ export async function shareAmongThree(
     const fetch = options.fetchFor?.(at) ?? options.fetch;
     const token = tokens.get(person.id) ?? "";
     const limits = at === 0 ? options.ownerLimits : undefined;
-    return makeMember(server, person, storage, token, fetch, undefined, options.trace, limits);
+    // With several instances, each member's engine talks to another.
+    const instance =
+      server.urls === undefined
+        ? server
+        : { ...server, url: server.urls[at % server.urls.length] ?? server.url };
+    return makeMember(instance, person, storage, token, fetch, undefined, options.trace, limits);
   });
   const [owner] = members;
   if (!owner) throw new Error("no members");
