@@ -10,7 +10,7 @@
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { Checks, Copy, runFolder, until } from "../../tools/demo/driver.mjs";
+import { Checks, Copy, copyFolder, runFolder, until } from "../../tools/demo/driver.mjs";
 
 const [program, output] = process.argv.slice(2);
 const out = runFolder(output);
@@ -22,21 +22,7 @@ const CAP = 64;
 const DEEP = 1300;
 
 const folder = path.join(out, "copy");
-const data = path.join(folder, "data");
-fs.mkdirSync(path.join(folder, "probe"), { recursive: true });
-fs.mkdirSync(path.join(folder, "home"), { recursive: true });
-spawn("mkfifo", [path.join(folder, "probe", "in")]).on("exit", () => {});
-await until(10, () => fs.existsSync(path.join(folder, "probe", "in")), "the probe's FIFO");
-fs.writeFileSync(
-  path.join(folder, "start"),
-  `#!/bin/sh
-export HOME='${folder}/home' XDG_DATA_HOME='${data}' XDG_CONFIG_HOME='${folder}/home/.config'
-export TASKLARK_TEST_PAGE_PROBE='${folder}/probe' GDK_BACKEND=x11
-unset WAYLAND_DISPLAY
-exec '${program}' >>'${folder}/program.log' 2>&1
-`,
-  { mode: 0o755 },
-);
+const data = await copyFolder(folder, program);
 
 // The older version's list: a to-do typed long ago, one chain 1,300 levels deep, and a daily to-do
 // ticked in 2030 while the clock was wrong.

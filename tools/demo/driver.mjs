@@ -62,13 +62,18 @@ export class Copy {
 
   /** Runs `body` (an async function body) in the main window's page; answers its value or throws. */
   evaluate(body, seconds = 60) {
+    return this.evaluateIn("main", body, seconds);
+  }
+
+  /** The same in the page of the window with that label. */
+  evaluateIn(label, body, seconds = 60) {
     const asked = this.queue.then(async () => {
       const out = path.join(this.folder, "probe", "out");
       const count = () => (fs.existsSync(out) ? fs.readFileSync(out, "utf8").split("\n").length - 1 : 0);
       const index = count();
       await fs.promises.writeFile(
         path.join(this.folder, "probe", "in"),
-        `main ${body.replace(/\n/g, " ")}\n`,
+        `${label} ${body.replace(/\n/g, " ")}\n`,
       );
       await until(seconds + 30, () => count() > index, `${this.name}'s page to answer`);
       const answer = JSON.parse(fs.readFileSync(out, "utf8").split("\n")[index]);
@@ -201,6 +206,29 @@ export class Copy {
     await run("import", ["-window", await this.window(), file], { env: this.env() });
     return file;
   }
+}
+
+/**
+ * Lays out a copy's folder for `Copy.restart`: a home, a data folder (its XDG_DATA_HOME, answered),
+ * the page probe's FIFO and a start script that runs `program` on X11 with them.
+ */
+export async function copyFolder(folder, program) {
+  const data = path.join(folder, "data");
+  fs.mkdirSync(path.join(folder, "probe"), { recursive: true });
+  fs.mkdirSync(path.join(folder, "home"), { recursive: true });
+  spawn("mkfifo", [path.join(folder, "probe", "in")]).on("exit", () => {});
+  await until(10, () => fs.existsSync(path.join(folder, "probe", "in")), "the probe's FIFO");
+  fs.writeFileSync(
+    path.join(folder, "start"),
+    `#!/bin/sh
+export HOME='${folder}/home' XDG_DATA_HOME='${data}' XDG_CONFIG_HOME='${folder}/home/.config'
+export TASKLARK_TEST_PAGE_PROBE='${folder}/probe' GDK_BACKEND=x11
+unset WAYLAND_DISPLAY
+exec '${program}' >>'${folder}/program.log' 2>&1
+`,
+    { mode: 0o755 },
+  );
+  return data;
 }
 
 /** Starts sharing.sh on a virtual display; answers {ready, copies, stop}. */

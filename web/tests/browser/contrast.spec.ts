@@ -4,43 +4,12 @@
 // One line per theme gives its worst text; `npm run contrast` prints them in theme order.
 import { writeFileSync } from "node:fs";
 import { expect, test, type Page } from "@playwright/test";
-import { PALETTE, THEMES } from "../../src/appearance/themes";
-import { tagColor } from "../../src/syntax/tagColor";
-import type { Measurement, TextContrast } from "../contrast/measureTexts";
+import { THEMES } from "../../src/appearance/themes";
+import type { Measurement } from "../contrast/measureTexts";
 import { measureExpression } from "../contrast/bundle";
-import { startMain, todo, waitShown } from "./main-helpers";
-
-/** A tag name for each palette slot, so every slot is drawn as a tag. */
-const TAGS = PALETTE.map((_, slot) => {
-  for (let n = 0; ; n++) if (tagColor(`tag${n}`) === `var(--ws-${slot})`) return `tag${n}`;
-});
-
-const WORKSPACES = [
-  {
-    name: "Home",
-    color: PALETTE[0],
-    todos: [
-      todo(1, "Water plants", { tags: TAGS.slice(0, 4), priority: 3, recur: "weekly" }),
-      todo(2, "Call mum", {
-        tags: TAGS.slice(4, 8),
-        priority: 2,
-        subtodos: [todo(3, "about Sunday", { priority: 1 }), todo(4, "flowers", { done: true })],
-      }),
-      todo(6, "Budget", { tags: TAGS.slice(8) }),
-      // An empty field shows its placeholder, its only label.
-      todo(7, ""),
-      todo(5, "Paid rent", { done: true, tags: [TAGS[0]], recur: "monthly" }),
-    ],
-  },
-  // One workspace per other palette colour, and one without a colour (the theme's accent).
-  ...PALETTE.slice(1).map((color, i) => ({ name: `Slot ${i + 1}`, color, todos: [] })),
-  { name: "Plain", todos: [] },
-];
-
-interface Row extends TextContrast {
-  readonly window: string;
-  readonly state: string;
-}
+import { CONTRAST_WORKSPACES as WORKSPACES, TAGS } from "../contrast/fixture";
+import { failingTexts, themeLines, WINDOWS, type Row } from "../contrast/table";
+import { startMain, waitShown } from "./main-helpers";
 
 async function measure(page: Page, window: string, state: string, rows: Row[]): Promise<void> {
   // Past the entrance animations, as the user sees the window a moment later.
@@ -57,9 +26,6 @@ async function measure(page: Page, window: string, state: string, rows: Row[]): 
   expect(seen.texts.length, `texts measured in ${window}, ${state}`).toBeGreaterThan(2);
   rows.push(...seen.texts.map((text) => ({ ...text, window, state })));
 }
-
-const fails = (row: Row) => row.ratio < row.required;
-const fixed = (ratio: number) => ratio.toFixed(2);
 
 async function measureMain(page: Page, theme: string, rows: Row[]): Promise<void> {
   await startMain(page, {
@@ -120,31 +86,10 @@ for (const theme of THEMES) {
     test.setTimeout(120_000);
     const rows: Row[] = [];
     await measureMain(page, theme.id, rows);
-    for (const label of ["quickadd", "shortcuts", "themes"]) await measureWindow(page, label, theme.id, rows);
+    for (const label of WINDOWS.slice(1)) await measureWindow(page, label, theme.id, rows);
 
-    // The worst text of each window, then every failing text once (its lowest ratio, and where).
-    const worstOf = (window: string) =>
-      rows.filter((row) => row.window === window).sort((a, b) => a.ratio - b.ratio)[0];
-    const cells = ["main", "quickadd", "shortcuts", "themes"].map((window) => {
-      const worst = worstOf(window);
-      return `${window} ${worst ? fixed(worst.ratio) : "-"}`.padEnd(16);
-    });
-    const worst = [...rows].sort((a, b) => a.ratio - b.ratio)[0];
-    const failing = new Map<string, Row>();
-    for (const row of rows.filter(fails)) {
-      const key = `${row.window} ${row.where} ${row.text}`;
-      const known = failing.get(key);
-      if (!known || row.ratio < known.ratio) failing.set(key, row);
-    }
-    const lines = [
-      `${theme.name.padEnd(17)} ${cells.join("")} worst ${worst ? `${fixed(worst.ratio)} "${worst.text}"` : "-"}`,
-      ...[...failing.values()].map(
-        (row) =>
-          `    ${fixed(row.ratio)} < ${row.required}  ${row.window}/${row.state}  "${row.text}"  ${row.colour} on ${row.background}  ${row.size}px ${row.weight}  ${row.where}${row.notes.length ? `  (${row.notes.join(", ")})` : ""}`,
-      ),
-    ];
-    console.log(lines.join("\n"));
+    console.log(themeLines(theme.name, rows).join("\n"));
     writeFileSync(test.info().outputPath("texts.json"), JSON.stringify(rows));
-    expect([...failing.keys()]).toEqual([]);
+    expect([...failingTexts(rows).keys()]).toEqual([]);
   });
 }
