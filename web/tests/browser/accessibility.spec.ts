@@ -1,11 +1,13 @@
 // axe-core in the page, over the main window's states and every window: no serious or critical
 // finding. (Its contrast rule sees little of the main window; contrast.spec.ts measures every text.)
+import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { expect, test, type Page } from "@playwright/test";
 import { fixture } from "./fixtures";
 import { startMain, todo, waitShown } from "./main-helpers";
 
-const AXE = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
+// Evaluated rather than added as a script tag, which the page's content policy refuses.
+const AXE = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
 declare global {
   interface Window {
@@ -19,7 +21,7 @@ declare global {
 
 /** "rule element" for every serious or critical finding on the page as it stands. */
 async function findings(page: Page): Promise<string[]> {
-  if (!(await page.evaluate(() => window.axe !== undefined))) await page.addScriptTag({ path: AXE });
+  if (!(await page.evaluate(() => window.axe !== undefined))) await page.evaluate(AXE);
   return page.evaluate(async () => {
     const axe = window.axe;
     if (!axe) throw new Error("axe-core did not load");
