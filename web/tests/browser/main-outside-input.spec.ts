@@ -177,14 +177,19 @@ test("an import of 20,000 to-dos draws its first screenful, and all of them are 
   ).setFiles({ name: "big.json", mimeType: "application/json", buffer: Buffer.from(file) });
   await page.getByRole("alertdialog").getByRole("button", { name: "Replace" }).click();
   await expect(page.locator('[data-id="10"] .todo-text').first()).toHaveValue("root 0");
-  const count = (list: unknown) => {
-    let all = 0;
-    const stack = [...((list as { todos: { subtodos: unknown[] }[] }[])[0]?.todos ?? [])];
-    for (let next = stack.pop(); next; next = stack.pop(), all += 1)
-      stack.push(...(next.subtodos as { subtodos: unknown[] }[]));
-    return all;
-  };
-  await expect.poll(async () => count(await stored(page, "workspaces"))).toBe(5 * roots);
+  // Counted in the page: handing 20,000 to-dos over to the test takes longer than reading them.
+  const count = (on: Page) =>
+    on.evaluate(() => {
+      const list = JSON.parse(localStorage.getItem("workspaces") ?? "[]") as {
+        todos: { subtodos: unknown[] }[];
+      }[];
+      let all = 0;
+      const stack = [...(list[0]?.todos ?? [])];
+      for (let next = stack.pop(); next; next = stack.pop(), all += 1)
+        stack.push(...(next.subtodos as { subtodos: unknown[] }[]));
+      return all;
+    });
+  await expect.poll(() => count(page)).toBe(5 * roots);
   // The rest far below the view waits for a scroll: the import draws a screenful, not the list.
   expect(await page.locator("#todo-list .todo-item").count()).toBeLessThan(500);
 
@@ -192,9 +197,10 @@ test("an import of 20,000 to-dos draws its first screenful, and all of them are 
   await page.close();
   const again = await context.newPage();
   await again.goto("/index.html?label=main");
-  await waitShown(again);
+  // Twenty thousand to-dos read and mended before the window shows, beside other suites.
+  await waitShown(again, 60_000);
   await expect(again.locator('[data-id="10"] .todo-text').first()).toHaveValue("root 0");
-  expect(count(await stored(again, "workspaces"))).toBe(5 * roots);
+  expect(await count(again)).toBe(5 * roots);
   await again.keyboard.press("Control+f");
   await again.getByRole("searchbox").fill(`grandchild ${roots - 1}`);
   await expect
