@@ -15,10 +15,14 @@ import {
   runFolder,
   until,
 } from "../../tools/demo/driver.mjs";
-import { findTheme } from "../../web/src/appearance/themes.ts";
+import { findTheme, THEMES } from "../../web/src/appearance/themes.ts";
 import { measureExpression } from "../../web/tests/contrast/bundle.ts";
 import { CONTRAST_WORKSPACES } from "../../web/tests/contrast/fixture.ts";
 import { failingTexts, themeLines } from "../../web/tests/contrast/table.ts";
+import {
+  sizeProblems,
+  TEXT_SIZES_EXPRESSION,
+} from "../../web/tests/contrast/textSizes.ts";
 
 const [program, output] = process.argv.slice(2);
 const out = runFolder(output);
@@ -69,6 +73,36 @@ const settled = (label) =>
     `the ${label} window's view`,
   );
 
+/** Presses a theme's card in the themes window, as a user keeps a theme; the others follow. */
+const choose = async (theme) => {
+  await settled("themes");
+  await copy.evaluateIn(
+    "themes",
+    `const end = Date.now() + 20000;
+         for (;;) {
+           const card = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === ${JSON.stringify(theme.name)});
+           if (card) { card.click(); return true; }
+           if (Date.now() > end) throw new Error("no card for the theme");
+           await new Promise((r) => setTimeout(r, 50));
+         }`,
+  );
+  return copy.waitFor(
+    `document.documentElement.dataset.theme === ${JSON.stringify(theme.id)}`,
+    20,
+  );
+};
+/** Presses the themes window's Normal or Compact button. */
+const density = async (title, level) => {
+  await copy.evaluateIn(
+    "themes",
+    `document.querySelector('button[title=${JSON.stringify(title)}]').click(); return true;`,
+  );
+  return copy.waitFor(
+    `getComputedStyle(document.documentElement).getPropertyValue("--density").trim() === "${level / 4}"`,
+    20,
+  );
+};
+
 try {
   const started = await attempt("the start", async () => {
     await copy.restart();
@@ -91,23 +125,9 @@ try {
       );
     };
     // Its card clicked in the themes window, as a user keeps a theme; the others follow through storage.
-    const themed = await attempt(`${id}: the theme chosen`, async () => {
-      await settled("themes");
-      await copy.evaluateIn(
-        "themes",
-        `const end = Date.now() + 20000;
-         for (;;) {
-           const card = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === ${JSON.stringify(theme.name)});
-           if (card) { card.click(); return true; }
-           if (Date.now() > end) throw new Error("no card for the theme");
-           await new Promise((r) => setTimeout(r, 50));
-         }`,
-      );
-      return copy.waitFor(
-        `document.documentElement.dataset.theme === ${JSON.stringify(id)}`,
-        20,
-      );
-    });
+    const themed = await attempt(`${id}: the theme chosen`, () =>
+      choose(theme),
+    );
     if (!themed) continue;
 
     await attempt(`${id}: the main window`, async () => {
@@ -190,6 +210,38 @@ try {
         false,
         `${row.colour} on ${row.background}`,
       );
+  }
+
+  // Every theme at Normal and Compact: the text keeps its size and the circles sit on the text line.
+  for (const [title, level] of [
+    ["Normal", 0],
+    ["Compact", 4],
+  ]) {
+    let firstHeight;
+    const table = [];
+    for (const theme of THEMES) {
+      await attempt(`${theme.id} at ${title}`, async () => {
+        await choose(theme);
+        await density(title, level);
+        await settled("main");
+        const sizes = await copy.evaluate(`return ${TEXT_SIZES_EXPRESSION};`);
+        await picture(`${theme.id}-${title}`);
+        firstHeight ??= sizes.sampleHeight;
+        table.push(
+          `${theme.name.padEnd(18)} ${title.padEnd(8)} root ${sizes.rootFont} text ${sizes.textFont.padEnd(5)} ` +
+            `drawn ${sizes.sampleHeight} px  circle ${sizes.offsets.join("/")} px`,
+        );
+        for (const problem of sizeProblems(
+          theme.id,
+          level,
+          sizes,
+          firstHeight,
+          1,
+        ))
+          check(problem, false, sizes);
+      });
+    }
+    console.log(table.join("\n"));
   }
 } finally {
   await copy.stopRestarted();

@@ -2,6 +2,7 @@
 // text size and the check circle against the middle of its text line, one printed line per theme.
 import { expect, test, type Page } from "@playwright/test";
 import { THEMES } from "../../src/appearance/themes";
+import { sizeProblems, TEXT_SIZES_EXPRESSION, type TextSizes } from "../contrast/textSizes";
 import { startMain, todo, waitShown } from "./main-helpers";
 
 const WORKSPACES = [
@@ -17,39 +18,7 @@ const WORKSPACES = [
   { name: "Work", todos: [todo(10, "Budget")] },
 ];
 
-interface Measures {
-  readonly rootFont: string;
-  readonly textFont: string;
-  /** The drawn height of a text run (the tab's name): what a smaller face or size shows first. */
-  readonly sampleHeight: number;
-  /** Circle centre below the text line's centre, px, per single-line card. */
-  readonly offsets: readonly number[];
-}
-
-async function measure(page: Page): Promise<Measures> {
-  return page.evaluate(() => {
-    const offsets = [...document.querySelectorAll(".todo-card")].flatMap((card) => {
-      const check = card.querySelector(":scope > .check-btn .check")?.getBoundingClientRect();
-      const field = card.querySelector(":scope > input.todo-text");
-      if (!check || !(field instanceof HTMLInputElement)) return [];
-      const box = field.getBoundingClientRect();
-      const style = getComputedStyle(field);
-      const top = box.top + parseFloat(style.paddingTop) + parseFloat(style.borderTopWidth);
-      const inner = box.height - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-      return [Math.round((check.top + check.height / 2 - (top + inner / 2)) * 10) / 10];
-    });
-    const text = document.querySelector(".todo-text");
-    const range = document.createRange();
-    const name = document.querySelector(".tab span");
-    if (name) range.selectNodeContents(name);
-    return {
-      sampleHeight: Math.round(range.getBoundingClientRect().height * 10) / 10,
-      rootFont: getComputedStyle(document.documentElement).fontSize,
-      textFont: text ? getComputedStyle(text).fontSize : "",
-      offsets,
-    };
-  });
-}
+const measure = (page: Page) => page.evaluate(TEXT_SIZES_EXPRESSION) as Promise<TextSizes>;
 
 for (const [densityName, density] of [
   ["Normal", 0],
@@ -84,14 +53,7 @@ for (const [densityName, density] of [
         `${theme.name.padEnd(18)} ${densityName.padEnd(8)} text ${m.textFont.padEnd(5)} drawn ${m.sampleHeight} px  circle ${m.offsets.join("/")} px`,
       );
       firstHeight ??= m.sampleHeight;
-      if (m.sampleHeight < firstHeight - 0.5)
-        problems.push(
-          `${theme.id}: a tab's name drawn ${m.sampleHeight} px high, ${firstHeight} px in the first theme`,
-        );
-      if (m.rootFont !== "16px") problems.push(`${theme.id}: root font ${m.rootFont}`);
-      if (m.textFont !== (density === 0 ? "14px" : "13px")) problems.push(`${theme.id}: text ${m.textFont}`);
-      for (const offset of m.offsets)
-        if (Math.abs(offset) > 0.5) problems.push(`${theme.id}: circle ${offset} px off the text line`);
+      problems.push(...sizeProblems(theme.id, density, m, firstHeight, 0.5));
     }
     console.log(`\n${table.join("\n")}`);
     expect(problems).toEqual([]);
