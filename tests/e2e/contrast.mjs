@@ -1,8 +1,9 @@
 // The contrast of every text in the real web engine (WebKitGTK), in the test program on a virtual
 // display with a window manager: the main window with the list of the browser test's fixture, quick
 // add, the shortcuts and the themes window, each shown as a user opens it, in light and dark themes.
-// The page's own measurement (web/tests/contrast) goes in through the page probe; the table is
-// printed, and each window is kept as a picture.
+// Then every theme at Normal and Compact: the root and to-do font sizes, a tab name's drawn height and
+// the check circles on their text line. The page's own measurements (web/tests/contrast) go in through
+// the page probe; the tables are printed, and each window is kept as a picture.
 // Usage, from web/ (for its TypeScript loader), under xvfb-run and dbus-run-session:
 //   node --import tsx ../tests/e2e/contrast.mjs <tasklark-test> <output folder>
 import { spawn } from "node:child_process";
