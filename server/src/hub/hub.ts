@@ -314,22 +314,25 @@ export class Hub implements ChangeListener {
     if (connection.socket.readyState !== connection.socket.OPEN) return { result: undefined };
     if (workspace !== null && !members.includes(connection.caller.id)) {
       // The caller has left where they were, only not for a place they may be seen in.
-      this.move(connection, null);
+      await this.move(connection, null);
       return { error: "That workspace isn't shared with you." };
     }
-    this.move(connection, workspace === null ? null : { user: connection.caller.id, workspace, todo });
+    await this.move(connection, workspace === null ? null : { user: connection.caller.id, workspace, todo });
     return { result: undefined };
   }
 
-  private move(connection: Connection, entry: PresenceEntry | null): void {
+  /** Resolves once the members were told: a `Here` is answered after its snapshot went out. */
+  private async move(connection: Connection, entry: PresenceEntry | null): Promise<void> {
     const touched = this.presence.local.set(connection, entry);
     this.peers.moved(touched);
-    for (const id of touched) {
-      this.options.members(id).then(
-        (members) => this.publish(id, members),
-        (error: unknown) => this.options.onError(error),
-      );
-    }
+    await Promise.all(
+      touched.map((id) =>
+        this.options.members(id).then(
+          (members) => this.publish(id, members),
+          (error: unknown) => this.options.onError(error),
+        ),
+      ),
+    );
   }
 
   private publish(workspace: string, members: readonly string[]): void {
@@ -352,7 +355,7 @@ export class Hub implements ChangeListener {
       this.byUser.delete(connection.caller.id);
       this.peers.follow(connection.caller.id, false);
     }
-    this.move(connection, null);
+    void this.move(connection, null);
   }
 
   /** One slice of the connections: each is looked at once per interval. */
