@@ -50,8 +50,9 @@ describe("a flood of Here", () => {
   it(`is refused past ${PER_SECOND} calls a second, with words, and taken again after`, async () => {
     const id = await shared();
     const { hub } = await connect("ann");
+    // Twice the budget at once: only a second of refill while they arrive would let them all through.
     const calls = await Promise.allSettled(
-      Array.from({ length: PER_SECOND + 1 }, (_, n) => hub.invoke("Here", id, n)),
+      Array.from({ length: 2 * PER_SECOND + 1 }, (_, n) => hub.invoke("Here", id, n)),
     );
     const refused = calls.filter((outcome) => outcome.status === "rejected");
     expect(refused.length).toBeGreaterThanOrEqual(1);
