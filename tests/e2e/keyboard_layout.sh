@@ -152,7 +152,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   read -r x y <<<"$(origin "$main")"
   xdotool mousemove $((x + 31)) $((y + 15)) click --repeat 2 --delay 80 1
   wait_until 10 expanded
-  ask "const s = document.createElement(\"style\"); s.textContent = \".titlebar span { letter-spacing: 4px }\"; document.head.append(s); return true;" >/dev/null
+  ask "$TITLE t.style.letterSpacing = \"4px\"; return true;" >/dev/null
   read -r x y <<<"$(origin "$main")"
   xdotool mousemove $((x + 200)) $((y + 14)) click --repeat 2 --delay 80 1
   wait_until 10 pill && sleep 1
