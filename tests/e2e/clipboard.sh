@@ -8,9 +8,7 @@ set -uo pipefail
 program=$1
 out=$2/run-$$
 source "$(dirname "$0")/common.sh"
-for tool in openbox xdotool xclip sqlite3 iconv import; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
-done
+need_tools openbox xdotool xclip sqlite3 iconv import
 
 printf -- '- Call mum\n  - about Sunday\n- Pay rent 50 €\n' >"$out/served.txt"
 printf 'TODO:\n- Buy milk #shop\n- Water plants !!\n' >"$out/expected-copy.txt"
@@ -18,9 +16,8 @@ printf 'TODO:\n- Buy milk #shop\n- Water plants !!\n' >"$out/expected-copy.txt"
   printf -- '- Pay rent 50 €\n'; } >"$out/expected-copy-again.txt"
 
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
-  source "$E2E_WAIT"
+  source "$E2E_DISPLAY"
   program=$0 out=$1
-  note() { echo "$*" >>"$out/seen.txt"; }
   # Window-relative places in the 400 x 500 main window, read off the screenshots.
   menu_button="379 479" copy_entry="212 286" paste_entry="222 318" new_todo="200 320"
   click_at() {

@@ -10,17 +10,12 @@ set -uo pipefail
 program=$1
 out=$2/run-$$
 source "$(dirname "$0")/common.sh"
-for tool in openbox xdotool xwininfo import; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
-done
+need_tools openbox xdotool xwininfo import
 
-mkdir -p "$out/probe" && mkfifo "$out/probe/in"
-export TASKLARK_TEST_PAGE_PROBE=$out/probe E2E_PROBE=$(dirname "$0")/probe.sh
+with_page_probe
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
-  source "$E2E_WAIT"
-  source "$E2E_PROBE"
+  source "$E2E_DISPLAY"
   program=$0 out=$1
-  note() { echo "$*" >>"$out/seen.txt"; }
   # Menus are override-redirect windows of the root; this counts those on screen.
   popups() {
     local n=0 w
@@ -46,7 +41,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
     import -window root "$out/$label.png"
     xdotool key Escape; wait_until 5 no_popup; sleep 0.3
   }
-  ask() { probe "$TASKLARK_TEST_PAGE_PROBE" "$1"; }
 
   openbox >"$out/openbox.log" 2>&1 &
   sleep 1
@@ -79,7 +73,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
 ' "$program" "$out" 2>/dev/null
 
 failures=0
-expect() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || { echo "FAIL: expected \"$1\""; failures=1; }; }
 expect "title-bar menu"
 expect "empty-list none"
 expect "search-field menu"

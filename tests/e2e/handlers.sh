@@ -8,9 +8,7 @@ host=$1
 # Each run has its own folder: other runs of the same build may be under way.
 out=$2/run-$$
 source "$(dirname "$0")/common.sh"
-for tool in openbox trayer xdotool wmctrl; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
-done
+need_tools openbox trayer xdotool wmctrl
 
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   host=$0 out=$1

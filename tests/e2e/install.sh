@@ -10,9 +10,7 @@ set -uo pipefail
 build=$1
 out=$2/run-$$
 source "$(dirname "$0")/common.sh"
-for tool in openbox xdotool xprop import identify readelf gio desktop-file-validate appstreamcli; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
-done
+need_tools openbox xdotool xprop import identify readelf gio desktop-file-validate appstreamcli
 id=com.velmora.tasklark
 prefix="$out/prefix with space"
 failures=0
@@ -50,10 +48,9 @@ key() { sed -n "s/^$1=//p" "$2"; }
 
 export XDG_DATA_DIRS=$prefix/share:/usr/share
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
-  source "$E2E_WAIT"
+  source "$E2E_DISPLAY"
   source "${E2E_WAIT%/*}/title_bar.sh"
   entry=$0 out=$1
-  note() { echo "$*" >>"$out/seen.txt"; }
   openbox >"$out/openbox.log" 2>&1 &
   sleep 1
   gio launch "$entry" 2>"$out/launch.txt"

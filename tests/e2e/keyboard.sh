@@ -23,24 +23,14 @@ set -uo pipefail
 program=$1
 out=$2/run-$$
 source "$(dirname "$0")/common.sh"
-for tool in openbox xdotool xwininfo xprop import; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
-done
+need_tools openbox xdotool xwininfo xprop import
 
-mkdir -p "$out/probe" && mkfifo "$out/probe/in"
-export TASKLARK_TEST_PAGE_PROBE=$out/probe E2E_PROBE=$(dirname "$0")/probe.sh
+with_page_probe
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
-  source "$E2E_WAIT"
-  source "$E2E_PROBE"
+  source "$E2E_DISPLAY"
   program=$0 out=$1
-  note() { echo "$*" >>"$out/seen.txt"; }
-  ask() { probe "$TASKLARK_TEST_PAGE_PROBE" "$1"; }
-  ask_in() { probe_window "$TASKLARK_TEST_PAGE_PROBE" "$1" "$2"; }
   # Notes a label with what a script in the main page answers.
   check() { note "$1 $(ask "$2")"; }
-  visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
-  shown() { [[ -n $(visible "$1") ]]; }
-  hidden() { [[ -z $(visible "$1") ]]; }
   # Menus are override-redirect windows of the root: their x,y,w,h, one line each.
   popups() {
     local w info
@@ -297,7 +287,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
 ' "$program" "$out" 2>/dev/null
 
 failures=0
-expect() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || { echo "FAIL: expected \"$1\""; failures=1; }; }
 expect 'nested {"ok":"0Buy milk,0Eggs,1Brown"}'
 expect "first-menu menu near"
 expect 'after-escape {"ok":"Brown/input"}'

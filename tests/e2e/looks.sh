@@ -13,28 +13,13 @@ set -uo pipefail
 program=$1
 out=$2/run-$$
 source "$(dirname "$0")/common.sh"
-for tool in openbox xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
-done
+need_tools openbox xdotool import convert
 
-mkdir -p "$out/probe" && mkfifo "$out/probe/in"
-export TASKLARK_TEST_PAGE_PROBE=$out/probe E2E_PROBE=$(dirname "$0")/probe.sh
+with_page_probe
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
-  source "$E2E_WAIT"
-  source "$E2E_PROBE"
+  source "$E2E_DISPLAY"
   program=$0 out=$1
-  note() { echo "$*" >>"$out/seen.txt"; }
-  ask() { probe "$TASKLARK_TEST_PAGE_PROBE" "$1"; }
-  ask_in() { probe_window "$TASKLARK_TEST_PAGE_PROBE" "$1" "$2"; }
-  visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
-  shown() { [[ -n $(visible "$1") ]]; }
   origin() { xdotool getwindowgeometry "$1" | sed -n "s/ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p"; }
-  # The colour of a screen pixel, as "r,g,b".
-  pixel() { # screenshot, x, y
-    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n "s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p" | head -1
-  }
-  # "black" for a pixel darker than any theme draws, else "drawn".
-  tone() { local r g b; IFS=, read -r r g b <<<"$1"; ((r + g + b < 12)) && echo black || echo drawn; }
   theme() { # id: written by the themes window, as the user'"'"'s choice is
     ask_in themes "localStorage.setItem(\"theme\", \"$1\"); return true;" >/dev/null
     for _ in $(seq 50); do
@@ -103,7 +88,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
 ' "$program" "$out" 2>/dev/null
 
 failures=0
-expect() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || { echo "FAIL: expected \"$1\""; failures=1; }; }
 expect 'hackerman root {"ok":"16px 16px"}'
 expect 'title face {"ok":"sans-serif"}'
 expect "main corner drawn"

@@ -9,14 +9,11 @@ set -uo pipefail
 program=$1
 out=$2/run-$$
 source "$(dirname "$0")/common.sh"
-for tool in openbox xdotool xprop import; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
-done
+need_tools openbox xdotool xprop import
 
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
-  source "$E2E_WAIT"
+  source "$E2E_DISPLAY"
   program=$0 out=$1
-  note() { echo "$*" >>"$out/seen.txt"; }
   geometry() { # x,y wxh of the visible main window
     local g; g=$(xdotool getwindowgeometry "$id" 2>/dev/null)
     echo "$(sed -n "s/ *Position: \([0-9-]*,[0-9-]*\).*/\1/p" <<<"$g") $(sed -n "s/ *Geometry: //p" <<<"$g")"
@@ -65,7 +62,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
 ' "$program" "$out" 2>/dev/null
 
 failures=0
-expect() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || { echo "FAIL: expected \"$1\""; failures=1; }; }
 expect "first 1500,540 400x500"
 expect "pinned above"
 expect "unpinned normal"

@@ -12,9 +12,8 @@ out=$2/run-$$
 source "$(dirname "$0")/common.sh"
 
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
-  source "$E2E_WAIT"
+  source "$E2E_DISPLAY"
   program=$0 out=$1
-  note() { echo "$*" >>"$out/seen.txt"; }
   mains() { xdotool search --onlyvisible --name "^tasklark\$" 2>/dev/null; }
   shown() { id=$(mains | head -1); [[ -n $id ]]; }
   hidden() { [[ -z $(mains) ]]; }
@@ -83,7 +82,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
 ' "$program" "$out" 2>/dev/null
 
 failures=0
-expect() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || { echo "FAIL: expected \"$1\""; failures=1; }; }
 expect "bus: closed hides the window"
 expect "bus: told where the window went"
 expect "bus: told only once"

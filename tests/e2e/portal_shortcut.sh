@@ -9,7 +9,7 @@ set -uo pipefail
 program=$1 standin=$2 portal=$3 grabber=$4
 out=$5/run-$$
 source "$(dirname "$0")/common.sh"
-export E2E_PROBE=$(cd "$(dirname "$0")" && pwd)/probe.sh E2E_HINT=$(cd "$(dirname "$0")" && pwd)/shortcut_hint.sh
+export E2E_HINT=$(cd "$(dirname "$0")" && pwd)/shortcut_hint.sh
 mkdir -p "$out/portals" "$out/probe"
 mkfifo "$out/probe/in"
 cat >"$out/portals/tasklarktest.portal" <<'PORTAL'
@@ -20,9 +20,8 @@ UseIn=tasklarktest
 PORTAL
 
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
-  source "$E2E_WAIT"; source "$E2E_PROBE"; source "$E2E_HINT"
+  source "$E2E_DISPLAY"; source "$E2E_HINT"
   program=$0 out=$1 standin=$2 portal=$3 grabber=$4
-  note() { echo "$*" >>"$out/seen.txt"; }
   owned() { [[ $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
     --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null) == "(true,)" ]]; }
   openbox >"$out/openbox.log" 2>&1 &
@@ -56,7 +55,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
 ' "$program" "$out" "$standin" "$portal" "$grabber" 2>/dev/null
 
 failures=0
-expect() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || { echo "FAIL: expected \"$1\""; failures=1; }; }
 expect "asked the desktop for Super+Shift+Q as SHIFT+LOGO+q"
 expect "the menu shows Ctrl+Alt+T"
 expect "no X key grab"

@@ -25,3 +25,7 @@ probe_opened() { # probe folder
   }
   wait_until 90 probe_has_page "$1"
 }
+
+# The same for the test program started with TASKLARK_TEST_PAGE_PROBE (common.sh: with_page_probe).
+ask() { probe "$TASKLARK_TEST_PAGE_PROBE" "$1"; } # script
+ask_in() { probe_window "$TASKLARK_TEST_PAGE_PROBE" "$1" "$2"; } # window label, script

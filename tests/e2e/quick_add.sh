@@ -14,9 +14,7 @@ program=$1
 grabber=$2
 out=$3/run-$$
 source "$(dirname "$0")/common.sh"
-for tool in openbox xdotool import python3; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
-done
+need_tools openbox xdotool import python3
 
 # key=value lines of the page's local storage, values cut to one line.
 local_storage() {
@@ -31,10 +29,8 @@ EOF
 }
 
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
-  source "$E2E_WAIT"
+  source "$E2E_DISPLAY"
   program=$0 out=$1 grabber=$2
-  note() { echo "$*" >>"$out/seen.txt"; }
-  visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
   wait_shown() { # title; prints the window id once visible
     local id=""
     found() { id=$(visible "$1"); [[ -n $id ]]; }
@@ -153,7 +149,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
 local_storage >"$out/storage.txt"
 
 failures=0
-expect() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || { echo "FAIL: expected \"$1\""; failures=1; }; }
 stored() { grep -qF -- "$1" "$out/storage.txt" || { echo "FAIL: local storage lacks $1"; failures=1; }; }
 expect "quick add shown"
 expect "quick add still shown after a second press"

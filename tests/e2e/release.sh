@@ -18,9 +18,7 @@ out=$3/run-$$
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 source "$here/common.sh"
-for tool in openbox xdotool import convert node minisign; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
-done
+need_tools openbox xdotool import convert node minisign
 failures=0
 fail() { echo "FAIL: $*"; failures=1; }
 
@@ -67,11 +65,9 @@ export TASKLARK_TEST_UPDATE_ENDPOINT=$base/files/latest.json
 export TASKLARK_TEST_PAGE_PROBE=$out/probe
 mkdir -p "$out/probe" && mkfifo "$out/probe/in"
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
-  source "$E2E_WAIT"
+  source "$E2E_DISPLAY"
   source "${E2E_WAIT%/*}/title_bar.sh"
-  source "$0"
-  program=$1 out=$2 older=$3
-  note() { echo "$*" >>"$out/seen.txt"; }
+  program=$0 out=$1 older=$2
   openbox >"$out/openbox.log" 2>&1 &
   window() { # waits for the visible main window and the page in it; sets id and pid
     id=""
@@ -126,7 +122,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   note "next start $(dialog)"
   kill "$pid"
   wait_until 10 gone "$pid"
-' "$here/probe.sh" "$program" "$out" "$older" 2>/dev/null
+' "$program" "$out" "$older" 2>/dev/null
 
 seen() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || fail "expected \"$1\""; }
 seen "pill"

@@ -30,17 +30,14 @@ manifest 0.83.0 text-first.zip >"$out/files/text-first.json"
 cp "$out/files/needs-gone.json" "$out/files/latest.json"
 
 mkdir -p "$out/probe" && mkfifo "$out/probe/in"
-export E2E_PROBE=$(cd "$(dirname "$0")" && pwd)/probe.sh
 program=$out/app/tasklark
 marker=$out/app/.show-changelog
 cp "$host" "$program"
 
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
-  source "$E2E_WAIT"
+  source "$E2E_DISPLAY"
   source "${E2E_WAIT%/*}/title_bar.sh"
-  source "$E2E_PROBE"
   program=$0 out=$1 base=$2 marker=$3 older=$4
-  note() { echo "$*" >>"$out/seen.txt"; }
   openbox >"$out/openbox.log" 2>&1 &
   run_older() { # endpoint, name: runs the older program until it ends or reports its update
     TASKLARK_TEST_UPDATE_ENDPOINT=$base$1 "$program" >"$out/$2.txt" 2>"$out/$2.stderr" & pid=$!
@@ -105,7 +102,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
 ' "$program" "$out" "$base" "$marker" "$older" 2>/dev/null
 
 failures=0
-expect() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || { echo "FAIL: expected \"$1\""; failures=1; }; }
 expect "none exit 0"
 expect "none check {\"ok\":false} "
 expect "none no marker"

@@ -4,9 +4,7 @@
 #   sign NAME                       signs files/NAME into files/NAME.minisig
 #   manifest VERSION NAME [PATH]    a release manifest offering files/NAME (or PATH) with its signature
 standin=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools/standins" && pwd)
-for tool in openbox xdotool import convert node; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
-done
+need_tools openbox xdotool import convert node
 [[ -x $minisign ]] || { echo "FAIL: minisign is not installed (tools/apt-packages.txt)"; exit 1; }
 
 "$standin/tls/make-test-ca.sh" "$out/tls"

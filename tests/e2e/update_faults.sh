@@ -41,9 +41,8 @@ program=$out/app/tasklark
 cp "$host" "$program"
 
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
-  source "$E2E_WAIT"
+  source "$E2E_DISPLAY"
   program=$0 out=$1 base=$2 host=$3
-  note() { echo "$*" >>"$out/seen.txt"; }
   openbox >"$out/openbox.log" 2>&1 &
   beside() { ls -A "$(dirname "$program")" | grep -vx tasklark | tr "\n" " "; }
   go=$out/go
@@ -119,7 +118,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
 ' "$program" "$out" "$base" "$host" 2>/dev/null
 
 failures=0
-expect() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || { echo "FAIL: expected \"$1\""; failures=1; }; }
 refused() { # name, text
   expect "$1: update {\"err\":\"$2\"}"
   expect "$1: runs on, file kept"

@@ -8,9 +8,7 @@
 #   package_the_kernel_refuses SRC NAME          SRC marked as an object file, not a program
 #   package_with_a_link NAME                     an archive whose entry "tasklark" is a link to /bin/sh
 #   package_with_a_text_first SRC NAME           an archive: a text "docs/tasklark", then SRC
-for tool in perl readelf zip; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
-done
+need_tools perl readelf zip
 
 package_needing_a_missing_library() {
   local needed gone

@@ -20,9 +20,8 @@ export TASKLARK_TEST_SYNC_SERVER_BASE=http://refused.invalid
 export TASKLARK_TEST_UPDATE_ENDPOINT=$base/files/tasklark.json
 
 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
-  source "$E2E_WAIT"
+  source "$E2E_DISPLAY"
   program=$0 out=$1 newer=$2 host=$3
-  note() { echo "$*" >>"$out/seen.txt"; }
   openbox >"$out/openbox.log" 2>&1 &
   beside() { ls -A "$(dirname "$program")" | grep -vx tasklark | tr "\n" " "; }
   has_window() { [[ -n $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) ]]; }
@@ -44,7 +43,6 @@ xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
 ' "$program" "$out" "$out/files/tasklark" "$host" 2>/dev/null
 
 failures=0
-expect() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || { echo "FAIL: expected \"$1\""; failures=1; }; }
 expect "the new program answers its check but stops at start"
 expect "killed: exit 137"
 expect "killed: the new file has the name"

@@ -12,20 +12,17 @@ set -uo pipefail
 program=$1
 out=$2/run-$$
 source "$(dirname "$0")/common.sh"
-for tool in mutter Xwayland weston xdotool xprop import xmessage; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/apt-packages.txt)"; exit 1; }
-done
+need_tools mutter Xwayland weston xdotool xprop import xmessage
 here=$(cd "$(dirname "$0")" && pwd)
-export E2E_TITLE_BAR=$here/title_bar.sh E2E_PROBE=$here/probe.sh E2E_HINT=$here/shortcut_hint.sh
+export E2E_TITLE_BAR=$here/title_bar.sh E2E_HINT=$here/shortcut_hint.sh
 # Our own runtime folder, so the compositors' sockets meet no one else's.
 export XDG_RUNTIME_DIR=$out/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 note() { echo "$*" >>"$out/seen.txt"; }
 
 mutter_case() {
-  source "$E2E_WAIT"
+  source "$E2E_DISPLAY"
   source "$E2E_TITLE_BAR"
-  note() { echo "$*" >>"$out/seen.txt"; }
   geometry() {
     local g; g=$(xdotool getwindowgeometry "$id" 2>/dev/null)
     echo "$(sed -n "s/ *Position: \([0-9-]*,[0-9-]*\).*/\1/p" <<<"$g") $(sed -n "s/ *Geometry: //p" <<<"$g")"
@@ -64,9 +61,7 @@ mutter_case() {
 }
 
 weston_case() {
-  note() { echo "$*" >>"$out/seen.txt"; }
-  source "$E2E_WAIT"
-  source "$E2E_PROBE"
+  source "$E2E_DISPLAY"
   source "$E2E_HINT"
   mkfifo "$out/probe/in"
   TASKLARK_TEST_PAGE_PROBE=$out/probe "$program" 2>"$out/weston.stderr" & pid=$!
@@ -107,7 +102,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
 '
 
 failures=0
-expect() { grep -qxF -- "$1" "$out/seen.txt" 2>/dev/null || { echo "FAIL: expected \"$1\""; failures=1; }; }
 expect "mutter: first 1500,540 400x500"
 expect "mutter: kept above"
 expect "mutter: above the other window while it has the focus"
