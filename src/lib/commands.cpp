@@ -120,6 +120,10 @@ bool invoke_app_command(shell::App& app, const shell::Window& /*caller*/, std::s
     resolver.resolve(get_versions_json());
     return true;
   }
+  if (name == "get_desktop_limits") {
+    resolver.resolve(desktop_limits(app));
+    return true;
+  }
   for (const FlagCommand& command : FLAG_COMMANDS) {
     if (name != command.name) continue;
     if (auto done = run_flag_command(app, command, args); done) {

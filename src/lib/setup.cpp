@@ -1,6 +1,7 @@
 #include "tasklark/host/setup.hpp"
 
 #include <array>
+#include <cstdio>
 #include <vector>
 
 #include "tasklark/host/auth_commands.hpp"
@@ -56,7 +57,16 @@ shell::Result<shell::MenuItem> create_entry(shell::App& app, const MenuEntry& en
 
 }  // namespace
 
+std::string desktop_limits(const shell::App& app) {
+  return app.places_windows() ? "" : std::string(WAYLAND_ALONE_LIMITS);
+}
+
 shell::Result<void> setup_app(shell::App& app) {
+  // Once, where the user started the program; the main window says it too.
+  if (const std::string limits = desktop_limits(app); !limits.empty()) {
+    std::fprintf(stderr, "tasklark: %s\n", limits.c_str());
+    std::fflush(stderr);
+  }
   std::vector<shell::MenuItem> entries;
   for (const MenuEntry& entry : TRAY_MENU) {
     auto item = create_entry(app, entry);

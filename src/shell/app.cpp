@@ -148,6 +148,8 @@ Result<std::optional<Monitor>> App::primary_monitor() const {
   return backend_->primary_monitor_impl();
 }
 
+bool App::places_windows() const { return backend_->places_windows_impl(); }
+
 Result<std::vector<Monitor>> App::available_monitors() const {
   if (!on_main_thread()) return Error{"monitors are read on the main thread"};
   return backend_->monitors_impl();

@@ -105,6 +105,7 @@ class FakeBackend final : public detail::Backend, public Controller {
       App& target, const WindowSettings& settings) override;
   Result<std::vector<Monitor>> monitors_impl() override;
   Result<std::optional<Monitor>> primary_monitor_impl() override;
+  bool places_windows_impl() const override { return places_windows_; }
 
   Result<void> create_menu_item_impl(MenuItemData& item) override;
   Result<void> set_item_text_impl(MenuItemData& item, const std::string& text) override;
@@ -158,6 +159,7 @@ class FakeBackend final : public detail::Backend, public Controller {
   void press_shortcut(const std::string& shortcut, bool pressed) override;
   void start_again() override { app->second_start(); }
   void set_notification_area(bool present) override { notification_area_ = present; }
+  void set_places_windows(bool places) override { places_windows_ = places; }
   bool notification_area() const { return notification_area_; }
   void queue_popup_choice(std::optional<std::string> id) override;
   void set_save_dialog_answer(std::optional<std::string> path) override;
@@ -192,6 +194,7 @@ class FakeBackend final : public detail::Backend, public Controller {
   std::map<std::string, std::string> files_;
   std::atomic<bool> autostart_{false};
   std::atomic<bool> notification_area_{true};
+  std::atomic<bool> places_windows_{true};
   std::map<std::string, std::string> shortcuts_;  // shortcut -> label of the page
 };
 

@@ -71,20 +71,6 @@ void tell_refusal(const std::string& text) {
   gtk_widget_destroy(dialog);
 }
 
-// Wayland gives a client no say over where its windows go or whether they stay above others; an
-// X display (XWayland under a Wayland desktop) does.
-void say_what_wayland_forbids() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display || !g_str_has_prefix(G_OBJECT_TYPE_NAME(display), "GdkWayland")) return;
-  std::fprintf(stderr,
-               "tasklark: this desktop runs Wayland without an X display, where a program cannot "
-               "place its windows, keep them above others or see where they are: the saved "
-               "window place, \"Pin to top\", snapping to the screen's edges and \"Reset "
-               "position\" do nothing here, and the quick-add shortcut works only where the "
-               "desktop offers global shortcuts.\n");
-  std::fflush(stderr);
-}
-
 std::string config_home() {
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') return config;
   return detail::home_folder() + "/.config";
@@ -184,7 +170,6 @@ Result<int> GtkBackend::run_impl(App& app) {
     }
   }
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
-  say_what_wayland_forbids();
   gdk_set_program_class(app.context().product_name.c_str());
   // A kill, Ctrl+C or the end of the session ends the program as "Exit" does, icons removed. The
   // source goes with its first signal, so a second one ends the program at once.
@@ -251,6 +236,13 @@ Result<std::vector<Monitor>> GtkBackend::monitors_impl() {
   for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
     all.push_back(monitor_of(gdk_display_get_monitor(display, i)));
   return all;
+}
+
+// Wayland gives a client no say over where its windows go or whether they stay above others; an
+// X display (XWayland under a Wayland desktop) does.
+bool GtkBackend::places_windows_impl() const {
+  GdkDisplay* display = gdk_display_get_default();
+  return display && g_str_has_prefix(G_OBJECT_TYPE_NAME(display), "GdkX11");
 }
 
 Result<std::optional<Monitor>> GtkBackend::primary_monitor_impl() {

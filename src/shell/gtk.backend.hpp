@@ -138,6 +138,7 @@ class GtkBackend final : public detail::Backend {
       App& app, const WindowSettings& settings) override;
   Result<std::vector<Monitor>> monitors_impl() override;
   Result<std::optional<Monitor>> primary_monitor_impl() override;
+  bool places_windows_impl() const override;
 
   Result<void> create_menu_item_impl(detail::MenuItemData& item) override;
   Result<void> set_item_text_impl(detail::MenuItemData& item, const std::string& text) override;

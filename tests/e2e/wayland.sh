@@ -5,8 +5,9 @@
 #           edge, "Reset window position" brings it back and a restart finds it where it was left,
 #           all read through the X display; it says nothing of Wayland.
 #   weston: Wayland alone, no X display. The program starts, shows its window, says once what this
-#           desktop does not let it do, its "⋯" menu says the quick-add shortcut has no way to exist
-#           here, and GTK reports no failed assertion.
+#           desktop does not let it do (on stderr, and in the window in a line that takes no focus),
+#           its "⋯" menu says the quick-add shortcut has no way to exist here, and GTK reports no
+#           failed assertion.
 # Usage: wayland.sh <tasklark-test> <output folder>
 set -uo pipefail
 program=$1
@@ -28,13 +29,13 @@ mutter_case() {
     echo "$(sed -n "s/ *Position: \([0-9-]*,[0-9-]*\).*/\1/p" <<<"$g") $(sed -n "s/ *Geometry: //p" <<<"$g")"
   }
   at() { [[ $(geometry) == "$1 "* ]]; }
-  start() {
+  start() { # where the window should stand
     "$program" 2>>"$out/mutter.stderr" & pid=$!
     shown() { id=$(xdotool search --onlyvisible --name "^tasklark\$" 2>/dev/null | head -1); [[ -n $id ]]; }
     wait_until 90 shown || { note "mutter: no window on the X display"; return 1; }
-    wait_until 20 at 1500,540 || true
+    wait_until 20 at "$1" || true
   }
-  start || return 0
+  start 1500,540 || return 0
   note "mutter: first $(geometry)"
   xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && note "mutter: kept above"
   xmessage -geometry 500x400+1450+500 -name other "another window" & other_pid=$!
@@ -54,8 +55,8 @@ mutter_case() {
   xdotool windowmove "$id" 700 300
   wait_until 20 at 700,300 && sleep 1
   kill $pid; wait $pid
-  start || return 0
-  wait_until 20 at 700,300 && note "mutter: restarted at 700,300"
+  start 700,300 || return 0
+  at 700,300 && note "mutter: restarted at 700,300"
   import -window "$id" "$out/mutter-window.png" 2>/dev/null
   kill $pid; wait $pid
 }
@@ -68,6 +69,10 @@ weston_case() {
   probe_opened "$out/probe" || { note "weston: the page never opened"; kill $pid; return; }
   visible() { [[ $(probe "$out/probe" 'return document.visibilityState') == '{"ok":"visible"}' ]]; }
   wait_until 60 visible && note "weston: the window is shown"
+  # What this desktop does not allow, said in the window: one status line, which took no focus.
+  told() { [[ $(probe "$out/probe" "$TOLD") == "{\"ok\":\"1 unfocused\"}" ]]; }
+  TOLD='const said = [...document.querySelectorAll("[role=status]")].filter((e) => e.textContent.includes("Wayland without an X display") && e.textContent.includes("Pin to top")); return said.length + (said.some((e) => e.contains(document.activeElement)) ? " focused" : " unfocused")'
+  wait_until 30 told && note "weston: the window says what this desktop does not allow"
   DISPLAY=$SCREEN_DISPLAY import -window root "$out/weston.png" 2>/dev/null
   kill -0 $pid && note "weston: runs"
   # No portal binds shortcuts in this session, and there is no X display to grab keys on.
@@ -111,8 +116,9 @@ expect "mutter: restarted at 700,300"
 grep -q "Wayland" "$out/mutter.stderr" && { echo "FAIL: on the X display it spoke of Wayland:"; cat "$out/mutter.stderr"; failures=1; }
 expect "weston: the window is shown"
 expect "weston: runs"
+expect "weston: the window says what this desktop does not allow"
 expect "weston: the menu says no shortcut exists here"
-said=$(grep -c "this desktop runs Wayland without an X display" "$out/weston.stderr")
+said=$(grep -c "^tasklark: This desktop runs Wayland without an X display" "$out/weston.stderr")
 [[ $said == 1 ]] || { echo "FAIL: said $said times what Wayland forbids"; failures=1; }
 if grep -E "assertion|CRITICAL" "$out/mutter.stderr" "$out/weston.stderr"; then
   echo "FAIL: GTK reported failures"; failures=1

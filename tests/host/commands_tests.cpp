@@ -242,6 +242,12 @@ TEST_F(CommandTest, VersionsArriveAsOneStringOfTheStoredNotes) {
   EXPECT_EQ(json::parse(reply["ok"].get<std::string>()).size(), 83u);
 }
 
+TEST_F(CommandTest, DesktopLimitsAreWordsOnlyWhereWindowsCannotBePlaced) {
+  EXPECT_EQ(command("get_desktop_limits"), ok(""));
+  fake().set_places_windows(false);
+  EXPECT_EQ(command("get_desktop_limits"), ok(std::string(WAYLAND_ALONE_LIMITS)));
+}
+
 TEST_F(CommandTest, AreOpenToEveryWindowOfTheOwnContentOnly) {
   for (const char* label : {"quickadd", "shortcuts", "themes"}) {
     shell::WindowSettings settings;

@@ -19,6 +19,7 @@ const RELEASE_NOTES = [
 
 export const FAKE_COMMAND_ANSWERS: ReadonlyMap<string, unknown> = new Map<string, unknown>([
   ["check_for_updates", false],
+  ["get_desktop_limits", ""],
   ["get_show_changelog_flag", ""],
   ["get_versions_json", RELEASE_NOTES],
 ]);

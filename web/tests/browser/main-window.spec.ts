@@ -32,8 +32,11 @@ test("a first start goes to the default place, pinned and expanded, and stores n
   await expect
     .poll(async () => (await shellLog(page)).at(-1))
     .toBe('set_tray_update_state {"hasUpdate":false}');
-  // The account question is the sync hook's, asked whenever the view has drawn.
-  const log = (await shellLog(page)).filter((line) => !line.startsWith("auth_account"));
+  // The account question is the sync hook's and the desktop's limits the view's, asked whenever the
+  // view has drawn.
+  const log = (await shellLog(page)).filter(
+    (line) => !line.startsWith("auth_account") && !line.startsWith("get_desktop_limits"),
+  );
   expect(log.slice(log.indexOf("window:primary_monitor"))).toEqual([
     "window:primary_monitor",
     'window:set_position {"unit":"logical","x":1500,"y":540}',

@@ -43,6 +43,7 @@ import { useDueReset } from "./useDueReset";
 import { useFocusedCardInView } from "./useFocusedCardInView";
 import { SaveNoticeBar } from "./SaveNotice";
 import { useSaveNotice } from "./useSaveNotice";
+import { useDesktopNotice } from "./useDesktopNotice";
 import { useTabWrap } from "../../views/common/useTabWrap";
 import { focusBeforeSearch, restoreFocusAfterSearch } from "./searchFocus";
 import { useSearchResult } from "./useSearchResult";
@@ -86,6 +87,7 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
   const quickAdd = useQuickAddShortcut();
   useQuickAddListener(store);
   const saveNotice = useSaveNotice(store);
+  const desktopNotice = useDesktopNotice();
   const focusMemo = useRef(EMPTY_FOCUS_MEMO);
   const searchField = useRef<HTMLInputElement>(null);
 
@@ -365,6 +367,7 @@ export function App({ createStore, createWindow, useSync = useEngineSync }: AppP
             </div>
           )}
           {saveNotice && <SaveNoticeBar notice={saveNotice} />}
+          {desktopNotice && <SaveNoticeBar notice={desktopNotice} testId="desktop-notice" />}
           <WorkspaceTabBar {...tabBar} />
         </>
       )}

@@ -11,12 +11,18 @@ export async function report(name: string, args: Record<string, unknown>): Promi
   }
 }
 
-/** The version "What's new" runs since, or "" when it is not due (a failure counts as not due). */
-export async function askChangelogFlag(): Promise<string> {
+/** A host command's text answer, or "" when it answers anything else or fails. */
+async function askText(name: string): Promise<string> {
   try {
-    const answer = await invoke<unknown>("get_show_changelog_flag");
+    const answer = await invoke<unknown>(name);
     return typeof answer === "string" ? answer : "";
   } catch {
     return "";
   }
 }
+
+/** Which window features this desktop does not allow, in the host's words, or "". */
+export const askDesktopLimits = (): Promise<string> => askText("get_desktop_limits");
+
+/** The version "What's new" runs since, or "" when it is not due (a failure counts as not due). */
+export const askChangelogFlag = (): Promise<string> => askText("get_show_changelog_flag");

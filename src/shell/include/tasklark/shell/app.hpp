@@ -116,6 +116,9 @@ class App {
   // Monitors (main thread).
   Result<std::optional<Monitor>> primary_monitor() const;
   Result<std::vector<Monitor>> available_monitors() const;
+  // Whether the desktop lets the program place its windows, read where they are and keep them
+  // above others: not under Wayland alone, where the compositor decides all three.
+  bool places_windows() const;
 
   // Menus. Ids are free texts; separators have none.
   Result<MenuItem> create_menu_item(std::string id, std::string text, bool enabled);

@@ -74,6 +74,8 @@ class Controller {
   virtual void start_again() = 0;
   // Whether a notification area shows the icons (default: yes).
   virtual void set_notification_area(bool present) = 0;
+  // Whether the desktop lets the program place its windows (default: yes; no: Wayland alone).
+  virtual void set_places_windows(bool places) = 0;
   // The next popup menus answer these entry ids (nullopt: dismissed); with none queued, dismissed.
   virtual void queue_popup_choice(std::optional<std::string> id) = 0;
   virtual void set_save_dialog_answer(std::optional<std::string> path) = 0;

@@ -170,6 +170,7 @@ class Backend {
       App& app, const WindowSettings& settings) = 0;
   virtual Result<std::vector<Monitor>> monitors_impl() = 0;
   virtual Result<std::optional<Monitor>> primary_monitor_impl() = 0;
+  virtual bool places_windows_impl() const = 0;
 
   virtual Result<void> create_menu_item_impl(MenuItemData& item) = 0;
   virtual Result<void> set_item_text_impl(MenuItemData& item, const std::string& text) = 0;
