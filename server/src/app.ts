@@ -13,6 +13,7 @@ import type { TokenVerifier } from "./auth/tokens.ts";
 import type { Config } from "./config.ts";
 import { SyncService } from "./domain/service.ts";
 import { authenticate } from "./http/auth.ts";
+import { pacedDrainPerAccount } from "./http/pacedDrain.ts";
 import { bodyBudgetPerAccount, capConnectionsPerAddress, requestsPerAccount } from "./http/connections.ts";
 import { cappedJsonBodies } from "./http/bodyReader.ts";
 import { errorHandler, sendRefusal } from "./http/errors.ts";
@@ -154,6 +155,7 @@ export async function startServer(config: Config): Promise<RunningServer> {
       authenticate(verify, service, {
         admit: requestsPerAccount(config.maxRequestsPerAccount),
         upload: bodyBudgetPerAccount(config.uploadBytesPerSecond, config.uploadBurstBytes),
+        drainRefused: pacedDrainPerAccount(config.uploadBytesPerSecond),
         maxBodyBytes: config.maxBodyBytes,
       }),
     );

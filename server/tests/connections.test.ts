@@ -250,7 +250,10 @@ describe("caps per address and per account", () => {
     }
     expect((await batch("ann", "one")).status).toBe(200);
     expect((await batch("ann", "two")).status).toBe(200);
+    const refusedAt = performance.now();
     const past = await batch("ann", "three");
+    // Its body is read no faster than the budget refills: the sender waits, not the server.
+    expect(performance.now() - refusedAt).toBeGreaterThanOrEqual((9_000 / UPLOAD_PER_SECOND) * 1000 - 50);
     expect(past).toMatchObject({
       status: 429,
       body: { error: "This account is sending too much at once; try again in a moment." },

@@ -1,6 +1,6 @@
 // The caller of every /api request but /api/config: the bearer token of the Authorization header.
 
-import type { ServerResponse } from "node:http";
+import type { IncomingMessage, ServerResponse } from "node:http";
 import type { FastifyReply, FastifyRequest } from "fastify";
 import { bearerToken } from "../auth/tokens.ts";
 import type { Caller, TokenVerifier } from "../auth/tokens.ts";
@@ -19,6 +19,8 @@ export interface AccountLimits {
   readonly admit: (account: string, response: ServerResponse) => boolean;
   /** Counts a body's bytes, or answers the seconds until the account may send it. */
   readonly upload: (account: string, bytes: number) => number;
+  /** Reads a refused body to its end (up to a number of bytes), at the account's pace. */
+  readonly drainRefused: (account: string, stream: IncomingMessage, upTo: number) => Promise<void>;
   /** What a body of unknown length (chunked) counts as. */
   readonly maxBodyBytes: number;
 }
@@ -41,6 +43,7 @@ export function authenticate(verify: TokenVerifier, service: SyncService, limits
     }
     const wait = limits.upload(check.caller.id, bodyBytes(request, limits.maxBodyBytes));
     if (wait > 0) {
+      await limits.drainRefused(check.caller.id, request.raw, limits.maxBodyBytes);
       void reply.header("Retry-After", String(wait));
       return sendRefusal(reply, 429, UPLOADING_TOO_MUCH);
     }
