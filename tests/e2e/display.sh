@@ -15,3 +15,16 @@ pixel() { # screenshot, x, y
 }
 # "black" for a pixel darker than any theme draws, else "drawn".
 tone() { local r g b; IFS=, read -r r g b <<<"$1"; ((r + g + b < 12)) && echo black || echo drawn; }
+# Where a window's top left corner is, as "x y".
+origin() { xdotool getwindowgeometry "$1" | sed -n "s/ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p"; }
+# Starts openbox and $program (its pid in $pid), and waits for the main window (its id in $main);
+# without one the run ends, noting so.
+start_under_openbox() {
+  openbox >"$out/openbox.log" 2>&1 &
+  sleep 1
+  "$program" 2>>"$out/stderr.txt" & pid=$!
+  probe_opened "$TASKLARK_TEST_PAGE_PROBE"
+  main=""
+  found() { main=$(visible tasklark); [[ -n $main ]]; }
+  wait_until 45 found || { note "no window"; exit 0; }
+}

@@ -68,13 +68,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
 
   mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME"
   echo "XDG_DOCUMENTS_DIR=\"\$HOME/Documents\"" >"$XDG_CONFIG_HOME/user-dirs.dirs"
-  openbox >"$out/openbox.log" 2>&1 &
-  sleep 1
-  "$program" 2>>"$out/stderr.txt" & pid=$!
-  probe_opened "$TASKLARK_TEST_PAGE_PROBE"
-  main=""
-  found() { main=$(visible tasklark); [[ -n $main ]]; }
-  wait_until 45 found || { note "no window"; exit 0; }
+  start_under_openbox
   sleep 1.5
   base=$(popups | wc -l)
   xdotool windowactivate --sync "$main"; sleep 0.5

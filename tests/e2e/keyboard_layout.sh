@@ -23,19 +23,12 @@ with_page_probe
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   source "$E2E_DISPLAY"
   program=$0 out=$1
-  origin() { xdotool getwindowgeometry "$1" | sed -n "s/ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p"; }
   shot() { # name: the main window and what lies round it
     local x y; read -r x y <<<"$(origin "$main")"
     import -window root -crop "440x540+$((x - 20))+$((y - 20))" "$out/$1.png"
   }
 
-  openbox >"$out/openbox.log" 2>&1 &
-  sleep 1
-  "$program" 2>>"$out/stderr.txt" & pid=$!
-  probe_opened "$TASKLARK_TEST_PAGE_PROBE"
-  main=""
-  found() { main=$(visible tasklark); [[ -n $main ]]; }
-  wait_until 45 found || { note "no window"; exit 0; }
+  start_under_openbox
   # A long list: thirty to-dos, as a start finds them stored.
   ask "const todos = Array.from({ length: 30 }, (_, i) => ({ id: 1000 + i, text: \"Todo \" + (i + 1) + \" and words enough to run on under the menu\", done: false, subtodos: [] })); localStorage.setItem(\"workspaces\", JSON.stringify([{ name: \"TODO\", todos }])); setTimeout(() => location.reload(), 0); return true;" >/dev/null
   sleep 1

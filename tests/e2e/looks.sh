@@ -19,7 +19,6 @@ with_page_probe
 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   source "$E2E_DISPLAY"
   program=$0 out=$1
-  origin() { xdotool getwindowgeometry "$1" | sed -n "s/ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p"; }
   theme() { # id: written by the themes window, as the user'"'"'s choice is
     ask_in themes "localStorage.setItem(\"theme\", \"$1\"); return true;" >/dev/null
     for _ in $(seq 50); do
@@ -29,13 +28,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
     sleep 0.5
   }
 
-  openbox >"$out/openbox.log" 2>&1 &
-  sleep 1
-  "$program" 2>>"$out/stderr.txt" & pid=$!
-  probe_opened "$TASKLARK_TEST_PAGE_PROBE"
-  main=""
-  found() { main=$(visible tasklark); [[ -n $main ]]; }
-  wait_until 45 found || { note "no window"; exit 0; }
+  start_under_openbox
   sleep 1.5
 
   # Fonts.
