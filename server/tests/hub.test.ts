@@ -234,8 +234,10 @@ describe("hub: presence", () => {
     const ann = await connect("ann");
     const bob = await connect("bob");
     await ann.hub.send("Here", id, 7);
-    const [[, snapshot]] = (await bob.presence.until((items) => items.length === 1)) as [[string, Snapshot]];
-    expect(snapshot.people).toEqual([{ user: "ann", workspace: id, todo: 7 }]);
+    // Bob may first hear of the last case's workspaces, which he is also a member of, as its people leave.
+    const seen = await bob.presence.until((items) => items.some(([workspace]) => workspace === id));
+    const here = seen.filter(([workspace]) => workspace === id);
+    expect(here.map(([, snapshot]) => snapshot.people)).toEqual([[{ user: "ann", workspace: id, todo: 7 }]]);
   });
 
   it("drops a closed connection from its workspace's presence", async () => {
