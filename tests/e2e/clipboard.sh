@@ -19,7 +19,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   source "$E2E_DISPLAY"
   program=$0 out=$1
   # Window-relative places in the 400 x 500 main window, read off the screenshots.
-  menu_button="379 479" copy_entry="212 286" paste_entry="222 318" new_todo="200 320"
+  menu_button="379 479" copy_entry="212 261" paste_entry="222 289" new_todo="200 320"
   click_at() {
     local g x y; g=$(xdotool getwindowgeometry "$id" | sed -n "s/ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p")
     read -r x y <<<"$g"
