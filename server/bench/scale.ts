@@ -72,6 +72,8 @@ export async function runScale(option: Option): Promise<boolean> {
             maxBatches: 2_000_000,
             instances,
             settings: {
+              // The load comes from one address: no office's proxy, so its cap does not apply.
+              maxConnectionsPerAddress: 100_000,
               storage: "postgres",
               postgresUrl: await newDatabase(postgres.socketDir),
               ...(instances > 1 ? { bus: "redis", redisUrl: redis.url } : {}),
